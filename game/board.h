@@ -1,0 +1,118 @@
+// The rules of tela: the board, the game state and the operations over them.
+//
+// Nothing here knows about a toolkit. The rules see the window only through
+// `Window` and draw their dice only from `Random`, so the same code runs under
+// any front end and under tests.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tela {
+
+// The texts a cell can hold. Comparisons are exact and case-sensitive.
+namespace cell {
+inline constexpr std::string_view dot = "*";
+inline constexpr std::string_view wall = "X";
+inline constexpr std::string_view player = "P";
+inline constexpr std::string_view enemy = "F";
+inline constexpr std::string_view trail = "~";
+inline constexpr std::string_view cleared = "";
+}  // namespace cell
+
+// Direction codes. `start` is deliberately upper case so that it matches none of
+// the move codes: the player stands still until the first key.
+namespace dir {
+inline constexpr char left = 'l';
+inline constexpr char right = 'r';
+inline constexpr char up = 'u';
+inline constexpr char down = 'd';
+inline constexpr char still = 'n';
+inline constexpr char start = 'D';
+}  // namespace dir
+
+// The operations the rules need from the window, and nothing more.
+class Window {
+public:
+    virtual ~Window() = default;
+
+    // Only ever called inside the board; `Game::readCell` answers for outside.
+    virtual std::string_view cellText(int col, int row) const = 0;
+    virtual void setCellText(int col, int row, std::string_view text) = 0;
+
+    virtual void stopTimer() = 0;
+    // Modal: returns once the box has been dismissed.
+    virtual void showMessageBox(std::string_view text, std::string_view caption) = 0;
+    // Takes effect when the running handler has returned to the message loop.
+    virtual void terminate() = 0;
+    virtual void appendLog(std::string_view line) = 0;
+    virtual void setScoreCaption(std::string_view caption) = 0;
+};
+
+// Where the enemy's dice come from.
+class Random {
+public:
+    virtual ~Random() = default;
+    virtual void reseed() = 0;
+    // Uniform in [0, 1); never 1.
+    virtual double draw() = 0;
+};
+
+// Re-seeded from a high-resolution clock. Whole seconds would not do: ticks come
+// every 300 ms, so three enemy steps in a row would roll the same dice.
+class ClockRandom final : public Random {
+public:
+    void reseed() override;
+    double draw() override;
+
+private:
+    std::uint64_t state_ = 0;
+};
+
+// The five variables the rules keep beside the board, with their start values.
+struct GameState {
+    std::int32_t rowCount = 18;
+    std::int32_t colCount = 20;
+    std::int32_t playerRow = 0;
+    std::int32_t playerCol = 10;
+    char direction = dir::start;
+};
+
+// The direction code a typed character sets: only lower-case a, s, d, w steer,
+// anything else stops the player.
+char directionForKey(char32_t typed);
+
+// The offset one die roll gives: below 0.4 is -1, below 0.6 is 0, else +1.
+int offsetForRoll(double roll);
+
+class Game {
+public:
+    Game(Window& window, Random& random) : window_(window), random_(random) {}
+
+    GameState state;
+
+    // Outside the board reads as the cleared text and touches nothing.
+    std::string_view readCell(int col, int row) const;
+    void writeCell(int col, int row, std::string_view text);
+
+    void fillBoard();
+    void layBoard();
+    // Gives the state its start values from the grid's size, lays the board and
+    // places the player. Runs once, before the first tick.
+    void startGame(std::int32_t gridRowCount, std::int32_t gridColCount);
+
+    // Only sets the direction; the player moves at the next tick.
+    void steer(char32_t typed) { state.direction = directionForKey(typed); }
+    void movePlayer();
+    void updateScore();
+    void moveEnemy();
+    void gameOver();
+
+private:
+    void stepPlayer(int dcol, int drow);
+
+    Window& window_;
+    Random& random_;
+};
+
+}  // namespace tela

@@ -1,0 +1,88 @@
+#include "board.h"
+
+#include <chrono>
+
+namespace tela {
+
+namespace {
+
+// The enemy keeps off the last column and the last row. These are fixed, not
+// taken from the board's size.
+constexpr int enemyMaxCol = 18;
+constexpr int enemyMaxRow = 16;
+
+std::string_view offsetText(int offset)
+{
+    return offset < 0 ? "-1" : offset == 0 ? "0" : "1";
+}
+
+}  // namespace
+
+int offsetForRoll(double roll)
+{
+    if (roll < 0.4)
+        return -1;
+    if (roll < 0.6)
+        return 0;
+    return +1;
+}
+
+void ClockRandom::reseed()
+{
+    const auto now = std::chrono::high_resolution_clock::now().time_since_epoch();
+    state_ = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+// SplitMix64: cheap to seed, and seeds that differ only in their low bits still
+// give unrelated outputs, which is what a clock seed every tick needs.
+double ClockRandom::draw()
+{
+    state_ += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    // The top 53 bits scaled by 2^-53 fill [0, 1) evenly and can never reach 1.
+    return static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+// The scan order matters: a step down lands in the row the scan visits next, so a
+// downward roll repeats until it is refused, while any other step happens once
+// because the scan of that row ends after a move.
+void Game::moveEnemy()
+{
+    random_.reseed();
+    const int dx = offsetForRoll(random_.draw());
+    const int dy = offsetForRoll(random_.draw());
+    window_.appendLog(offsetText(dx));
+
+    bool seen = false;
+    for (int r = 0; r < state.rowCount; ++r) {
+        for (int c = 0; c < state.colCount; ++c) {
+            if (readCell(c, r) != cell::enemy)
+                continue;
+            seen = true;
+            const int tc = c + dx;
+            const int tr = r + dy;
+            const std::string_view target = readCell(tc, tr);
+            if (target != cell::wall && tc >= 0 && tc <= enemyMaxCol && tr >= 0 && tr <= enemyMaxRow) {
+                writeCell(c, r, cell::trail);
+                writeCell(tc, tr, cell::enemy);
+                break;
+            }
+            if (target == cell::player)
+                gameOver();
+        }
+    }
+    if (!seen)
+        gameOver();
+}
+
+void Game::gameOver()
+{
+    window_.stopTimer();
+    window_.showMessageBox("Game Over", ":/");
+    window_.terminate();
+}
+
+}  // namespace tela

@@ -1,0 +1,119 @@
+// A stand-in for the window: the board as a plain 20 x 18 array of texts, and a
+// record of every other call the rules make.
+#pragma once
+
+#include "game/board.h"
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tela::testing {
+
+class FakeWindow : public Window {
+public:
+    static constexpr int cols = 20;
+    static constexpr int rows = 18;
+
+    std::string_view cellText(int col, int row) const override { return cells.at(index(col, row)); }
+    void setCellText(int col, int row, std::string_view text) override { cells.at(index(col, row)) = text; }
+    void stopTimer() override
+    {
+        ++timerStops;
+        calls.push_back("stopTimer");
+    }
+    void showMessageBox(std::string_view text, std::string_view caption) override
+    {
+        boxes.push_back({std::string(text), std::string(caption)});
+        calls.push_back("showMessageBox");
+    }
+    void terminate() override
+    {
+        ++terminations;
+        calls.push_back("terminate");
+    }
+    void appendLog(std::string_view line) override { log.emplace_back(line); }
+    void setScoreCaption(std::string_view caption) override { score = caption; }
+
+    // The board as rows of text, one character a cell, "." for a cleared cell.
+    std::vector<std::string> picture() const
+    {
+        std::vector<std::string> out;
+        for (int r = 0; r < rows; ++r) {
+            std::string line;
+            for (int c = 0; c < cols; ++c) {
+                const std::string& text = cells[index(c, r)];
+                line += text.empty() ? '.' : text.size() == 1 ? text[0] : '?';
+            }
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    // Lays the board from rows of text as `picture` gives them.
+    void draw(const std::vector<std::string>& lines)
+    {
+        if (lines.size() != rows)
+            throw std::invalid_argument("a board picture needs 18 rows");
+        for (int r = 0; r < rows; ++r) {
+            if (lines[r].size() != cols)
+                throw std::invalid_argument("a board picture needs 20 columns: " + lines[r]);
+            for (int c = 0; c < cols; ++c)
+                cells[index(c, r)] = lines[r][c] == '.' ? std::string() : std::string(1, lines[r][c]);
+        }
+    }
+
+    struct Box {
+        std::string text;
+        std::string caption;
+    };
+
+    std::array<std::string, cols * rows> cells{};
+    std::vector<std::string> log{"log"};
+    std::string score = "score";
+    std::vector<Box> boxes;
+    std::vector<std::string> calls;
+    int timerStops = 0;
+    int terminations = 0;
+
+private:
+    static std::size_t index(int col, int row)
+    {
+        if (col < 0 || col >= cols || row < 0 || row >= rows)
+            throw std::out_of_range("the rules read or wrote outside the board");
+        return static_cast<std::size_t>(row * cols + col);
+    }
+};
+
+// Hands out the rolls a test scripts, and counts the re-seeds.
+class ScriptedRandom : public Random {
+public:
+    ScriptedRandom() = default;
+    explicit ScriptedRandom(std::initializer_list<double> script) : rolls(script) {}
+
+    void reseed() override { ++reseeds; }
+    double draw() override
+    {
+        if (rolls.empty())
+            throw std::logic_error("the test scripted too few rolls");
+        const double roll = rolls.front();
+        rolls.pop_front();
+        return roll;
+    }
+
+    // A roll that gives each offset: -1, 0 or +1.
+    static double rollFor(int offset) { return offset < 0 ? 0.1 : offset == 0 ? 0.5 : 0.9; }
+    void push(int dx, int dy)
+    {
+        rolls.push_back(rollFor(dx));
+        rolls.push_back(rollFor(dy));
+    }
+
+    std::deque<double> rolls;
+    int reseeds = 0;
+};
+
+}  // namespace tela::testing
