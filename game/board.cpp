@@ -14,4 +14,4 @@ void Game::writeCell(int col, int row, std::string_view text)
     window_.setCellText(col, row, text);
 }
 
-}  // namespace tela
+} // namespace tela

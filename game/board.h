@@ -18,7 +18,7 @@ inline constexpr std::string_view player = "P";
 inline constexpr std::string_view enemy = "F";
 inline constexpr std::string_view trail = "~";
 inline constexpr std::string_view cleared = "";
-}  // namespace cell
+} // namespace cell
 
 // Direction codes. `start` is deliberately upper case so that it matches none of
 // the move codes: the player stands still until the first key.
@@ -29,7 +29,7 @@ inline constexpr char up = 'u';
 inline constexpr char down = 'd';
 inline constexpr char still = 'n';
 inline constexpr char start = 'D';
-}  // namespace dir
+} // namespace dir
 
 // The operations the rules need from the window, and nothing more.
 class Window {
@@ -87,7 +87,11 @@ int offsetForRoll(double roll);
 
 class Game {
 public:
-    Game(Window& window, Random& random) : window_(window), random_(random) {}
+    Game(Window& window, Random& random)
+        : window_(window)
+        , random_(random)
+    {
+    }
 
     GameState state;
 
@@ -115,4 +119,4 @@ private:
     Random& random_;
 };
 
-}  // namespace tela
+} // namespace tela

@@ -16,7 +16,7 @@ std::string_view offsetText(int offset)
     return offset < 0 ? "-1" : offset == 0 ? "0" : "1";
 }
 
-}  // namespace
+} // namespace
 
 int offsetForRoll(double roll)
 {
@@ -85,4 +85,4 @@ void Game::gameOver()
     window_.terminate();
 }
 
-}  // namespace tela
+} // namespace tela

@@ -41,8 +41,7 @@ void Game::movePlayer()
         if (row != 0 && upFree)
             stepPlayer(0, -1);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -56,4 +55,4 @@ void Game::stepPlayer(int dcol, int drow)
     state.playerRow += drow;
 }
 
-}  // namespace tela
+} // namespace tela

@@ -23,4 +23,4 @@ void Game::updateScore()
     window_.setScoreCaption(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-}  // namespace tela
+} // namespace tela

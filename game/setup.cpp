@@ -22,7 +22,7 @@ bool isWall(int col, int row)
     return !(gapRow && gapCol);
 }
 
-}  // namespace
+} // namespace
 
 void Game::fillBoard()
 {
@@ -52,4 +52,4 @@ void Game::startGame(std::int32_t gridRowCount, std::int32_t gridColCount)
     writeCell(startCol, startRow, cell::player);
 }
 
-}  // namespace tela
+} // namespace tela

@@ -1,0 +1,302 @@
+#include "ui/native.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+// Stands in for the canvas outside painting, so that a stray call draws nothing
+// instead of touching a surface that is gone.
+class NullCanvas final : public TCanvas {
+public:
+    void FillRect(const TRect&) override { }
+    void TextOut(int, int, std::string_view) override { }
+    void DrawFocusRect(const TRect&) override { }
+};
+
+NullCanvas nullCanvas;
+
+// Where the text of a cell starts, from the cell's left and top edges.
+constexpr int textInset = 2;
+
+} // namespace
+
+TStringGrid::TStringGrid(TWinControl& parent)
+    : TWinControl(detail::createGrid(*this, parent.Native()))
+{
+}
+
+TStringGrid::~TStringGrid() = default;
+
+detail::NativeGrid& TStringGrid::native() const
+{
+    return static_cast<detail::NativeGrid&>(Native());
+}
+
+void TStringGrid::resizeCells(int colCount, int rowCount)
+{
+    colCount = std::max(colCount, 1);
+    rowCount = std::max(rowCount, 1);
+    std::vector<std::string> cells(static_cast<std::size_t>(colCount * rowCount));
+    for (int r = 0; r < std::min(rowCount, rowCount_); ++r)
+        for (int c = 0; c < std::min(colCount, colCount_); ++c)
+            cells[static_cast<std::size_t>(r * colCount + c)]
+                = std::move(cells_[static_cast<std::size_t>(r * colCount_ + c)]);
+    cells_ = std::move(cells);
+    colCount_ = colCount;
+    rowCount_ = rowCount;
+    fixedCols_ = std::min(fixedCols_, colCount_ - 1);
+    fixedRows_ = std::min(fixedRows_, rowCount_ - 1);
+    moveCurrent(col_, row_, false);
+    native().invalidateAll();
+}
+
+void TStringGrid::setColCount(int value)
+{
+    if (value != colCount_)
+        resizeCells(value, rowCount_);
+}
+
+void TStringGrid::setRowCount(int value)
+{
+    if (value != rowCount_)
+        resizeCells(colCount_, value);
+}
+
+// A fresh grid's current cell is its first cell past the fixed ones, so changing
+// the fixed cells puts it back there.
+void TStringGrid::setFixedCols(int value)
+{
+    value = std::clamp(value, 0, colCount_ - 1);
+    if (value == fixedCols_)
+        return;
+    fixedCols_ = value;
+    moveCurrent(fixedCols_, row_, false);
+    native().invalidateAll();
+}
+
+void TStringGrid::setFixedRows(int value)
+{
+    value = std::clamp(value, 0, rowCount_ - 1);
+    if (value == fixedRows_)
+        return;
+    fixedRows_ = value;
+    moveCurrent(col_, fixedRows_, false);
+    native().invalidateAll();
+}
+
+void TStringGrid::setDefaultColWidth(int value)
+{
+    if (value == colWidth_)
+        return;
+    colWidth_ = value;
+    native().invalidateAll();
+}
+
+void TStringGrid::setDefaultRowHeight(int value)
+{
+    if (value == rowHeight_)
+        return;
+    rowHeight_ = value;
+    native().invalidateAll();
+}
+
+std::string_view TStringGrid::Cells(int col, int row) const
+{
+    if (col < 0 || col >= colCount_ || row < 0 || row >= rowCount_)
+        return {};
+    return cells_[static_cast<std::size_t>(row * colCount_ + col)];
+}
+
+void TStringGrid::setCells(int col, int row, std::string_view text)
+{
+    if (col < 0 || col >= colCount_ || row < 0 || row >= rowCount_)
+        return;
+    std::string& cell = cells_[static_cast<std::size_t>(row * colCount_ + col)];
+    if (cell == text)
+        return;
+    cell.assign(text);
+    native().invalidate(CellRect(col, row));
+}
+
+void TStringGrid::setDoubleBuffered(bool value)
+{
+    if (value == doubleBuffered_)
+        return;
+    doubleBuffered_ = value;
+    native().setDoubleBuffered(value);
+}
+
+TCanvas& TStringGrid::Canvas()
+{
+    return canvas_ ? *canvas_ : nullCanvas;
+}
+
+TRect TStringGrid::CellRect(int col, int row) const
+{
+    const int left = col * (colWidth_ + lineWidth_);
+    const int top = row * (rowHeight_ + lineWidth_);
+    return { left, top, left + colWidth_, top + rowHeight_ };
+}
+
+bool TStringGrid::MouseToCell(int x, int y, int& col, int& row) const
+{
+    if (x < 0 || y < 0)
+        return false;
+    const int c = x / (colWidth_ + lineWidth_);
+    const int r = y / (rowHeight_ + lineWidth_);
+    if (c >= colCount_ || r >= rowCount_ || !CellRect(c, r).Contains(x, y))
+        return false;
+    col = c;
+    row = r;
+    return true;
+}
+
+void TStringGrid::setFont(const TFont& value)
+{
+    if (value == font_)
+        return;
+    font_ = value;
+    native().invalidateAll();
+}
+
+void TStringGrid::invalidateCells(const TGridRect& cells)
+{
+    const TRect first = CellRect(cells.Left, cells.Top);
+    const TRect last = CellRect(cells.Right, cells.Bottom);
+    native().invalidate({ first.Left, first.Top, last.Right + lineWidth_, last.Bottom + lineWidth_ });
+}
+
+void TStringGrid::moveCurrent(int col, int row, bool extend)
+{
+    col = std::clamp(col, fixedCols_, colCount_ - 1);
+    row = std::clamp(row, fixedRows_, rowCount_ - 1);
+    if (!extend) {
+        anchorCol_ = col;
+        anchorRow_ = row;
+    }
+    const TGridRect selection{ std::min(anchorCol_, col), std::min(anchorRow_, row),
+        std::max(anchorCol_, col), std::max(anchorRow_, row) };
+    if (col == col_ && row == row_ && selection == selection_)
+        return;
+    invalidateCells(selection_);
+    col_ = col;
+    row_ = row;
+    selection_ = selection;
+    invalidateCells(selection_);
+}
+
+void TStringGrid::Paint(TCanvas& canvas, const TRect& dirty)
+{
+    canvas_ = &canvas;
+    const bool focused = Focused();
+
+    // The strips past the last cells show the window colour.
+    canvas.Brush().setColor(clWindow);
+    canvas.FillRect(dirty);
+
+    const TRect last = CellRect(colCount_ - 1, rowCount_ - 1);
+    const int gridRight = last.Right + lineWidth_;
+    const int gridBottom = last.Bottom + lineWidth_;
+    canvas.Brush().setColor(clSilver);
+    for (int c = 0; c < colCount_; ++c) {
+        const int x = CellRect(c, 0).Right;
+        const TRect line{ x, 0, x + lineWidth_, gridBottom };
+        if (line.Intersects(dirty))
+            canvas.FillRect(line);
+    }
+    for (int r = 0; r < rowCount_; ++r) {
+        const int y = CellRect(0, r).Bottom;
+        const TRect line{ 0, y, gridRight, y + lineWidth_ };
+        if (line.Intersects(dirty))
+            canvas.FillRect(line);
+    }
+
+    for (int r = 0; r < rowCount_; ++r) {
+        for (int c = 0; c < colCount_; ++c) {
+            const TRect rect = CellRect(c, r);
+            if (!rect.Intersects(dirty))
+                continue;
+            const bool fixed = c < fixedCols_ || r < fixedRows_;
+            const bool current = c == col_ && r == row_;
+            TGridDrawState state = 0;
+            if (fixed)
+                state |= gdFixed;
+            // The current cell of the active grid keeps the normal colours: it is
+            // marked by the focus frame instead.
+            else if (selection_.Contains(c, r) && !(current && focused))
+                state |= gdSelected;
+            if (current && focused)
+                state |= gdFocused;
+
+            TFont font = Font();
+            if (state & gdFixed) {
+                canvas.Brush().setColor(clBtnFace);
+                font.Color = clBtnText;
+            } else if (state & gdSelected) {
+                canvas.Brush().setColor(clHighlight);
+                font.Color = clHighlightText;
+            } else {
+                canvas.Brush().setColor(clWindow);
+            }
+            canvas.FillRect(rect);
+            canvas.setFont(font);
+            canvas.TextOut(rect.Left + textInset, rect.Top + textInset, Cells(c, r));
+
+            if (OnDrawCell)
+                OnDrawCell(*this, c, r, rect, state);
+            if (state & gdFocused)
+                canvas.DrawFocusRect(rect);
+        }
+    }
+    canvas_ = nullptr;
+}
+
+void TStringGrid::KeyDown(int key, TShiftState shift)
+{
+    const bool extend = (shift & ssShift) != 0;
+    switch (key) {
+    case vkLeft: moveCurrent(col_ - 1, row_, extend); break;
+    case vkRight: moveCurrent(col_ + 1, row_, extend); break;
+    case vkUp: moveCurrent(col_, row_ - 1, extend); break;
+    case vkDown: moveCurrent(col_, row_ + 1, extend); break;
+    default: break;
+    }
+}
+
+// The grid cannot be edited, so a typed character is only shown to the handler.
+void TStringGrid::KeyPress(char32_t key)
+{
+    if (OnKeyPress)
+        OnKeyPress(*this, key);
+}
+
+void TStringGrid::MouseDown(int x, int y, TShiftState shift)
+{
+    int c = 0;
+    int r = 0;
+    if (!MouseToCell(x, y, c, r))
+        return;
+    dragging_ = true;
+    moveCurrent(c, r, (shift & ssShift) != 0);
+}
+
+void TStringGrid::MouseMove(int x, int y, TShiftState shift)
+{
+    if (!(shift & ssLeft)) {
+        dragging_ = false;
+        return;
+    }
+    int c = 0;
+    int r = 0;
+    if (dragging_ && MouseToCell(x, y, c, r))
+        moveCurrent(c, r, true);
+}
+
+void TStringGrid::FocusChanged()
+{
+    invalidateCells(selection_);
+}
+
+} // namespace ui

@@ -1,0 +1,120 @@
+// The string grid: a rectangle of text cells with a current cell and a range
+// selection, painted by the grid itself.
+#pragma once
+
+#include "ui/controls.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+
+namespace detail {
+class NativeGrid;
+}
+
+using TGridDrawState = unsigned;
+constexpr TGridDrawState gdSelected = 1;
+constexpr TGridDrawState gdFocused = 2;
+constexpr TGridDrawState gdFixed = 4;
+
+// Column and row numbers, corners included.
+struct TGridRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+
+    bool Contains(int col, int row) const
+    {
+        return col >= Left && col <= Right && row >= Top && row <= Bottom;
+    }
+    friend bool operator==(const TGridRect&, const TGridRect&) = default;
+};
+
+using TDrawCellEvent
+    = std::function<void(TObject& Sender, int ACol, int ARow, const TRect& Rect, TGridDrawState State)>;
+
+class TStringGrid : public TWinControl {
+public:
+    explicit TStringGrid(TWinControl& parent);
+    ~TStringGrid() override;
+
+    int ColCount() const { return colCount_; }
+    void setColCount(int value);
+    int RowCount() const { return rowCount_; }
+    void setRowCount(int value);
+    int FixedCols() const { return fixedCols_; }
+    void setFixedCols(int value);
+    int FixedRows() const { return fixedRows_; }
+    void setFixedRows(int value);
+    int DefaultColWidth() const { return colWidth_; }
+    void setDefaultColWidth(int value);
+    int DefaultRowHeight() const { return rowHeight_; }
+    void setDefaultRowHeight(int value);
+    int GridLineWidth() const { return lineWidth_; }
+    const TFont& Font() const { return font_; }
+    void setFont(const TFont& value);
+
+    // Outside the grid reads as the empty text.
+    std::string_view Cells(int col, int row) const;
+    void setCells(int col, int row, std::string_view text);
+
+    // The current cell, and the selection that always contains it.
+    int Col() const { return col_; }
+    int Row() const { return row_; }
+    void setCol(int value) { moveCurrent(value, row_, false); }
+    void setRow(int value) { moveCurrent(col_, value, false); }
+    const TGridRect& Selection() const { return selection_; }
+
+    bool DoubleBuffered() const { return doubleBuffered_; }
+    void setDoubleBuffered(bool value);
+
+    // Only valid inside OnDrawCell.
+    TCanvas& Canvas();
+
+    // The rectangle of a cell in the grid's client area, grid lines excluded.
+    TRect CellRect(int col, int row) const;
+    // The cell under a point of the client area; false between or beyond cells.
+    bool MouseToCell(int x, int y, int& col, int& row) const;
+
+    // Runs after the grid has drawn a cell its own way.
+    TDrawCellEvent OnDrawCell;
+    // Typed characters only; keys that type none do not come here.
+    TKeyPressEvent OnKeyPress;
+
+    // Called by the back end with the canvas it paints on.
+    void Paint(TCanvas& canvas, const TRect& dirty);
+    void KeyDown(int key, TShiftState shift);
+    void KeyPress(char32_t key);
+    void MouseDown(int x, int y, TShiftState shift);
+    void MouseMove(int x, int y, TShiftState shift);
+    void FocusChanged();
+
+private:
+    detail::NativeGrid& native() const;
+    void resizeCells(int colCount, int rowCount);
+    void moveCurrent(int col, int row, bool extend);
+    void invalidateCells(const TGridRect& cells);
+
+    int colCount_ = 5;
+    int rowCount_ = 5;
+    int fixedCols_ = 1;
+    int fixedRows_ = 1;
+    int colWidth_ = 64;
+    int rowHeight_ = 24;
+    int lineWidth_ = 1;
+    std::vector<std::string> cells_ = std::vector<std::string>(25);
+    int col_ = 1;
+    int row_ = 1;
+    int anchorCol_ = 1;
+    int anchorRow_ = 1;
+    TGridRect selection_{ 1, 1, 1, 1 };
+    TFont font_;
+    bool doubleBuffered_ = false;
+    bool dragging_ = false;
+    TCanvas* canvas_ = nullptr;
+};
+
+} // namespace ui

@@ -1,0 +1,44 @@
+// The game's one window: the board grid, the score, the hidden log, the tick
+// timer and the close button, and the handlers that connect them to the rules.
+#pragma once
+
+#include "game/board.h"
+#include "ui/extctrls.h"
+#include "ui/forms.h"
+#include "ui/grids.h"
+#include "ui/stdctrls.h"
+
+#include <string_view>
+
+class Ttela : public ui::TForm, private tela::Window {
+public:
+    Ttela();
+
+    ui::TStringGrid mat{ *this };
+    ui::TLabel score{ *this };
+    ui::TMemo log{ *this };
+    ui::TTimer Kronos;
+    ui::TButton Button1{ *this };
+
+    void FormShow(ui::TObject& Sender);
+    void matKeyPress(ui::TObject& Sender, char32_t& Key);
+    void matDrawCell(
+        ui::TObject& Sender, int ACol, int ARow, const ui::TRect& Rect, ui::TGridDrawState State);
+    void KronosTimer(ui::TObject& Sender);
+    void Button1Click(ui::TObject& Sender);
+
+    const tela::Game& game() const { return game_; }
+
+private:
+    // The rules' view of this window.
+    std::string_view cellText(int col, int row) const override;
+    void setCellText(int col, int row, std::string_view text) override;
+    void stopTimer() override;
+    void showMessageBox(std::string_view text, std::string_view caption) override;
+    void terminate() override;
+    void appendLog(std::string_view line) override;
+    void setScoreCaption(std::string_view caption) override;
+
+    tela::ClockRandom random_;
+    tela::Game game_{ *this, random_ };
+};
