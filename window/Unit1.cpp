@@ -7,12 +7,13 @@ constexpr ui::TColor enemyColor = ui::RGB(75, 10, 148);
 
 } // namespace
 
-Ttela::Ttela()
+Ttela::Ttela(tela::Random& random)
+    : game_(*this, random)
 {
     SetBounds(452, 238, 490, 466);
     setCaption("tela");
     setColor(ui::clBtnFace);
-    setFont({ "MS Sans Serif", -11, ui::clWindowText });
+    setFont({"MS Sans Serif", -11, ui::clWindowText});
     OnShow = [this](ui::TObject& sender) { FormShow(sender); };
 
     mat.SetBounds(8, 0, 401, 369);
@@ -29,7 +30,7 @@ Ttela::Ttela()
     mat.OnKeyPress = [this](ui::TObject& sender, char32_t& key) { matKeyPress(sender, key); };
 
     score.SetBounds(416, 8, 48, 25);
-    score.setFont({ "MS Sans Serif", -21, ui::clWindowText });
+    score.setFont({"MS Sans Serif", -21, ui::clWindowText});
     score.setCaption("score");
 
     log.SetBounds(432, 80, 185, 265);

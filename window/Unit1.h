@@ -12,13 +12,19 @@
 
 class Ttela : public ui::TForm, private tela::Window {
 public:
-    Ttela();
+    // The enemy rolls dice seeded from the clock.
+    Ttela()
+        : Ttela(clockRandom_)
+    {
+    }
+    // The enemy rolls the dice given, which must outlive the form.
+    explicit Ttela(tela::Random& random);
 
-    ui::TStringGrid mat{ *this };
-    ui::TLabel score{ *this };
-    ui::TMemo log{ *this };
+    ui::TStringGrid mat {*this};
+    ui::TLabel score {*this};
+    ui::TMemo log {*this};
     ui::TTimer Kronos;
-    ui::TButton Button1{ *this };
+    ui::TButton Button1 {*this};
 
     void FormShow(ui::TObject& Sender);
     void matKeyPress(ui::TObject& Sender, char32_t& Key);
@@ -39,6 +45,6 @@ private:
     void appendLog(std::string_view line) override;
     void setScoreCaption(std::string_view caption) override;
 
-    tela::ClockRandom random_;
-    tela::Game game_{ *this, random_ };
+    tela::ClockRandom clockRandom_;
+    tela::Game game_;
 };
