@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds, and starts the game.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+# The game needs a screen to show its window on. Say so before spending minutes
+# on packages and a build that could only end in a program with nowhere to draw.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "run.sh: no display to show the game on (neither DISPLAY nor WAYLAND_DISPLAY is set); ./test.sh builds and tests without one" >&2
+    exit 2
+fi
+
+scripts/setup.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --preset default
+cmake --build --preset default --parallel "$jobs"
+exec build/default/app/tela
