@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -69,9 +70,9 @@ public:
     void Initialize();
 
     // Creates a form; the first one created becomes the main form.
-    template <class Form> Form& CreateForm()
+    template <class Form, class... Args> Form& CreateForm(Args&&... args)
     {
-        auto form = std::make_unique<Form>();
+        auto form = std::make_unique<Form>(std::forward<Args>(args)...);
         Form& created = *form;
         adoptForm(std::move(form));
         return created;
