@@ -19,7 +19,11 @@ public:
     static constexpr int rows = 18;
 
     std::string_view cellText(int col, int row) const override { return cells.at(index(col, row)); }
-    void setCellText(int col, int row, std::string_view text) override { cells.at(index(col, row)) = text; }
+    void setCellText(int col, int row, std::string_view text) override
+    {
+        cells.at(index(col, row)) = text;
+        ++cellWrites;
+    }
     void stopTimer() override
     {
         ++timerStops;
@@ -66,16 +70,26 @@ public:
         }
     }
 
+    // How many cells hold exactly this text.
+    int count(std::string_view text) const
+    {
+        int n = 0;
+        for (const std::string& held : cells)
+            n += held == text ? 1 : 0;
+        return n;
+    }
+
     struct Box {
         std::string text;
         std::string caption;
     };
 
-    std::array<std::string, cols * rows> cells{};
-    std::vector<std::string> log{"log"};
+    std::array<std::string, cols * rows> cells {};
+    std::vector<std::string> log {"log"};
     std::string score = "score";
     std::vector<Box> boxes;
     std::vector<std::string> calls;
+    int cellWrites = 0;
     int timerStops = 0;
     int terminations = 0;
 
@@ -92,7 +106,10 @@ private:
 class ScriptedRandom : public Random {
 public:
     ScriptedRandom() = default;
-    explicit ScriptedRandom(std::initializer_list<double> script) : rolls(script) {}
+    explicit ScriptedRandom(std::initializer_list<double> script)
+        : rolls(script)
+    {
+    }
 
     void reseed() override { ++reseeds; }
     double draw() override
@@ -116,4 +133,4 @@ public:
     int reseeds = 0;
 };
 
-}  // namespace tela::testing
+} // namespace tela::testing
