@@ -1,0 +1,234 @@
+// The application object on QApplication: the connection to the window
+// system, the message loop and the message box.
+#include "ui/qt/qt_native.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QMessageBox>
+#include <QStyle>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace ui::qt {
+
+namespace {
+
+// The program takes no command line; Qt sees only its name.
+const std::string& programName()
+{
+    static const std::string name = [] {
+        std::error_code error;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+        return error || exe.filename().empty() ? std::string("program") : exe.filename().string();
+    }();
+    return name;
+}
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string firstLine(const QString& text)
+{
+    return text.section(QLatin1Char('\n'), 0, 0).trimmed().toStdString();
+}
+
+[[noreturn]] void stop(int status, const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", programName().c_str(), message.c_str());
+    std::fflush(stderr);
+    // Qt is half built or in an unknown state here, so nothing of it is torn down.
+    std::_Exit(status);
+}
+
+// While QApplication connects to the window system its messages are held back:
+// when it fails, the one line saying why replaces them all.
+struct HeldMessage {
+    QtMsgType type = QtDebugMsg;
+    std::string category;
+    std::string file;
+    std::string function;
+    int line = 0;
+    QString text;
+};
+
+bool connecting = false;
+std::vector<HeldMessage> held;
+QtMessageHandler previousHandler = nullptr;
+
+// Qt names the platform plugin it tried in its complaint about it.
+std::string platformTried()
+{
+    for (const HeldMessage& message : held) {
+        const qsizetype at = message.text.indexOf(QLatin1String("platform plugin \""));
+        if (at >= 0)
+            return message.text.mid(at + 17).section(QLatin1Char('"'), 0, 0).toStdString();
+    }
+    const std::string chosen = environment("QT_QPA_PLATFORM");
+    return chosen.empty() ? "xcb" : chosen;
+}
+
+[[noreturn]] void failToConnect(const QString& fatal)
+{
+    const std::string platform = platformTried();
+    for (const HeldMessage& message : held) {
+        if (message.text.contains(QLatin1String("could not connect to display"))) {
+            const std::string display = environment("DISPLAY");
+            if (display.empty())
+                stop(2,
+                    "cannot open a display: DISPLAY is not set (platform " + platform
+                        + "); set DISPLAY to a running X server");
+            stop(2,
+                "cannot open the display \"" + display + "\" (platform " + platform
+                    + "); set DISPLAY to a running X server");
+        }
+    }
+    const std::string reason = held.empty() ? firstLine(fatal) : firstLine(held.front().text);
+    stop(2, "cannot start the window system (platform " + platform + "): " + reason);
+}
+
+void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (connecting) {
+        if (type == QtFatalMsg)
+            failToConnect(text);
+        held.push_back({type, context.category ? context.category : "", context.file ? context.file : "",
+            context.function ? context.function : "", context.line, text});
+        return;
+    }
+    if (type == QtFatalMsg)
+        stop(1, "fatal error in the window system: " + firstLine(text));
+    previousHandler(type, context, text);
+}
+
+void passOnHeldMessages()
+{
+    for (const HeldMessage& message : held) {
+        const QMessageLogContext context(
+            message.file.c_str(), message.line, message.function.c_str(), message.category.c_str());
+        previousHandler(message.type, context, message.text);
+    }
+    held.clear();
+}
+
+// Without any of these Qt would try the X display named by nothing and abort.
+void requireDisplay()
+{
+    if (!environment("QT_QPA_PLATFORM").empty() || !environment("DISPLAY").empty()
+        || !environment("WAYLAND_DISPLAY").empty())
+        return;
+    stop(2,
+        "no display to open: DISPLAY is not set, nor WAYLAND_DISPLAY or QT_QPA_PLATFORM; set DISPLAY "
+        "to a running X server");
+}
+
+class QtApplication final : public detail::NativeApplication {
+public:
+    explicit QtApplication(TApplication& application)
+        : application_(application)
+    {
+    }
+
+    ~QtApplication() override
+    {
+        if (!owned_)
+            return;
+        owned_.reset();
+        qInstallMessageHandler(previousHandler);
+    }
+
+    void initialize() override
+    {
+        if (QCoreApplication::instance()) {
+            // A program (a test) that made its own QApplication keeps it, and its
+            // message handling.
+            if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+                stop(1, "the running Qt application cannot show widgets");
+        } else {
+            previousHandler = qInstallMessageHandler(handleMessage);
+            requireDisplay();
+            // QApplication keeps these for its whole life.
+            static std::string name = programName();
+            static char* arguments[] = {name.data(), nullptr};
+            static int count = 1;
+            connecting = true;
+            owned_ = std::make_unique<QApplication>(count, arguments);
+            connecting = false;
+            passOnHeldMessages();
+        }
+        configure();
+    }
+
+    void run() override { QApplication::exec(); }
+
+    // Ends the running loop, also from inside a handler, once control is back
+    // in it; nested loops of modal boxes end too.
+    void quit() override { QCoreApplication::exit(0); }
+
+    void processMessages() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+    int messageBox(std::string_view text, std::string_view caption, int /*flags*/) override
+    {
+        // MB_OK is the only kind of box the layer offers: one OK button, no icon.
+        QWidget* parent = nullptr;
+        if (TForm* main = application_.MainForm()) {
+            QWidget* window = widgetOf(*main);
+            if (window && window->isVisible())
+                parent = window;
+        }
+        QMessageBox box(parent);
+        box.setIcon(QMessageBox::NoIcon);
+        box.setWindowTitle(toQString(caption));
+        box.setTextFormat(Qt::PlainText);
+        box.setText(toQString(text));
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+        return IDOK;
+    }
+
+private:
+    // The classic look whatever the desktop's theme: Qt's "Windows" style with
+    // its own palette.
+    static void configure()
+    {
+        if (QStyle* style = QApplication::setStyle(QStringLiteral("Windows")))
+            QApplication::setPalette(style->standardPalette());
+        QApplication::setFont(toQFont(TFont {}));
+        // The program ends by Terminate only, never because a window closed.
+        QApplication::setQuitOnLastWindowClosed(false);
+
+        QIcon icon;
+        const QDir icons(QStringLiteral(":/application-icon"));
+        for (const QString& file : icons.entryList({QStringLiteral("*.png")}, QDir::Files))
+            icon.addFile(icons.filePath(file));
+        if (!icon.isNull())
+            QApplication::setWindowIcon(icon);
+    }
+
+    TApplication& application_;
+    std::unique_ptr<QApplication> owned_;
+};
+
+} // namespace
+
+} // namespace ui::qt
+
+namespace ui::detail {
+
+std::unique_ptr<NativeApplication> createApplication(TApplication& application)
+{
+    return std::make_unique<qt::QtApplication>(application);
+}
+
+} // namespace ui::detail

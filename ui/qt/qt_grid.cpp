@@ -1,0 +1,264 @@
+// The string grid: one painted frame. The drawing and the behaviour live in
+// TStringGrid; this widget only hands it a canvas, keys, the mouse and focus.
+#include "ui/qt/qt_keys.h"
+#include "ui/qt/qt_native.h"
+
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace ui::qt {
+
+namespace {
+
+class PainterCanvas final : public TCanvas {
+public:
+    PainterCanvas(QPainter& painter, const QPalette& palette)
+        : painter_(painter)
+        , palette_(palette)
+    {
+    }
+
+    void FillRect(const TRect& rect) override
+    {
+        painter_.fillRect(toQRect(rect), toQColor(Brush().Color(), palette_));
+    }
+
+    // (x, y) is the top left of the text, as the classic canvas has it; Qt draws
+    // from the baseline.
+    void TextOut(int x, int y, std::string_view text) override
+    {
+        if (text.empty())
+            return;
+        useFont();
+        painter_.setPen(toQColor(Font().Color, palette_));
+        painter_.drawText(QPoint(x, y + ascent_), toQString(text));
+    }
+
+    // The classic focus frame: every other pixel along the inside edge of the
+    // rectangle inverted, so that drawing it twice takes it away again.
+    void DrawFocusRect(const TRect& rect) override
+    {
+        if (rect.Width() <= 0 || rect.Height() <= 0)
+            return;
+        painter_.save();
+        painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+        const auto dot = [this](int x, int y) {
+            if ((x + y) % 2 == 0)
+                painter_.fillRect(QRect(x, y, 1, 1), Qt::white);
+        };
+        const int right = rect.Right - 1;
+        const int bottom = rect.Bottom - 1;
+        for (int x = rect.Left; x <= right; ++x) {
+            dot(x, rect.Top);
+            if (bottom != rect.Top)
+                dot(x, bottom);
+        }
+        for (int y = rect.Top + 1; y < bottom; ++y) {
+            dot(rect.Left, y);
+            if (right != rect.Left)
+                dot(right, y);
+        }
+        painter_.restore();
+    }
+
+private:
+    void useFont()
+    {
+        if (fontSet_ && Font() == font_)
+            return;
+        font_ = Font();
+        fontSet_ = true;
+        painter_.setFont(toQFont(font_));
+        ascent_ = painter_.fontMetrics().ascent();
+    }
+
+    QPainter& painter_;
+    const QPalette& palette_;
+    TFont font_;
+    bool fontSet_ = false;
+    int ascent_ = 0;
+};
+
+class GridWidget final : public QFrame, public FocusMarker {
+public:
+    explicit GridWidget(TStringGrid& grid)
+        : grid_(&grid)
+    {
+        // The sunken two-pixel edge of a classic client area.
+        setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_InputMethodEnabled);
+        // The grid paints every pixel inside its edge.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    void detach() { grid_ = nullptr; }
+
+    void invalidate(const TRect& rect)
+    {
+        const QRect contents = contentsRect();
+        update(toQRect(rect).translated(contents.topLeft()).intersected(contents));
+    }
+
+    void focusMayHaveMoved() override
+    {
+        if (grid_)
+            grid_->FocusChanged();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QFrame::paintEvent(event);
+        if (!grid_)
+            return;
+        const QRect contents = contentsRect();
+        const QRect dirty = event->rect().intersected(contents).translated(-contents.topLeft());
+        if (dirty.isEmpty())
+            return;
+        QPainter painter(this);
+        painter.setClipRect(contents);
+        painter.translate(contents.topLeft());
+        PainterCanvas canvas(painter, palette());
+        grid_->Paint(canvas, toTRect(dirty));
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Tab belongs to the window's focus chain, whatever is held with it.
+        if (!grid_ || event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+            QFrame::keyPressEvent(event);
+            return;
+        }
+        if (const int key = virtualKey(event->key()))
+            grid_->KeyDown(key, shiftState(event->modifiers()));
+        for (char32_t ch : typedCharacters(*event))
+            grid_->KeyPress(ch);
+        event->accept();
+    }
+
+    // Characters composed by an input method arrive here instead of as keys.
+    void inputMethodEvent(QInputMethodEvent* event) override
+    {
+        if (grid_)
+            for (char32_t ch : event->commitString().toUcs4())
+                grid_->KeyPress(ch);
+        event->accept();
+    }
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override
+    {
+        switch (query) {
+        case Qt::ImEnabled: return true;
+        case Qt::ImHints: return int(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+        case Qt::ImCursorRectangle:
+            if (grid_)
+                return toQRect(grid_->CellRect(grid_->Col(), grid_->Row()))
+                    .translated(contentsRect().topLeft());
+            return QRect();
+        default: return QFrame::inputMethodQuery(query);
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (!grid_ || event->button() != Qt::LeftButton) {
+            QFrame::mousePressEvent(event);
+            return;
+        }
+        setFocus(Qt::MouseFocusReason);
+        const QPoint at = clientPoint(*event);
+        grid_->MouseDown(at.x(), at.y(), shiftState(event->modifiers()) | ssLeft);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!grid_)
+            return;
+        const QPoint at = clientPoint(*event);
+        grid_->MouseMove(at.x(), at.y(), mouseShiftState(*event));
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        // A move without the left button held ends a drag.
+        if (!grid_ || event->button() != Qt::LeftButton)
+            return;
+        const QPoint at = clientPoint(*event);
+        grid_->MouseMove(at.x(), at.y(), mouseShiftState(*event));
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QFrame::focusInEvent(event);
+        if (grid_)
+            grid_->FocusChanged();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QFrame::focusOutEvent(event);
+        if (grid_)
+            grid_->FocusChanged();
+    }
+
+private:
+    QPoint clientPoint(const QMouseEvent& event) const
+    {
+        const QPointF at = event.position() - QPointF(contentsRect().topLeft());
+        return {int(std::floor(at.x())), int(std::floor(at.y()))};
+    }
+
+    static TShiftState mouseShiftState(const QMouseEvent& event)
+    {
+        TShiftState shift = shiftState(event.modifiers());
+        if (event.buttons() & Qt::LeftButton)
+            shift |= ssLeft;
+        return shift;
+    }
+
+    TStringGrid* grid_ = nullptr;
+};
+
+class QtGrid final : public ChildControl<detail::NativeGrid, GridWidget> {
+public:
+    QtGrid(TStringGrid& grid, const detail::NativeControl& parent)
+        : ChildControl(new GridWidget(grid), parent)
+    {
+    }
+    ~QtGrid() override
+    {
+        if (widget())
+            w().detach();
+    }
+
+    void invalidate(const TRect& rect) override { w().invalidate(rect); }
+    void invalidateAll() override { w().update(); }
+    // The backing store already paints every change off the screen first; the
+    // flag is kept for the form that asks for it.
+    void setDoubleBuffered(bool on) override { doubleBuffered_ = on; }
+
+private:
+    bool doubleBuffered_ = false;
+};
+
+} // namespace
+
+} // namespace ui::qt
+
+namespace ui::detail {
+
+std::unique_ptr<NativeGrid> createGrid(TStringGrid& grid, NativeControl& parent)
+{
+    return std::make_unique<qt::QtGrid>(grid, parent);
+}
+
+} // namespace ui::detail
