@@ -1,0 +1,349 @@
+// The game form as a player meets it: real widgets on the offscreen platform,
+// keys sent through the window's focus routing, pixels read from grabs. Each
+// test function runs in a process of its own, since ending the program is part
+// of what is tested.
+#include "ui/qt/qt_native.h"
+#include "window/Unit1.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Dice that always roll the same offsets, so the enemy's path is known.
+class FixedRandom final : public tela::Random {
+public:
+    FixedRandom(int dx, int dy)
+        : rolls_ {rollFor(dx), rollFor(dy)}
+    {
+    }
+    void reseed() override { ++reseeds; }
+    double draw() override { return rolls_[next_++ % 2]; }
+    int reseeds = 0;
+
+private:
+    static double rollFor(int offset) { return offset < 0 ? 0.2 : offset == 0 ? 0.5 : 0.8; }
+    double rolls_[2];
+    unsigned next_ = 0;
+};
+
+QWidget& widget(const ui::TControl& control)
+{
+    QWidget* w = ui::qt::widgetOf(control);
+    Q_ASSERT(w);
+    return *w;
+}
+
+std::vector<std::string> board(const Ttela& form)
+{
+    std::vector<std::string> rows;
+    for (int r = 0; r < form.mat.RowCount(); ++r) {
+        std::string row;
+        for (int c = 0; c < form.mat.ColCount(); ++c) {
+            const std::string_view text = form.mat.Cells(c, r);
+            row += text.empty() ? '.' : text[0];
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The grid's cells start inside its 2-pixel sunken edge, 18 pixels and a line each.
+QRect cellPixels(int col, int row)
+{
+    return {2 + col * 19, 2 + row * 19, 18, 18};
+}
+
+// Shows the form and waits until it is the active window with its focus placed.
+void showActive(Ttela& form)
+{
+    form.Show();
+    QWidget& window = widget(form);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+void typeInto(Ttela& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(widget(form).windowHandle(), key, modifiers);
+}
+
+// Runs `check` on the modal box once it is open, then presses its OK button.
+// Re-arms itself until a box is there, so that no test ever waits on one.
+void answerBox(const std::function<void(QMessageBox&)>& check, int& boxesSeen)
+{
+    QTimer::singleShot(20, [check, &boxesSeen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            answerBox(check, boxesSeen);
+            return;
+        }
+        ++boxesSeen;
+        check(*box);
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+// Runs the message loop as the program does, with `act` run from inside it and
+// a watchdog that ends the loop and reports when the program does not end.
+bool runsToTermination(const std::function<void()>& act, int timeoutMs = 5000)
+{
+    bool timedOut = false;
+    QTimer::singleShot(0, act);
+    QTimer::singleShot(timeoutMs, [&timedOut] {
+        timedOut = true;
+        ui::Application().Terminate();
+    });
+    ui::Application().Run();
+    return !timedOut;
+}
+
+} // namespace
+
+class FormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layoutAt96Ppi()
+    {
+        FixedRandom random(0, 0);
+        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        QCOMPARE(form.Caption(), std::string("tela"));
+        QCOMPARE(form.BoundsRect(), (ui::TRect {452, 238, 452 + 490, 238 + 466}));
+        QCOMPARE(form.Color(), ui::clBtnFace);
+        QCOMPARE(form.Font(), (ui::TFont {"MS Sans Serif", -11, ui::clWindowText}));
+
+        QCOMPARE(form.mat.BoundsRect(), (ui::TRect {8, 0, 8 + 401, 369}));
+        QCOMPARE(form.mat.ColCount(), 20);
+        QCOMPARE(form.mat.RowCount(), 18);
+        QCOMPARE(form.mat.FixedCols(), 0);
+        QCOMPARE(form.mat.FixedRows(), 0);
+        QCOMPARE(form.mat.DefaultColWidth(), 18);
+        QCOMPARE(form.mat.DefaultRowHeight(), 18);
+        QCOMPARE(form.mat.Col(), 0);
+        QCOMPARE(form.mat.Row(), 0);
+
+        QCOMPARE(form.score.Left(), 416);
+        QCOMPARE(form.score.Top(), 8);
+        QCOMPARE(form.score.Caption(), std::string("score"));
+        QCOMPARE(form.score.Font().Height, -21);
+
+        QCOMPARE(form.log.Visible(), false);
+        QCOMPARE(form.log.Lines().Count(), 1);
+        QCOMPARE(form.log.Lines()[0], std::string("log"));
+        QCOMPARE(form.log.BoundsRect(), (ui::TRect {432, 80, 432 + 185, 80 + 265}));
+
+        QCOMPARE(form.Button1.BoundsRect(), (ui::TRect {336, 376, 336 + 65, 376 + 25}));
+        QCOMPARE(form.Button1.Caption(), std::string("fechar"));
+        auto& button = static_cast<QPushButton&>(widget(form.Button1));
+        QVERIFY(!button.isDefault());
+        QVERIFY(!button.autoDefault());
+
+        QCOMPARE(form.Kronos.Interval(), 300);
+        QVERIFY(!form.Kronos.Enabled());
+        form.Show();
+        QVERIFY(form.Kronos.Enabled());
+        // Nothing scrolls: the cells fit the grid's client area.
+        QVERIFY(cellPixels(19, 17).right() < widget(form.mat).width() - 2);
+        QVERIFY(cellPixels(19, 17).bottom() < widget(form.mat).height() - 2);
+    }
+
+    void typedKeySteersAtTheNextTick()
+    {
+        FixedRandom random(0, 0);
+        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        showActive(form);
+        QCOMPARE(QApplication::focusWidget(), &widget(form.mat));
+        const auto before = board(form);
+
+        typeInto(form, Qt::Key_A);
+        QCOMPARE(form.game().state.direction, 'l');
+        QCOMPARE(board(form), before);
+
+        form.KronosTimer(form);
+        QCOMPARE(form.mat.Cells(9, 0), std::string_view("P"));
+        QCOMPARE(form.mat.Cells(10, 0), std::string_view(""));
+    }
+
+    void theTimerDrivesTheTicks()
+    {
+        FixedRandom random(0, 0);
+        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        showActive(form);
+        typeInto(form, Qt::Key_A);
+        QCOMPARE(form.score.Caption(), std::string("score"));
+        QTRY_COMPARE_WITH_TIMEOUT(form.score.Caption(), std::string("1"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.mat.Cells(8, 0), std::string_view("P"), 2000);
+        // One log line for each enemy step so far, after the first line "log".
+        QCOMPARE(form.log.Lines().Count(), 1 + random.reseeds);
+        QCOMPARE(form.log.Lines()[1], std::string("0"));
+    }
+
+    void tabReachesTheButtonAndSpaceEndsTheProgram()
+    {
+        FixedRandom random(0, 0);
+        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        showActive(form);
+        typeInto(form, Qt::Key_D);
+        bool focusOnButton = false;
+        char directionAfterTyping = 0;
+        const bool ended = runsToTermination([&] {
+            typeInto(form, Qt::Key_Tab);
+            focusOnButton = QApplication::focusWidget() == &widget(form.Button1);
+            // Typed characters no longer steer once the grid has lost the focus.
+            typeInto(form, Qt::Key_A);
+            directionAfterTyping = form.game().state.direction;
+            typeInto(form, Qt::Key_Space);
+        });
+        QVERIFY(focusOnButton);
+        QCOMPARE(directionAfterTyping, 'r');
+        QVERIFY(ended);
+        QVERIFY(ui::Application().Terminated());
+    }
+
+    void enterInTheGridPressesNoButton()
+    {
+        FixedRandom random(0, 0);
+        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        showActive(form);
+        typeInto(form, Qt::Key_D);
+        const auto before = board(form);
+        typeInto(form, Qt::Key_Return);
+        typeInto(form, Qt::Key_Enter);
+        QTest::qWait(50);
+        QVERIFY(!ui::Application().Terminated());
+        QCOMPARE(QApplication::focusWidget(), &widget(form.mat));
+        // Enter is a character like any other: it stops the player.
+        QCOMPARE(form.game().state.direction, 'n');
+        QCOMPARE(board(form), before);
+    }
+
+    void scoreShownExcludesTheTicksEnemyStep()
+    {
+        // The enemy rolls straight down: in the tick's enemy step it leaves nine
+        // trail cells, which the score of that same tick does not count.
+        FixedRandom random(0, +1);
+        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        showActive(form);
+        typeInto(form, Qt::Key_A);
+        form.KronosTimer(form);
+        QCOMPARE(form.score.Caption(), std::string("1"));
+        QCOMPARE(form.mat.Cells(17, 16), std::string_view("F"));
+        form.KronosTimer(form);
+        QCOMPARE(form.score.Caption(), std::string("-7"));
+    }
+
+    void gameOverBoxEndsTheProgram()
+    {
+        FixedRandom random(0, 0);
+        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        showActive(form);
+        // The player's step has cleared the enemy's cell: the next tick ends the game.
+        form.mat.setCells(17, 7, "");
+
+        int boxes = 0;
+        bool formBlocked = false;
+        answerBox(
+            [&](QMessageBox& box) {
+                QCOMPARE(box.text(), QString("Game Over"));
+                QCOMPARE(box.windowTitle(), QString(":/"));
+                QCOMPARE(box.icon(), QMessageBox::NoIcon);
+                QCOMPARE(box.buttons().size(), 1);
+                QVERIFY(box.button(QMessageBox::Ok));
+                QCOMPARE(box.windowModality(), Qt::ApplicationModal);
+                formBlocked = QApplication::activeModalWidget() == &box && !form.Kronos.Enabled();
+            },
+            boxes);
+        const int linesBefore = form.log.Lines().Count();
+        const bool ended = runsToTermination([&] {});
+        QVERIFY(ended);
+        QCOMPARE(boxes, 1);
+        QVERIFY(formBlocked);
+        QVERIFY(!form.Kronos.Enabled());
+        QCOMPARE(form.log.Lines().Count(), linesBefore + 1);
+
+        // No tick runs after the game has ended, however long one waits.
+        QTest::qWait(700);
+        QCOMPARE(boxes, 1);
+        QCOMPARE(form.log.Lines().Count(), linesBefore + 1);
+    }
+
+    void closeButtonEndsWithoutABox()
+    {
+        FixedRandom random(0, 0);
+        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        showActive(form);
+        bool boxSeen = false;
+        const bool ended = runsToTermination([&] {
+            QTimer::singleShot(0, [&] { boxSeen = QApplication::activeModalWidget() != nullptr; });
+            QTest::mouseClick(&widget(form.Button1), Qt::LeftButton);
+        });
+        QVERIFY(ended);
+        QVERIFY(!boxSeen);
+    }
+
+    void enemyShowsAsASquare()
+    {
+        FixedRandom random(0, 0);
+        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        showActive(form);
+        const QColor enemy(75, 10, 148);
+        const QRect cell = cellPixels(17, 7);
+
+        QImage image = widget(form.mat).grab().toImage();
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                QCOMPARE(image.pixelColor(x, y), enemy);
+
+        // As the grid's current cell, the focus frame lies over the square and
+        // the square itself stays.
+        form.mat.setCol(17);
+        form.mat.setRow(7);
+        image = widget(form.mat).grab().toImage();
+        int framePixels = 0;
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            framePixels += image.pixelColor(x, cell.top()) != enemy;
+        QVERIFY(framePixels >= 6);
+        QCOMPARE(image.pixelColor(cell.center()), enemy);
+    }
+
+    void hidingAndShowingKeepsTheGame()
+    {
+        FixedRandom random(+1, 0);
+        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        showActive(form);
+        typeInto(form, Qt::Key_D);
+        form.KronosTimer(form);
+        form.KronosTimer(form);
+        const auto before = board(form);
+        const int lines = form.log.Lines().Count();
+
+        form.Hide();
+        form.Show();
+        widget(form).showMinimized();
+        widget(form).showNormal();
+        QCOMPARE(board(form), before);
+        QCOMPARE(form.game().state.playerCol, 12);
+        QCOMPARE(form.log.Lines().Count(), lines);
+        QVERIFY(form.Kronos.Enabled());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    ui::TApplication application;
+    application.Initialize();
+    FormTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "form_test.moc"
