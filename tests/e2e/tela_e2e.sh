@@ -23,15 +23,21 @@ tela_pid=""
 runtime_dir=""
 display=""
 
+# Asks one of our children to end, and makes it if it will not within 5 s.
+stop() {
+    local pid=$1 i
+    kill "$pid" 2>/dev/null || return 0
+    for ((i = 0; i < 50; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+}
+
 cleanup() {
-    if [ -n "$tela_pid" ]; then
-        kill "$tela_pid" 2>/dev/null
-        wait "$tela_pid" 2>/dev/null
-    fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    [ -z "$tela_pid" ] || stop "$tela_pid"
+    [ -z "$xvfb_pid" ] || stop "$xvfb_pid"
     [ -z "$runtime_dir" ] || rm -rf "$runtime_dir"
 }
 trap cleanup EXIT
@@ -71,7 +77,7 @@ wait_until() {
     done
 }
 
-# --- A display of our own --------------------------------------------------------
+# --- A display of our own ----------------------------------------------------------
 
 xvfb_ready() {
     kill -0 "$xvfb_pid" 2>/dev/null || return 0
@@ -247,34 +253,37 @@ case "$enemy" in
         # Whatever the dice said, the start cell is never blank: it is the enemy
         # or the trail it left.
         is_blank 17 7 && fail "the enemy is at $enemy and its start cell (17,7) is blank"
-        say "the enemy's square, exactly (75,10,148), fills cell $enemy (the first tick had moved it off (17,7))"
+        say "the enemy's square, exactly (75,10,148), fills cell $enemy (the ticks since the start had moved it off (17,7))"
         ;;
 esac
 
 player=${pixels[10,0]}
 [ "$player" != "${pixels[9,0]}" ] || fail "the player's cell (10,0) looks like the dot beside it"
 
-# --- Steering -----------------------------------------------------------------
+# --- Steering ---------------------------------------------------------------------
 
 # Without a window manager keys go to the focused window under the pointer.
 xdotool windowfocus --sync "$win" || fail "xdotool could not focus the window"
 xdotool mousemove --sync $((wx + 200)) $((wy + 200)) || fail "xdotool could not move the pointer"
 xdotool key a || fail "xdotool could not type"
-sleep 0.7
 
-# Row 0 holds dots in columns 6 to 9 and a wall in column 5: after two or three
-# ticks the player is on its way left with the cells behind it cleared.
-shot moving
-is_blank 10 0 || fail "the player's start cell (10,0) still shows $(describe 10 0) 0.7 s after \"a\""
+# Row 0 holds dots in columns 6 to 9 and a wall in column 5. Once a tick has
+# come the player is on its way left, the cells behind it cleared.
+left_start() {
+    shot moving
+    is_blank 10 0
+}
+wait_until 5 "the player to move" left_start ||
+    fail "the player's start cell (10,0) still shows $(describe 10 0) 5 s after \"a\""
 at=""
 for c in 9 8 7 6; do
     [ "${pixels[$c,0]}" = "$player" ] && at=$c
 done
-[ -n "$at" ] || fail "no player in row 0 between columns 6 and 9 0.7 s after \"a\"; (9,0) shows $(describe 9 0)"
+[ -n "$at" ] || fail "the player left (10,0) but is not in row 0 between columns 6 and 9; (9,0) shows $(describe 9 0)"
 for ((c = at + 1; c <= 10; c++)); do
     is_blank $c 0 || fail "the player is at ($at,0) but the cell ($c,0) it passed shows $(describe $c 0)"
 done
-say "0.7 s after \"a\" the player is at ($at,0) with the cells behind it cleared"
+say "after \"a\" the player is on its way left at ($at,0) with the cells behind it cleared"
 
 at_wall() {
     shot wall
