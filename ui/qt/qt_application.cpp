@@ -198,12 +198,24 @@ public:
     }
 
 private:
+    // A style's palette leaves some roles (the highlight among them) to be
+    // filled in from the desktop's; setting each one keeps them all classic.
+    static QPalette everyRoleOf(const QPalette& palette)
+    {
+        QPalette full;
+        for (int group = 0; group < QPalette::NColorGroups; ++group)
+            for (int role = 0; role < QPalette::NColorRoles; ++role)
+                full.setBrush(QPalette::ColorGroup(group), QPalette::ColorRole(role),
+                    palette.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role)));
+        return full;
+    }
+
     // The classic look whatever the desktop's theme: Qt's "Windows" style with
     // its own palette.
     static void configure()
     {
         if (QStyle* style = QApplication::setStyle(QStringLiteral("Windows")))
-            QApplication::setPalette(style->standardPalette());
+            QApplication::setPalette(everyRoleOf(style->standardPalette()));
         QApplication::setFont(toQFont(TFont {}));
         // The program ends by Terminate only, never because a window closed.
         QApplication::setQuitOnLastWindowClosed(false);
