@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Builds tela optimised in a build folder of its own (build/bench), runs every
+# benchmark and prints one table: each figure beside what it is compared with
+# in the same run, the goal, and the command that made it.
+#
+#   bench/run.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/bench
+jobs=$(nproc 2>/dev/null || echo 2)
+log=$build/run.log
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTELA_BUILD_BENCH=ON -DTELA_BUILD_TESTS=ON >/dev/null
+cmake --build "$build" --parallel "$jobs" \
+  --target tela tela_bench tela_bench_form tela_bench_bare tela_bench_launch tela_key_storm_tests >/dev/null
+: >"$log"
+
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR=$runtime
+xvfb_pid=
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+# Whole processes run on a real (virtual) display when there is one to start;
+# otherwise on Qt's offscreen platform. The in-process figures are offscreen.
+if command -v Xvfb >/dev/null; then
+  n=90
+  while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+  display=(env -u QT_QPA_PLATFORM DISPLAY=":$n" QT_QPA_PLATFORM=xcb)
+  platform="Xvfb :$n"
+else
+  display=(env QT_QPA_PLATFORM=offscreen)
+  platform="offscreen"
+fi
+
+b=build/bench
+rows=()
+row() { rows+=("| $1 | $2 | $3 | $4 | \`$5\` |"); }
+# Runs a command from the repository root, keeping its output in the log.
+measure() {
+  (cd "$root" && "$@") 2>>"$log" | tee -a "$log"
+}
+
+# One tick, its allocations, and the repaint, in one process.
+cmd="$b/bench/tela_bench --benchmark_format=json"
+json=$(measure env QT_QPA_PLATFORM=offscreen $cmd)
+get() { # benchmark name, field
+  python3 -c 'import json,sys; d=json.load(sys.stdin); print(next(b[sys.argv[2]] for b in d["benchmarks"] if b["name"].split("/")[0]==sys.argv[1]))' "$1" "$2" <<<"$json"
+}
+tick=$(get BM_Tick median_ns); floor=$(get BM_ThreeScansFloor median_ns)
+row "one tick (movePlayer, updateScore, moveEnemy) on the real form's grid, median" \
+  "$(printf '%.0f ns' "$tick")" \
+  "three plain scans of 360 cells: $(printf '%.0f ns' "$floor") (tick $(python3 -c "print(f'{$tick/$floor:.1f}')")x the floor)" \
+  "at most 1 µs" "$cmd"
+row "heap allocations per tick" \
+  "$(printf '%.2f' "$(get BM_Tick allocs_per_tick)") ($(printf '%.2f' "$(get BM_Tick via_new_per_tick)") by operator new)" \
+  "alone: the log line $(printf '%.2f' "$(get BM_PartLogLine allocs_per_call)"), a new score caption $(printf '%.2f' "$(get BM_PartScoreCaption allocs_per_call)"), a cell write $(printf '%.2f' "$(get BM_PartCellWrite allocs_per_call)")" \
+  "none beyond what the log line needs" "$cmd"
+grid=$(get BM_RepaintGrid real_time); table=$(get BM_RepaintTableWidget real_time)
+row "one full repaint of the grid (360 cells with text), offscreen" \
+  "$(printf '%.1f µs' "$grid")" \
+  "QTableWidget, same 360 texts and size: $(printf '%.1f µs' "$table") (ratio $(python3 -c "print(f'{$grid/$table:.2f}')"))" \
+  "at most 1 ms and 0.5x" "$cmd"
+
+# Whole processes, taken in turn with the bare window.
+cmd="$b/bench/tela_bench_launch first-paint 15 '$b/bench/tela_bench_form first-paint' '$b/bench/tela_bench_bare first-paint'"
+out=$(measure "${display[@]}" "$b/bench/tela_bench_launch" first-paint 15 \
+  "$b/bench/tela_bench_form first-paint" "$b/bench/tela_bench_bare first-paint")
+read -r p f r < <(sed -E 's/.*program ([0-9.]+) ms, floor ([0-9.]+) ms, ratio ([0-9.]+).*/\1 \2 \3/' <<<"$out")
+row "start to first paint of the form ($platform)" "$p ms" "bare Qt 6 window: $f ms (ratio $r)" "at most 1.15x" "$cmd"
+
+cmd="$b/bench/tela_bench_launch rss 7 3 $b/app/tela $b/bench/tela_bench_bare"
+out=$(measure "${display[@]}" "$b/bench/tela_bench_launch" rss 7 3 "$b/app/tela" "$b/bench/tela_bench_bare")
+read -r p f r < <(sed -E 's/.*program ([0-9.]+) MiB, floor ([0-9.]+) MiB, ratio ([0-9.]+).*/\1 \2 \3/' <<<"$out")
+row "peak resident memory of the game, 3 s of play ($platform)" "$p MiB" "bare Qt 6 window: $f MiB (ratio $r)" \
+  "at most 1.10x" "$cmd"
+
+cmd="$b/bench/tela_bench_launch cpu 30 $b/app/tela"
+out=$(measure "${display[@]}" "$b/bench/tela_bench_launch" cpu 30 "$b/app/tela")
+row "CPU while playing, 30 s of ticks ($platform)" \
+  "$(sed -E 's/CPU while playing: ([0-9.]+ %).*/\1/' <<<"$out") of one core" \
+  "$(sed -E 's/.*\((.*)\)/\1/' <<<"$out")" "at most 0.15 %" "$cmd"
+
+cmd="$b/bench/tela_bench_form cadence 100"
+out=$(measure "${display[@]}" $cmd)
+row "tick cadence over 100 ticks ($platform)" \
+  "$(sed -E 's/cadence over [0-9]+ ticks: //' <<<"$out")" "300 ms" \
+  "mean 300 ± 2 ms, largest deviation at most 10 ms" "$cmd"
+
+cmd="$b/tests/hardening/tela_key_storm_tests"
+out=$(measure env QT_QPA_PLATFORM=offscreen $cmd | grep '^key storm:' || true)
+row "tick cadence during a key storm of 1000 keys/s for 10 s (offscreen)" \
+  "$(sed -E 's/key storm: //' <<<"$out")" "300 ms" "as above" "$cmd"
+
+echo "tela benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'))"
+echo
+echo "| figure | measured | compared with, in the same run | goal | command |"
+echo "|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
+echo
+echo "Raw output: $log"

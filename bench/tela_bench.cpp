@@ -1,0 +1,285 @@
+// Figures measured inside one process, on the real form under Qt's offscreen
+// platform: one tick against the floor of three plain scans of the board, the
+// heap allocations of a tick and of its parts, and one full repaint of the grid
+// against a QTableWidget holding the same texts.
+#include "alloc_count.h"
+#include "ui/qt/qt_native.h"
+#include "window/Unit1.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QTableWidget>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Rolls drawn once from a fixed seed and handed out in a ring, so every run of
+// the benchmark plays the same enemy walk.
+class ScriptedRandom final : public tela::Random {
+public:
+    ScriptedRandom()
+    {
+        std::uint64_t state = 0x5EED'7E1AULL;
+        for (double& roll : rolls_) {
+            state += 0x9E3779B97F4A7C15ULL;
+            std::uint64_t z = state;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+            roll = static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
+        }
+    }
+    void reseed() override { }
+    double draw() override { return rolls_[next_++ % rolls_.size()]; }
+
+private:
+    std::array<double, 4096> rolls_ {};
+    std::size_t next_ = 0;
+};
+
+// The form as the game shows it, laid out and ticking, but with its timer left to
+// the benchmark. The player never moves, so the enemy can never leave the board
+// and the game never ends (a game-over box would wait for a click).
+struct LiveForm {
+    ScriptedRandom random;
+    Ttela form {random};
+
+    LiveForm()
+    {
+        form.Show();
+        QApplication::processEvents();
+        form.Kronos.setEnabled(false);
+    }
+    ~LiveForm() { form.Hide(); }
+    QWidget& grid() const { return *ui::qt::widgetOf(form.mat); }
+};
+
+// Made in main, after the application object and gone before it.
+std::unique_ptr<LiveForm> theLiveForm;
+
+LiveForm& liveForm()
+{
+    return *theLiveForm;
+}
+
+double median(std::vector<double>& v)
+{
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// Each iteration is one tick, timed alone; the repaint the tick asked for runs
+// between iterations, untimed, as the message loop would run it before the next
+// tick. The allocations are counted over the ticks alone.
+void BM_Tick(benchmark::State& state)
+{
+    LiveForm& live = liveForm();
+    std::vector<double> ns;
+    ns.reserve(1 << 20);
+    tela::bench::AllocationCount allocations;
+    long ticks = 0;
+    for (auto _ : state) {
+        const auto before = tela::bench::allocationCount();
+        const auto t0 = Clock::now();
+        live.form.KronosTimer(live.form);
+        const auto t1 = Clock::now();
+        const auto after = tela::bench::allocationCount();
+        allocations.heap += (after - before).heap;
+        allocations.viaNew += (after - before).viaNew;
+        ++ticks;
+        const double elapsed = std::chrono::duration<double, std::nano>(t1 - t0).count();
+        state.SetIterationTime(elapsed * 1e-9);
+        if (ns.size() < ns.capacity())
+            ns.push_back(elapsed);
+        QApplication::processEvents();
+    }
+    state.counters["median_ns"] = median(ns);
+    state.counters["allocs_per_tick"] = static_cast<double>(allocations.heap) / static_cast<double>(ticks);
+    state.counters["via_new_per_tick"] = static_cast<double>(allocations.viaNew) / static_cast<double>(ticks);
+}
+BENCHMARK(BM_Tick)->UseManualTime()->MinTime(2.0);
+
+// The rules' own share of a tick: the same three steps over the same grid, with
+// the log line and the score caption left out.
+class CellsOnly final : public tela::Window {
+public:
+    explicit CellsOnly(ui::TStringGrid& grid)
+        : grid_(grid)
+    {
+    }
+    std::string_view cellText(int col, int row) const override { return grid_.Cells(col, row); }
+    void setCellText(int col, int row, std::string_view text) override { grid_.setCells(col, row, text); }
+    void stopTimer() override { }
+    void showMessageBox(std::string_view, std::string_view) override { }
+    void terminate() override { }
+    void appendLog(std::string_view) override { }
+    void setScoreCaption(std::string_view) override { }
+
+private:
+    ui::TStringGrid& grid_;
+};
+
+void BM_TickWithoutLogAndCaption(benchmark::State& state)
+{
+    LiveForm& live = liveForm();
+    CellsOnly window(live.form.mat);
+    ScriptedRandom random;
+    tela::Game rules(window, random);
+    rules.state.rowCount = live.form.mat.RowCount();
+    rules.state.colCount = live.form.mat.ColCount();
+    std::vector<double> ns;
+    ns.reserve(1 << 20);
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        rules.movePlayer();
+        rules.updateScore();
+        rules.moveEnemy();
+        const auto t1 = Clock::now();
+        const double elapsed = std::chrono::duration<double, std::nano>(t1 - t0).count();
+        state.SetIterationTime(elapsed * 1e-9);
+        if (ns.size() < ns.capacity())
+            ns.push_back(elapsed);
+        QApplication::processEvents();
+    }
+    state.counters["median_ns"] = median(ns);
+}
+BENCHMARK(BM_TickWithoutLogAndCaption)->UseManualTime()->MinTime(2.0);
+
+// The floor: the least a tick can do is read the board; here three plain scans
+// of 360 cell texts comparing each with a mark, timed the same way.
+void BM_ThreeScansFloor(benchmark::State& state)
+{
+    std::vector<std::string> cells(360, "*");
+    for (std::size_t i = 0; i < cells.size(); i += 7)
+        cells[i] = "X";
+    cells[147] = "F";
+    std::vector<double> ns;
+    ns.reserve(1 << 20);
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        int found = 0;
+        for (const std::string& text : cells)
+            found += text == tela::cell::cleared;
+        for (const std::string& text : cells)
+            found += text == tela::cell::trail;
+        for (const std::string& text : cells)
+            found += text == tela::cell::enemy;
+        benchmark::DoNotOptimize(found);
+        const auto t1 = Clock::now();
+        const double elapsed = std::chrono::duration<double, std::nano>(t1 - t0).count();
+        state.SetIterationTime(elapsed * 1e-9);
+        if (ns.size() < ns.capacity())
+            ns.push_back(elapsed);
+        benchmark::ClobberMemory();
+    }
+    state.counters["median_ns"] = median(ns);
+}
+BENCHMARK(BM_ThreeScansFloor)->UseManualTime()->MinTime(2.0);
+
+// The parts of a tick that reach the toolkit, one at a time, for their heap
+// allocations.
+void countParts(benchmark::State& state, void (*part)(Ttela&, long))
+{
+    LiveForm& live = liveForm();
+    tela::bench::AllocationCount allocations;
+    long n = 0;
+    for (auto _ : state) {
+        const auto before = tela::bench::allocationCount();
+        part(live.form, n);
+        const auto after = tela::bench::allocationCount();
+        allocations.heap += (after - before).heap;
+        allocations.viaNew += (after - before).viaNew;
+        ++n;
+        if (n % 64 == 0)
+            QApplication::processEvents();
+    }
+    state.counters["allocs_per_call"] = static_cast<double>(allocations.heap) / static_cast<double>(n);
+    state.counters["via_new_per_call"] = static_cast<double>(allocations.viaNew) / static_cast<double>(n);
+}
+void BM_PartLogLine(benchmark::State& state)
+{
+    countParts(state, [](Ttela& form, long) { form.log.Lines().Add("1"); });
+}
+void BM_PartScoreCaption(benchmark::State& state)
+{
+    countParts(state, [](Ttela& form, long n) { form.score.setCaption(n % 2 ? "41" : "42"); });
+}
+void BM_PartCellWrite(benchmark::State& state)
+{
+    countParts(state, [](Ttela& form, long n) { form.mat.setCells(0, 17, n % 2 ? "~" : "*"); });
+}
+BENCHMARK(BM_PartLogLine);
+BENCHMARK(BM_PartScoreCaption);
+BENCHMARK(BM_PartCellWrite);
+
+// One full repaint of the grid, every cell with its text and the enemy's square,
+// into an image of the grid's size, against a QTableWidget of the same size
+// holding the same 360 texts.
+void renderInto(benchmark::State& state, QWidget& widget)
+{
+    QImage image(widget.size() * widget.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(widget.devicePixelRatio());
+    for (auto _ : state) {
+        widget.render(&image);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_RepaintGrid(benchmark::State& state)
+{
+    renderInto(state, liveForm().grid());
+}
+BENCHMARK(BM_RepaintGrid)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_RepaintTableWidget(benchmark::State& state)
+{
+    LiveForm& live = liveForm();
+    QWidget& grid = live.grid();
+    QTableWidget table(live.form.mat.RowCount(), live.form.mat.ColCount());
+    table.resize(grid.size());
+    table.setFont(grid.font());
+    table.horizontalHeader()->hide();
+    table.verticalHeader()->hide();
+    table.horizontalHeader()->setMinimumSectionSize(1);
+    table.verticalHeader()->setMinimumSectionSize(1);
+    table.horizontalHeader()->setDefaultSectionSize(live.form.mat.DefaultColWidth());
+    table.verticalHeader()->setDefaultSectionSize(live.form.mat.DefaultRowHeight());
+    for (int r = 0; r < table.rowCount(); ++r)
+        for (int c = 0; c < table.columnCount(); ++c)
+            table.setItem(r, c, new QTableWidgetItem(ui::qt::toQString(live.form.mat.Cells(c, r))));
+    table.show();
+    QApplication::processEvents();
+    renderInto(state, table);
+}
+BENCHMARK(BM_RepaintTableWidget)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Offscreen unless told otherwise: the figures are of our code and Qt's, not
+    // of a display server.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ui::TApplication application;
+    application.Initialize();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    theLiveForm = std::make_unique<LiveForm>();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    theLiveForm.reset();
+    return 0;
+}
