@@ -1,0 +1,22 @@
+# The icon and version resources of tela.exe. Included from app/, so that the
+# resource script joins the target in the target's own directory.
+enable_language(RC)
+find_program(TELA_CONVERT convert REQUIRED DOC "ImageMagick's convert, which packs the icon")
+
+# The five sizes drawn for the desktop, packed into one icon; each stays 32-bit
+# with its alpha channel.
+set(tela_icon ${CMAKE_CURRENT_BINARY_DIR}/win32/tela.ico)
+set(tela_icon_pngs)
+foreach(size 128 96 64 48 32)
+  list(APPEND tela_icon_pngs ${PROJECT_SOURCE_DIR}/assets/icons/tela-${size}.png)
+endforeach()
+add_custom_command(OUTPUT ${tela_icon}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/win32
+  COMMAND ${TELA_CONVERT} ${tela_icon_pngs} ${tela_icon}
+  DEPENDS ${tela_icon_pngs}
+  COMMENT "Packing the icon sizes into tela.ico"
+  VERBATIM)
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tela.rc.in ${CMAKE_CURRENT_BINARY_DIR}/win32/tela.rc @ONLY)
+target_sources(tela PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/win32/tela.rc ${tela_icon})
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/win32/tela.rc PROPERTIES OBJECT_DEPENDS ${tela_icon})

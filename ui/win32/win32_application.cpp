@@ -1,0 +1,133 @@
+#include "ui/win32/win32_native.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace ui::win32 {
+
+namespace {
+
+// A timer on a message-only window of its own.
+class TimerWindow final : public detail::NativeTimer, public Window {
+public:
+    explicit TimerWindow(TTimer& timer)
+        : timer_(timer)
+    {
+        create(0, timerClass, 0, HWND_MESSAGE, nullptr);
+    }
+    ~TimerWindow() override { KillTimer(hwnd(), timerId); }
+
+    void setRunning(bool running, int intervalMs) override
+    {
+        KillTimer(hwnd(), timerId);
+        running_ = running && intervalMs > 0;
+        if (!running_)
+            return;
+        interval_ = std::chrono::milliseconds(intervalMs);
+        due_ = Clock::now() + interval_;
+        SetTimer(hwnd(), timerId, UINT(intervalMs), nullptr);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr UINT_PTR timerId = 1;
+
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_TIMER || wParam != timerId)
+            return pass(message, wParam, lParam);
+        if (!running_)
+            return 0;
+        // The system rounds a timer up to its own tick of some 16 ms. Measuring
+        // each wait from when the last tick was due, not from when it came, keeps
+        // the cadence: 300 ms apart on average, however the ticks fall.
+        const Clock::time_point now = Clock::now();
+        due_ += interval_;
+        if (due_ <= now)
+            due_ = now + interval_;
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due_ - now).count();
+        SetTimer(hwnd(), timerId, UINT(std::max<long long>(wait, USER_TIMER_MINIMUM)), nullptr);
+        timer_.Timer();
+        return 0;
+    }
+
+    TTimer& timer_;
+    bool running_ = false;
+    Clock::duration interval_ {};
+    Clock::time_point due_ {};
+};
+
+class Application final : public detail::NativeApplication {
+public:
+    explicit Application(TApplication& app)
+        : app_(app)
+    {
+    }
+
+    // Windows always has a desktop to show the window on.
+    void initialize() override { prepareProcess(); }
+
+    void run() override
+    {
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+            dispatch(msg);
+    }
+
+    // The quit message waits in the queue until the running handler returns.
+    void quit() override { PostQuitMessage(0); }
+
+    void processMessages() override
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                // Left for the loop that runs the program.
+                PostQuitMessage(int(msg.wParam));
+                return;
+            }
+            dispatch(msg);
+        }
+    }
+
+    int messageBox(std::string_view text, std::string_view caption, int flags) override
+    {
+        HWND owner = nullptr;
+        if (TForm* main = app_.MainForm())
+            owner = formOf(main->Native()).hwnd();
+        return MessageBoxW(owner, widen(text).c_str(), widen(caption).c_str(), UINT(flags) | MB_TASKMODAL);
+    }
+
+private:
+    // The dialog manager moves the focus with Tab and the arrow keys on the
+    // form's controls; each control says through WM_GETDLGCODE which keys it
+    // keeps for itself.
+    static void dispatch(MSG& msg)
+    {
+        HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+        if (root && isFormWindow(root) && IsDialogMessageW(root, &msg))
+            return;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+
+    TApplication& app_;
+};
+
+} // namespace
+
+} // namespace ui::win32
+
+namespace ui::detail {
+
+std::unique_ptr<NativeApplication> createApplication(TApplication& app)
+{
+    return std::make_unique<win32::Application>(app);
+}
+
+std::unique_ptr<NativeTimer> createTimer(TTimer& timer)
+{
+    return std::make_unique<win32::TimerWindow>(timer);
+}
+
+} // namespace ui::detail
