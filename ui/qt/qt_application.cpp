@@ -214,8 +214,15 @@ private:
     // its own palette.
     static void configure()
     {
-        if (QStyle* style = QApplication::setStyle(QStringLiteral("Windows")))
-            QApplication::setPalette(everyRoleOf(style->standardPalette()));
+        if (QStyle* style = QApplication::setStyle(QStringLiteral("Windows"))) {
+            QPalette palette = everyRoleOf(style->standardPalette());
+            // The style derives its bevel shades from the button face; the classic
+            // desktop's own are the plain greys of its 3-D edges.
+            palette.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
+            palette.setColor(QPalette::Shadow, QColor(0x40, 0x40, 0x40));
+            palette.setColor(QPalette::Midlight, palette.color(QPalette::Button));
+            QApplication::setPalette(palette);
+        }
         QApplication::setFont(toQFont(TFont {}));
         // The program ends by Terminate only, never because a window closed.
         QApplication::setQuitOnLastWindowClosed(false);

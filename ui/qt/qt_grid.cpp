@@ -117,18 +117,39 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override
     {
-        QFrame::paintEvent(event);
+        QPainter painter(this);
+        const QRect contents = contentsRect();
+        if (!contents.contains(event->rect()))
+            paintSunkenEdge(painter);
         if (!grid_)
             return;
-        const QRect contents = contentsRect();
         const QRect dirty = event->rect().intersected(contents).translated(-contents.topLeft());
         if (dirty.isEmpty())
             return;
-        QPainter painter(this);
         painter.setClipRect(contents);
         painter.translate(contents.topLeft());
         PainterCanvas canvas(painter, palette());
         grid_->Paint(canvas, toTRect(dirty));
+    }
+
+    // The classic sunken edge, in whole 96-ppi pixels: the style draws its lines
+    // one device pixel thin, which leaves a gap in the edge at higher scales.
+    void paintSunkenEdge(QPainter& painter) const
+    {
+        const QPalette& colours = palette();
+        const int w = width();
+        const int h = height();
+        const auto line = [&](int x, int y, int lw, int lh, QPalette::ColorRole role) {
+            painter.fillRect(x, y, lw, lh, colours.color(role));
+        };
+        line(0, 0, w - 1, 1, QPalette::Dark);
+        line(0, 0, 1, h - 1, QPalette::Dark);
+        line(0, h - 1, w, 1, QPalette::Light);
+        line(w - 1, 0, 1, h, QPalette::Light);
+        line(1, 1, w - 3, 1, QPalette::Shadow);
+        line(1, 1, 1, h - 3, QPalette::Shadow);
+        line(1, h - 2, w - 2, 1, QPalette::Midlight);
+        line(w - 2, 1, 1, h - 2, QPalette::Midlight);
     }
 
     void keyPressEvent(QKeyEvent* event) override
