@@ -1,0 +1,146 @@
+// Faults met while the game runs its own message loop on the real form:
+// minimising, restoring, hiding and showing the window, and a close request
+// while the game-over box waits for its click. Each test function runs in a
+// process of its own, since ending the program is part of what is tested.
+#include "hardening_support.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+using hardening::board;
+using hardening::press;
+using hardening::widget;
+
+namespace {
+
+// Runs the message loop as the program does, with `act` run from inside it, and
+// ends it after `ms` if the program has not ended by then. True if the program
+// ended by itself.
+bool runLoop(const std::function<void()>& act, int ms)
+{
+    bool timedOut = false;
+    QTimer::singleShot(0, act);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&timedOut] {
+        timedOut = true;
+        QCoreApplication::exit(0);
+    });
+    watchdog.start(ms);
+    ui::Application().Run();
+    return !timedOut;
+}
+
+} // namespace
+
+class FaultTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The ticks go on through all of it, the board is never laid out again and
+    // the direction typed before is kept: showing the window again is not a
+    // new start.
+    void minimiseRestoreHideAndShowKeepTheGame()
+    {
+        hardening::SidewaysRandom random;
+        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        QVERIFY(hardening::showActive(form));
+        press(form, Qt::Key_D, Qt::NoModifier, "d");
+        // The player walks right from column 10 until the wall at 15.
+        QTRY_COMPARE_WITH_TIMEOUT(form.game().state.playerCol, 14, 5000);
+        QWidget& window = widget(form);
+
+        struct Step {
+            const char* what;
+            std::function<void()> act;
+        };
+        const Step steps[] = {
+            {"minimise", [&] { window.showMinimized(); }},
+            {"restore", [&] { window.showNormal(); }},
+            {"hide", [&] { form.Hide(); }},
+            {"show", [&] { form.Show(); }},
+            {"minimise again", [&] { window.setWindowState(Qt::WindowMinimized); }},
+            {"show while minimised", [&] { form.Show(); }},
+            {"restore again", [&] { window.setWindowState(Qt::WindowNoState); }},
+        };
+        for (const Step& step : steps) {
+            step.act();
+            const int ticks = random.reseeds;
+            // Wait for two ticks after the step, so one ran wholly after it.
+            QTRY_VERIFY2_WITH_TIMEOUT(random.reseeds >= ticks + 2, step.what, 3000);
+            QCOMPARE(form.log.Lines().Count(), 1 + random.reseeds);
+            QCOMPARE(form.game().state.direction, 'r');
+            QVERIFY2(form.Kronos.Enabled(), step.what);
+            QVERIFY2(!ui::Application().Terminated(), step.what);
+            // The cells the player left stay cleared and the enemy keeps to its row.
+            const std::string top = board(form)[0];
+            QVERIFY2(top.substr(10, 6) == "....PX", top.c_str());
+            QCOMPARE(form.game().state.playerCol, 14);
+            QCOMPARE(board(form)[7].find('F') >= 14, true);
+        }
+        QVERIFY(form.score.Caption() != "score");
+    }
+
+    // The box holds the program: a close request from the title bar while it
+    // is open ends nothing, and the game ends only once the box is dismissed,
+    // with the form still there until then.
+    void closeWhileTheGameOverBoxIsOpenWaitsForTheBox()
+    {
+        hardening::SidewaysRandom random;
+        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        QVERIFY(hardening::showActive(form));
+        // The enemy is gone from the board: the next tick ends the game.
+        form.mat.setCells(17, 7, "");
+
+        int closeRequests = 0;
+        bool boxStillOpen = false;
+        bool programStillRunning = false;
+        bool formStillShown = false;
+        QMessageBox* seenBox = nullptr;
+        std::function<void()> closeThenAnswer = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(20, closeThenAnswer);
+                return;
+            }
+            seenBox = box;
+            if (closeRequests < 3) {
+                // As the window manager asks when the title bar's close button
+                // is clicked; asked three times, each a little later.
+                ++closeRequests;
+                widget(form).windowHandle()->close();
+                QTimer::singleShot(50, closeThenAnswer);
+                return;
+            }
+            boxStillOpen = QApplication::activeModalWidget() == box && box->isVisible();
+            programStillRunning = !ui::Application().Terminated();
+            formStillShown = widget(form).isVisible();
+            box->button(QMessageBox::Ok)->click();
+        };
+        QTimer::singleShot(20, closeThenAnswer);
+
+        const bool ended = runLoop([] {}, 10000);
+        QVERIFY(ended);
+        QVERIFY(seenBox);
+        QCOMPARE(closeRequests, 3);
+        QVERIFY(boxStillOpen);
+        QVERIFY(programStillRunning);
+        QVERIFY(formStillShown);
+        QVERIFY(ui::Application().Terminated());
+        QVERIFY(!form.Kronos.Enabled());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    ui::TApplication application;
+    application.Initialize();
+    FaultTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "fault_test.moc"
