@@ -7,7 +7,24 @@ cd "$(dirname "$0")"
 
 scripts/setup.sh "$@"
 
+win32=0
+for arg in "$@"; do
+  [ "$arg" != --win32 ] || win32=1
+done
+
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset default
 cmake --build --preset default --parallel "$jobs"
 ctest --preset default --parallel "$jobs"
+
+if [ "$win32" -eq 1 ]; then
+  cmake --preset win32
+  cmake --build --preset win32 --parallel "$jobs"
+  # The tests' wine server and services start here, with their standard streams
+  # closed, so that ctest never waits on them; they stop again at the end. The
+  # end-to-end test runs a server of its own.
+  prefix=$PWD/build/win32/wine/tests
+  trap 'WINEPREFIX="$prefix" timeout -k 5 30 wineserver -k >/dev/null 2>&1 || true' EXIT
+  cmake/wine-prefix.sh --start "$prefix"
+  ctest --preset win32 --parallel "$jobs"
+fi

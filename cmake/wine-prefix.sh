@@ -26,12 +26,24 @@ export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all
 # network.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+# Its number goes up whenever a prefix is to get something new, so that older
+# prefixes are made again.
+ready=$prefix/.tela-ready-2
+
 mkdir -p "$(dirname "$prefix")"
+
+# Runs a wine program with a time limit. The lock below must not reach it: a
+# wine server it starts lives on and would hold the lock for as long.
+limit() {
+    local seconds=$1
+    shift
+    timeout -k 5 "$seconds" "$@" 9>&-
+}
 
 create() {
     local log=$prefix.log
     rm -rf "$prefix"
-    if ! timeout -k 5 180 wineboot -i </dev/null >"$log" 2>&1; then
+    if ! limit 180 wineboot -i </dev/null >"$log" 2>&1; then
         echo "wine-prefix.sh: wineboot failed, see $log" >&2
         return 1
     fi
@@ -84,7 +96,7 @@ REGEDIT4
 "WindowFrame"="0 0 0"
 "WindowText"="0 0 0"
 REG
-    if ! timeout -k 5 60 wine regedit /S "$(winepath_of "$reg")" </dev/null >>"$log" 2>&1; then
+    if ! limit 60 wine regedit /S "$(winepath_of "$reg")" </dev/null >>"$log" 2>&1; then
         echo "wine-prefix.sh: could not write the registry, see $log" >&2
         return 1
     fi
@@ -95,8 +107,8 @@ REG
     ln -sf /usr/share/wine/fonts/*.ttf /usr/share/wine/fonts/*.fon "$fonts"/
 
     # The server writes the registry out when it ends.
-    timeout -k 5 60 wineserver -w </dev/null >>"$log" 2>&1 || true
-    touch "$prefix/.tela-ready"
+    limit 60 wineserver -w </dev/null >>"$log" 2>&1 || true
+    touch "$ready"
 }
 
 # The Windows path of a file, for wine's own programs: drive Z: is the root.
@@ -107,14 +119,15 @@ winepath_of() {
 # Tests running side by side wait for the one that creates the prefix.
 exec 9>"$prefix.lock"
 flock 9
-if [ ! -e "$prefix/.tela-ready" ]; then
+if [ ! -e "$ready" ]; then
     create
 fi
+exec 9>&-
 
 if [ "$start" -eq 1 ]; then
     # Fails harmlessly when the server already runs. It stays up a minute after
     # its last program ends, so consecutive tests share it.
-    timeout -k 5 30 wineserver -p60 </dev/null >/dev/null 2>&1 || true
-    timeout -k 5 60 wine cmd /c exit </dev/null >/dev/null 2>&1 ||
+    limit 30 wineserver -p60 </dev/null >/dev/null 2>&1 || true
+    limit 60 wine cmd /c exit </dev/null >/dev/null 2>&1 ||
         { echo "wine-prefix.sh: wine does not start in $prefix" >&2; exit 1; }
 fi

@@ -59,6 +59,19 @@ std::wstring textOf(HWND hwnd)
     return buffer;
 }
 
+// A text on one line of the report: its line breaks as \n.
+std::string oneLine(const std::wstring& text)
+{
+    std::string line;
+    for (char ch : utf8(text)) {
+        if (ch == '\n')
+            line += "\\n";
+        else if (ch != '\r')
+            line += ch;
+    }
+    return line;
+}
+
 std::wstring classOf(HWND hwnd)
 {
     wchar_t buffer[256] = {};
@@ -126,6 +139,25 @@ int windowCommand()
     std::printf("style caption=%d sizable=%d sysmenu=%d minimize=%d maximize=%d\n",
         (style & WS_CAPTION) == WS_CAPTION, (style & WS_THICKFRAME) != 0, (style & WS_SYSMENU) != 0,
         (style & WS_MINIMIZEBOX) != 0, (style & WS_MAXIMIZEBOX) != 0);
+    // The close button is where the title bar answers HTCLOSE; its middle is
+    // the place to click.
+    TITLEBARINFO title {};
+    title.cbSize = sizeof title;
+    if (GetTitleBarInfo(top, &title)) {
+        const LONG y = (title.rcTitleBar.top + title.rcTitleBar.bottom) / 2;
+        LONG first = -1;
+        LONG last = -1;
+        for (LONG x = title.rcTitleBar.left; x < title.rcTitleBar.right; ++x) {
+            DWORD_PTR hit = HTNOWHERE;
+            SendMessageTimeoutW(top, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000, &hit);
+            if (hit == HTCLOSE) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        if (first >= 0)
+            std::printf("close-button %ld %ld\n", (first + last) / 2, y);
+    }
     // In z-order, which is the order Tab walks.
     for (HWND child : childrenOf(top)) {
         RECT r;
@@ -137,7 +169,7 @@ int windowCommand()
         const LONG exStyle = GetWindowLongW(child, GWL_EXSTYLE);
         std::printf("child %s \"%s\" at %ld %ld size %ld %ld client %ld %ld visible=%d tabstop=%d sunken=%d "
                     "vscroll=%d\n",
-            utf8(classOf(child)).c_str(), utf8(textOf(child)).c_str(), r.left, r.top, r.right - r.left,
+            utf8(classOf(child)).c_str(), oneLine(textOf(child)).c_str(), r.left, r.top, r.right - r.left,
             r.bottom - r.top, inner.right, inner.bottom, (childStyle & WS_VISIBLE) != 0,
             (childStyle & WS_TABSTOP) != 0, (exStyle & WS_EX_CLIENTEDGE) != 0,
             (childStyle & WS_VSCROLL) != 0);

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# What tela.exe is and carries: a 32-bit GUI executable for Intel 80386 that
+# needs no DLL beside the system's own, with an icon of five sizes, each 32-bit
+# with an alpha channel, version information, and no manifest that would turn
+# the themed controls on.
+#
+#   exe_check.sh <tela.exe> <probe.exe> <wine-run.sh> <objdump> <version>
+set -uo pipefail
+
+tela=${1:?usage: exe_check.sh <tela.exe> <probe.exe> <wine-run.sh> <objdump> <version>}
+probe=${2:?missing probe.exe}
+wine_run=${3:?missing wine-run.sh}
+objdump=${4:?missing objdump}
+version=${5:?missing the version}
+
+failures=0
+fail() {
+    echo "exe_check: FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+say() { echo "exe_check: $*"; }
+
+if command -v file >/dev/null; then
+    kind=$(file -b "$tela")
+    case "$kind" in
+        "PE32 executable (GUI) Intel 80386"*) say "file: $kind" ;;
+        *) fail "file says '$kind', expected a PE32 GUI executable for Intel 80386" ;;
+    esac
+fi
+
+headers=$("$objdump" -p "$tela") || { fail "objdump cannot read $tela"; exit 1; }
+grep -q 'file format pei-i386' <<<"$headers" || fail "not an i386 PE image"
+grep -qE '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || fail "not a PE32 (32-bit) image"
+grep -qE '^Subsystem[[:space:]]+00000002[[:space:]]+\(Windows GUI\)' <<<"$headers" || fail "not the GUI subsystem"
+
+# Linked statically: the C++ runtime, libgcc and winpthread are inside.
+dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
+for dll in $dlls; do
+    case "$dll" in
+        kernel32.dll | user32.dll | gdi32.dll | msvcrt.dll) ;;
+        *) fail "tela.exe needs $dll, which Windows does not ship" ;;
+    esac
+done
+say "imports: $dlls"
+
+report=$("$wine_run" "$probe" exe "Z:${tela//\//\\}" | tr -d '\r') || fail "the probe could not read the executable"
+echo "$report" | sed 's/^/exe_check: /'
+for size in 128 96 64 48 32; do
+    grep -qx "icon ${size}x$size 32-bit alpha" <<<"$report" || fail "no 32-bit ${size} x $size icon with an alpha channel"
+done
+icons=$(grep -c '^icon [0-9]' <<<"$report")
+[ "$icons" -eq 5 ] || fail "the icon holds $icons images, expected 5"
+grep -qxF "version $version.0" <<<"$report" || fail "the version information does not say $version"
+grep -qx 'ProductName "tela"' <<<"$report" || fail "the version information does not name the product tela"
+grep -qxE 'manifest (none|common-controls-6=0)' <<<"$report" || fail "a manifest asks for the themed common controls"
+
+[ "$failures" -eq 0 ] || exit 1
+say "PASS"

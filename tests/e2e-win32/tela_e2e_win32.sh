@@ -1,0 +1,425 @@
+#!/usr/bin/env bash
+# tela.exe under wine in a virtual X display of its own, played as a player
+# plays it: the window "tela" in its place with its controls, the enemy's purple
+# square on the screen, a typed "a" walking the player left, Tab moving the
+# focus to "fechar" and back, Enter in the grid stopping the player and pressing
+# nothing, a click on "fechar" ending the program with status 0; a second game
+# ended the same way by the title bar's close button; then a third game played to
+# its end, where the box ":/" "Game Over" closes with Return and the program ends
+# with status 0.
+#
+#   tela_e2e_win32.sh <tela.exe> <probe.exe> <wine-prefix.sh> <prefix> [<output folder>]
+#
+# The prefix is this test's own: the script starts its wine server against its
+# own display and stops it at the end, with the display, and nothing else.
+# Screenshots and logs stay in the output folder for a look afterwards.
+set -uo pipefail
+
+tela=${1:?usage: tela_e2e_win32.sh <tela.exe> <probe.exe> <wine-prefix.sh> <prefix> [<output folder>]}
+probe=${2:?missing probe.exe}
+prepare=${3:?missing wine-prefix.sh}
+prefix=${4:?missing the prefix}
+out=${5:-.}
+mkdir -p "$out" || exit 1
+out=$(cd "$out" && pwd)
+
+say() { echo "tela_e2e_win32: $*"; }
+
+xvfb_pid=""
+tela_pid=""
+server_up=0
+
+export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+cleanup() {
+    if [ -n "$tela_pid" ]; then
+        kill "$tela_pid" 2>/dev/null
+        wait "$tela_pid" 2>/dev/null
+    fi
+    # Ends this prefix's server and the wine services it runs, no other.
+    [ "$server_up" -eq 0 ] || timeout -k 5 30 wineserver -k >/dev/null 2>&1
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+    echo "tela_e2e_win32: FAIL: $*" >&2
+    local log
+    for log in "$out"/tela-*.log "$out"/probe-*.log; do
+        [ -s "$log" ] || continue
+        echo "--- $(basename "$log"):" >&2
+        tail -n 20 "$log" >&2
+    done
+    echo "tela_e2e_win32: screenshots and logs are in $out" >&2
+    exit 1
+}
+
+for tool in Xvfb xdpyinfo xdotool import convert od awk wine wineserver timeout; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh --win32 installs it)"
+done
+[ -f "$tela" ] || fail "no program at $tela"
+[ -f "$probe" ] || fail "no probe at $probe"
+rm -f "$out"/shot-*.png "$out"/*.log
+
+# Polls a command every tenth of a second until it succeeds or the time is up.
+# While a game is running, its end ends the wait at once.
+wait_until() {
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    while ! "$@"; do
+        if [ -n "$tela_pid" ] && ! kill -0 "$tela_pid" 2>/dev/null; then
+            wait "$tela_pid"
+            local status=$?
+            tela_pid=""
+            fail "tela.exe ended with status $status while waiting for $what"
+        fi
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# Waits for the game to end by itself and checks its status.
+wait_for_exit() {
+    local seconds=$1 after=$2
+    local deadline=$((SECONDS + seconds))
+    while kill -0 "$tela_pid" 2>/dev/null; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            shot "still-running"
+            fail "tela.exe still runs $seconds s after $after"
+        fi
+        sleep 0.1
+    done
+    wait "$tela_pid"
+    local status=$?
+    tela_pid=""
+    [ "$status" -eq 0 ] || fail "tela.exe ended with status $status after $after, expected 0"
+    say "after $after tela.exe ended with status 0"
+}
+
+# --- A display of our own, and wine on it --------------------------------------------
+
+xvfb_ready() {
+    kill -0 "$xvfb_pid" 2>/dev/null || return 0
+    # Only the lock holding our server's PID says that the display is ours.
+    local lock_pid
+    lock_pid=$(tr -d ' \n' 2>/dev/null <"/tmp/.X$1-lock")
+    [ "$lock_pid" = "$xvfb_pid" ] && xdpyinfo -display ":$1" >/dev/null 2>&1
+}
+
+start_display() {
+    local attempt n
+    for ((attempt = 0; attempt < 20; attempt++)); do
+        # A high, random number keeps clear of the usual displays and of other
+        # tests picking at the same moment; a clash only costs another try.
+        n=$((2000 + RANDOM % 28000))
+        if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
+            continue
+        fi
+        Xvfb ":$n" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        wait_until 15 "Xvfb on :$n" xvfb_ready "$n" || fail "Xvfb on :$n did not answer within 15 s"
+        if kill -0 "$xvfb_pid" 2>/dev/null; then
+            export DISPLAY=":$n"
+            return
+        fi
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=""
+    done
+    fail "found no free display in 20 tries"
+}
+
+start_display
+say "Xvfb runs on $DISPLAY"
+
+"$prepare" "$prefix" >"$out/prefix.log" 2>&1 || fail "the wine prefix could not be made: $(cat "$out/prefix.log")"
+# A server left from an earlier run would hold on to a display that is gone.
+timeout -k 5 30 wineserver -k >/dev/null 2>&1
+server_up=1
+"$prepare" --start "$prefix" >>"$out/prefix.log" 2>&1 || fail "wine does not start: $(cat "$out/prefix.log")"
+
+# Windows paths for the programs wine runs: drive Z: is the root.
+winpath() { echo "Z:${1//\//\\}"; }
+
+run_probe() {
+    local name=$1
+    shift
+    timeout -k 5 60 wine "$probe" "$@" >"$out/probe-$name.log" 2>&1
+    local status=$?
+    tr -d '\r' <"$out/probe-$name.log" >"$out/probe-$name.txt"
+    return $status
+}
+
+# The line of the probe's report that starts with these words, or nothing.
+report() { grep -m 1 -- "^$2" "$out/probe-$1.txt"; }
+expect_line() {
+    local name=$1 line=$2
+    grep -qxF -- "$line" "$out/probe-$name.txt" ||
+        fail "the probe's \"$name\" report lacks the line '$line'; it says: $(tr '\n' '|' <"$out/probe-$name.txt")"
+}
+
+start_tela() {
+    local name=$1
+    timeout -k 5 300 wine "$tela" >"$out/tela-$name.log" 2>&1 &
+    tela_pid=$!
+    wait_until 30 "the window" find_window || fail "no visible window named \"tela\" within 30 s"
+}
+
+win=""
+find_window() {
+    win=$(xdotool search --onlyvisible --name '^tela$' 2>/dev/null | head -n 1)
+    [ -n "$win" ]
+}
+
+# Without a window manager keys go to the focused window under the pointer.
+focus_window() {
+    xdotool windowfocus --sync "$1" || fail "xdotool could not focus the window"
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove --sync $((X + 5)) $((Y + 5)) || fail "xdotool could not move the pointer"
+}
+
+# --- Reading the board off the screen ------------------------------------------------
+
+# Set from the probe's report: where the grid's client area is on the screen.
+grid_x=0
+grid_y=0
+enemy_hex=4b0a94
+line_hex=c0c0c0
+
+# Takes a screenshot and describes every cell (col,row) by the number of its
+# pixels in the enemy's colour, the number of distinct colours in it and all its
+# pixels; counts in bad_lines the grid-line pixels that are not silver.
+declare -A purple distinct pixels
+bad_lines=0
+shot() {
+    local name=$1
+    import -window root "$out/shot-$name.png" || fail "import could not take a screenshot"
+    purple=() distinct=() pixels=()
+    local c r p d px
+    while read -r c r p d px; do
+        if [ "$c" = lines ]; then
+            bad_lines=$r
+        else
+            purple[$c,$r]=$p distinct[$c,$r]=$d pixels[$c,$r]=$px
+        fi
+    done < <(convert "$out/shot-$name.png" -crop "380x342+$grid_x+$grid_y" +repage -alpha off -depth 8 rgb:- |
+        od -An -v -tx1 -w3 |
+        awk -v enemy="$enemy_hex" -v line="$line_hex" '
+            {
+                x = (NR - 1) % 380; y = int((NR - 1) / 380); colour = $1 $2 $3
+                if (x % 19 == 18 || y % 19 == 18) {
+                    if (colour != line) bad++
+                    next
+                }
+                k = int(x / 19) " " int(y / 19)
+                pixels[k] = pixels[k] colour
+                if (colour == enemy) purple[k]++
+                if (!((k, colour) in seen)) { seen[k, colour] = 1; distinct[k]++ }
+            }
+            END {
+                for (k in pixels) print k, purple[k] + 0, distinct[k], pixels[k]
+                print "lines", bad + 0
+            }')
+    [ "${#pixels[@]}" -eq 360 ] || fail "read ${#pixels[@]} cells off shot-$name.png, expected 360"
+}
+
+is_blank() { [ "${distinct[$1,$2]}" -eq 1 ]; }
+describe() {
+    echo "${pixels[$1,$2]}" | fold -w 6 | sort | uniq -c | sort -rn | head -n 4 |
+        awk '{ printf "%s#%s x%s", sep, $2, $1; sep = ", " }'
+}
+pixel_at() {
+    convert "$out/shot-$1.png" -crop "1x1+$2+$3" +repage -alpha off -depth 8 rgb:- | od -An -v -tx1 | tr -d ' \n'
+}
+
+# === A first game: the window, the board, steering, focus, the close button ==========
+
+start_tela first
+say "the window is up"
+
+eval "$(xdotool getwindowgeometry --shell "$win")"
+# Wine draws the frame itself in an undecorated X window: the X window is the
+# whole form, frame and caption included.
+[ "$X,$Y" = "452,238" ] || fail "the X window is at $X,$Y, expected 452,238"
+[ "${WIDTH}x$HEIGHT" = "490x466" ] || fail "the X window is ${WIDTH}x$HEIGHT, expected 490x466"
+
+run_probe window window || fail "the probe could not read the window"
+expect_line window "window 452 238 490 466"
+expect_line window "style caption=1 sizable=1 sysmenu=1 minimize=1 maximize=1"
+grid_line=$(report window "child TelaGrid ")
+case "$grid_line" in
+    *'at 8 0 size 401 369 client 397 365 visible=1 tabstop=1 sunken=1 vscroll=0') ;;
+    *) fail "the grid is not a sunken 401 x 369 control at 8,0 with a 397 x 365 inside: '$grid_line'" ;;
+esac
+# The log starts with the line "log"; each tick adds "-1", "0" or "1".
+memo_line=$(report window "child Edit ")
+memo_pattern='^child Edit "log(\\n(-1|0|1))*" at 432 80 size 185 265 .* visible=0 tabstop=1 sunken=1 vscroll=1$'
+[[ $memo_line =~ $memo_pattern ]] ||
+    fail "the log is not a hidden 185 x 265 edit at 432,80 with a vertical scroll bar holding the log: '$memo_line'"
+expect_line window 'child Button "fechar" at 336 376 size 65 25 client 65 25 visible=1 tabstop=1 sunken=0 vscroll=0'
+label_line=$(report window "child Static ")
+case "$label_line" in
+    *'at 416 8 size '*'visible=1 tabstop=0 '*) ;;
+    *) fail "the score label is not at 416,8: '$label_line'" ;;
+esac
+# Tab walks the controls in this order: grid, log, button.
+order=$(grep '^child' "$out/probe-window.txt" | awk '{ print $2 }' | tr '\n' ' ')
+[ "$order" = "TelaGrid Edit Button Static " ] || fail "the controls stand in the order $order, expected grid, log, button"
+expect_line window 'focus TelaGrid ""'
+say "the form stands at 452,238, 490 x 466, sizable with its caption buttons; its controls are in place; the grid has the focus"
+
+read -r _ client_x client_y _ < <(report window "client ")
+[ -n "$client_y" ] || fail "no client area in the probe's report"
+# The grid stands at 8,0 in the client area with a 2-pixel sunken edge.
+grid_x=$((client_x + 8 + 2))
+grid_y=$((client_y + 0 + 2))
+
+painted() {
+    shot start
+    ! is_blank 10 0 && ! is_blank 9 0
+}
+wait_until 10 "the first paint" painted || fail "the board is not drawn within 10 s"
+[ "$bad_lines" -eq 0 ] || fail "$bad_lines pixels of the grid lines are not silver (#$line_hex)"
+
+# The classic button face of the test prefix, right of the grid below the score.
+face=$(pixel_at start $((client_x + 440)) $((client_y + 300)))
+[ "$face" = "d4d0c8" ] || fail "the form's background is #$face, expected the classic button face #d4d0c8"
+say "the form is painted in the classic button face, the grid lines in silver"
+
+enemy=""
+for ((r = 0; r < 18; r++)); do
+    for ((c = 0; c < 20; c++)); do
+        p=${purple[$c,$r]}
+        if [ "$p" -eq 324 ]; then
+            enemy+=" ($c,$r)"
+        elif [ "$p" -gt 0 ]; then
+            fail "cell ($c,$r) holds $p pixels of the enemy's colour, not a whole square"
+        fi
+    done
+done
+enemy=${enemy# }
+case "$enemy" in
+    "") fail "no cell filled with the enemy's colour #$enemy_hex" ;;
+    *" "*) fail "more than one enemy square: $enemy" ;;
+esac
+say "the enemy's square, exactly (75,10,148), fills cell $enemy"
+
+player=${pixels[10,0]}
+[ "$player" != "${pixels[9,0]}" ] || fail "the player's cell (10,0) looks like the dot beside it"
+
+focus_window "$win"
+xdotool key a || fail "xdotool could not type"
+sleep 0.7
+shot moving
+is_blank 10 0 || fail "the player's start cell (10,0) still shows $(describe 10 0) 0.7 s after \"a\""
+at=""
+for c in 9 8 7 6; do
+    [ "${pixels[$c,0]}" = "$player" ] && at=$c
+done
+[ -n "$at" ] || fail "no player in row 0 between columns 6 and 9 0.7 s after \"a\"; (9,0) shows $(describe 9 0)"
+for ((c = at + 1; c <= 10; c++)); do
+    is_blank $c 0 || fail "the player is at ($at,0) but the cell ($c,0) it passed shows $(describe $c 0)"
+done
+at_wall() {
+    shot wall
+    [ "${pixels[6,0]}" = "$player" ]
+}
+wait_until 5 "the player to reach the wall" at_wall || fail "the player did not reach (6,0) within 5 s"
+say "a typed \"a\" walked the player left from (10,0) to the wall at (5,0), clearing the cells behind it"
+
+# Enter is a character like any other to the grid: it stops the player, and it
+# presses no button.
+player_col() {
+    local c
+    for ((c = 6; c <= 14; c++)); do
+        [ "${pixels[$c,0]}" = "$player" ] && echo "$c" && return
+    done
+}
+# Enter comes a tick or two after "d", well before the player would reach the
+# wall at (15,0), so a player still walking would show.
+xdotool key d
+sleep 0.45
+xdotool key Return
+sleep 0.5
+shot enter-1
+stopped_at=$(player_col)
+sleep 0.7
+shot enter-2
+kill -0 "$tela_pid" 2>/dev/null || fail "Enter in the grid ended the program"
+[ -n "$stopped_at" ] && [ "$stopped_at" -ge 7 ] || fail "\"d\" did not walk the player right from (6,0)"
+[ "$stopped_at" = "$(player_col)" ] && [ "$stopped_at" -lt 14 ] ||
+    fail "the player went on after Enter: at ($stopped_at,0), 0.7 s later at ($(player_col),0)"
+run_probe enter focus || fail "the probe could not read the focus"
+expect_line enter 'focus TelaGrid ""'
+say "\"d\" turned the player right; Enter stopped it at ($stopped_at,0) and pressed no button"
+
+xdotool key Tab
+sleep 0.3
+run_probe tab focus || fail "the probe could not read the focus"
+expect_line tab 'focus Button "fechar"'
+# Typed characters go to the button now, which does nothing with them.
+xdotool key a
+sleep 0.7
+shot after-tab
+[ "${pixels[$stopped_at,0]}" = "$player" ] || fail "\"a\" typed with the focus on \"fechar\" moved the player"
+xdotool key shift+Tab
+sleep 0.3
+run_probe backtab focus || fail "the probe could not read the focus"
+expect_line backtab 'focus TelaGrid ""'
+say "Tab takes the focus to \"fechar\" past the hidden log, where keys do not steer; Shift+Tab back"
+
+# "fechar" stands at 336,376 in the client area and is 65 x 25, as checked above.
+xdotool mousemove --sync $((client_x + 336 + 32)) $((client_y + 376 + 12)) click 1 || fail "xdotool could not click"
+wait_for_exit 10 "the click on \"fechar\""
+
+# === A game closed by its title bar ===================================================
+
+start_tela closed
+run_probe title window || fail "the probe could not read the window"
+read -r _ close_x close_y < <(report title "close-button ")
+[ -n "$close_y" ] || fail "the title bar has no close button"
+focus_window "$win"
+xdotool mousemove --sync "$close_x" "$close_y" click 1 || fail "xdotool could not click"
+wait_for_exit 10 "a click on the title bar's close button"
+
+# === A game played to its end ===================================================
+
+start_tela second
+focus_window "$win"
+say "a last game: the probe chases the enemy and says the keys, xdotool types them"
+keys=0
+while read -r key; do
+    key=${key%$'\r'}
+    case "$key" in
+        box) break ;;
+        [adsw])
+            xdotool key "$key" || fail "xdotool could not type"
+            keys=$((keys + 1))
+            ;;
+    esac
+done < <(timeout -k 5 200 wine "$probe" chase 180 2>"$out/probe-chase.log")
+kill -0 "$tela_pid" 2>/dev/null || fail "tela.exe ended before its game-over box was dismissed"
+say "the game is over after $keys keys"
+
+run_probe box box 10 || fail "the probe found no game-over box"
+expect_line box 'box ":/"'
+expect_line box 'text "Game Over"'
+expect_line box 'icons 0'
+expect_line box 'owner "tela" enabled=0'
+buttons=$(grep -c '^button' "$out/probe-box.txt")
+[ "$buttons" -eq 1 ] || fail "the box has $buttons buttons, expected OK alone"
+expect_line box 'button "OK"'
+shot box
+say "the box \":/\" says \"Game Over\" with one OK button and no icon; the form is disabled under it"
+
+box_window=$(xdotool search --onlyvisible --name '^:/$' 2>/dev/null | head -n 1)
+[ -n "$box_window" ] || fail "the box has no X window"
+focus_window "$box_window"
+xdotool key Return || fail "xdotool could not type"
+wait_for_exit 10 "Return in the game-over box"
+
+say "PASS"
