@@ -6,7 +6,7 @@
 # nothing, a click on "fechar" ending the program with status 0; a second game
 # ended the same way by the title bar's close button; then a third game played to
 # its end, where the box ":/" "Game Over" closes with Return and the program ends
-# with status 0.
+# with status 0; last, the whole layout scaled at 144 pixels per inch.
 #
 #   tela_e2e_win32.sh <tela.exe> <probe.exe> <wine-prefix.sh> <prefix> [<output folder>]
 #
@@ -141,6 +141,13 @@ say "Xvfb runs on $DISPLAY"
 timeout -k 5 30 wineserver -k >/dev/null 2>&1
 server_up=1
 "$prepare" --start "$prefix" >>"$out/prefix.log" 2>&1 || fail "wine does not start: $(cat "$out/prefix.log")"
+
+# The screen's resolution as Windows reports it to programs started afterwards.
+set_ppi() {
+    timeout -k 5 30 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+        </dev/null >>"$out/prefix.log" 2>&1 || fail "could not set the resolution to $1 ppi"
+}
+set_ppi 96
 
 # Windows paths for the programs wine runs: drive Z: is the root.
 winpath() { echo "Z:${1//\//\\}"; }
@@ -421,5 +428,34 @@ box_window=$(xdotool search --onlyvisible --name '^:/$' 2>/dev/null | head -n 1)
 focus_window "$box_window"
 xdotool key Return || fail "xdotool could not type"
 wait_for_exit 10 "Return in the game-over box"
+
+# === The form at 144 pixels per inch ===================================================
+
+# Everything the layout says scales by 1.5: positions, sizes and fonts.
+set_ppi 144
+start_tela ppi144
+run_probe ppi144 window || fail "the probe could not read the window"
+set_ppi 96
+expect_line ppi144 "window 678 357 735 699"
+grid_line=$(report ppi144 "child TelaGrid ")
+case "$grid_line" in
+    *'at 12 0 size 602 554 '*) ;;
+    *) fail "at 144 ppi the grid is not 602 x 554 at 12,0: '$grid_line'" ;;
+esac
+button_line=$(report ppi144 'child Button "fechar"')
+case "$button_line" in
+    *'at 504 564 size 98 38 '*) ;;
+    *) fail "at 144 ppi \"fechar\" is not 98 x 38 at 504,564: '$button_line'" ;;
+esac
+label_line=$(report ppi144 "child Static ")
+case "$label_line" in
+    *'at 624 12 size '*) ;;
+    *) fail "at 144 ppi the score label is not at 624,12: '$label_line'" ;;
+esac
+say "at 144 ppi the form stands at 678,357, 735 x 699, its controls scaled alike"
+read -r _ client_x client_y _ < <(report ppi144 "client ")
+focus_window "$win"
+xdotool mousemove --sync $((client_x + 504 + 49)) $((client_y + 564 + 19)) click 1 || fail "xdotool could not click"
+wait_for_exit 10 "the click on \"fechar\" at 144 ppi"
 
 say "PASS"
