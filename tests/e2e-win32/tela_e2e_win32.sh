@@ -3,7 +3,8 @@
 # plays it: the window "tela" in its place with its controls, the enemy's purple
 # square on the screen, a typed "a" walking the player left, Tab moving the
 # focus to "fechar" and back, Enter in the grid stopping the player and pressing
-# nothing, a click on "fechar" ending the program with status 0; a second game
+# nothing, the current cell and the selection moved by the mouse and the arrow
+# keys, a click on "fechar" ending the program with status 0; a second game
 # ended the same way by the title bar's close button; then a third game played to
 # its end, where the box ":/" "Game Over" closes with Return and the program ends
 # with status 0; last, the whole layout scaled at 144 pixels per inch.
@@ -378,6 +379,44 @@ sleep 0.3
 run_probe backtab focus || fail "the probe could not read the focus"
 expect_line backtab 'focus TelaGrid ""'
 say "Tab takes the focus to \"fechar\" past the hidden log, where keys do not steer; Shift+Tab back"
+
+# The current cell and the selection: a click, a Shift+click, the arrow keys.
+# Selected cells show the classic highlight colour, the current cell of the
+# focused grid its normal colours and the dotted frame.
+highlight=0a246a
+# The colour most of a cell shows.
+ground() { echo "${pixels[$1,$2]}" | fold -w 6 | sort | uniq -c | sort -rn | awk 'NR == 1 { print $2 }'; }
+# The dotted focus frame: black dots along the cell's top row, where no text
+# reaches.
+framed() { [ "$(echo "${pixels[$1,$2]:0:108}" | fold -w 6 | grep -c '^000000$')" -ge 4 ]; }
+click_cell() {
+    xdotool mousemove --sync $((grid_x + $1 * 19 + 9)) $((grid_y + $2 * 19 + 9)) || fail "xdotool could not move"
+    shift 2
+    xdotool "$@" || fail "xdotool could not click"
+}
+expect_cells() {
+    local colour=$1 what=$2 cell
+    shift 2
+    for cell in "$@"; do
+        [ "$(ground ${cell%,*} ${cell#*,})" = "$colour" ] || fail "cell ($cell) is not $what: $(describe ${cell%,*} ${cell#*,})"
+    done
+}
+click_cell 2 2 click 1
+click_cell 4 3 keydown shift click 1 keyup shift
+sleep 0.3
+shot selection
+expect_cells "$highlight" "highlighted" 2,2 3,2 4,2 2,3 3,3
+expect_cells ffffff "in the normal colours" 4,3 5,3 1,2 2,4
+framed 4 3 || fail "the current cell (4,3) has no focus frame: $(describe 4 3)"
+! framed 3 3 || fail "the focus frame shows on (3,3), which is not the current cell"
+xdotool key Right shift+Down
+sleep 0.3
+shot arrows
+expect_cells "$highlight" "highlighted" 5,3
+expect_cells ffffff "in the normal colours" 2,2 4,2 3,3 4,3 5,4
+framed 5 4 || fail "the current cell (5,4) has no focus frame: $(describe 5 4)"
+! framed 4 3 || fail "the focus frame stayed on (4,3)"
+say "a click and a Shift+click select (2,2) to (4,3); Right and Shift+Down make (5,3) to (5,4) the selection"
 
 # "fechar" stands at 336,376 in the client area and is 65 x 25, as checked above.
 xdotool mousemove --sync $((client_x + 336 + 32)) $((client_y + 376 + 12)) click 1 || fail "xdotool could not click"

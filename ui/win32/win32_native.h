@@ -141,7 +141,7 @@ public:
     TRect bounds() const override { return placed(); }
     void setBounds(const TRect& bounds) override { place(bounds); }
     bool visible() const override { return (GetWindowLongPtrW(hwnd(), GWL_STYLE) & WS_VISIBLE) != 0; }
-    void setVisible(bool visible) override { ShowWindow(hwnd(), visible ? SW_SHOWNA : SW_HIDE); }
+    void setVisible(bool visible) override;
     void setTabOrder(int order) override { setTabOrderValue(order); }
     void setTabStop(bool stop) override
     {
@@ -207,6 +207,14 @@ private:
 
 // Only forms hold controls in this layer.
 FormWindow& formOf(detail::NativeControl& parent);
+
+template <class Interface> void Control<Interface>::setVisible(bool visible)
+{
+    // A hidden control would go on taking the keys: the focus moves on first.
+    if (!visible && GetFocus() == hwnd())
+        SendMessageW(form().hwnd(), WM_NEXTDLGCTL, 0, 0);
+    ShowWindow(hwnd(), visible ? SW_SHOWNA : SW_HIDE);
+}
 
 template <class Interface> void Control<Interface>::setFocus()
 {
