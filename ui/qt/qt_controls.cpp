@@ -6,8 +6,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTimer>
+
+#include <vector>
 
 namespace ui::qt {
 
@@ -50,7 +53,10 @@ private:
     }
 };
 
-class QtMemo final : public ChildControl<detail::NativeMemo, QPlainTextEdit> {
+// The lines live here; the text edit gets them only while it can be seen. A
+// hidden memo (the game's log) then costs a string per line instead of a
+// relayout of a text document on every line added.
+class QtMemo final : public ChildControl<detail::NativeMemo, QPlainTextEdit>, private QObject {
 public:
     explicit QtMemo(const detail::NativeControl& parent)
         : ChildControl(new QPlainTextEdit, parent)
@@ -60,36 +66,29 @@ public:
         // Lines are only ever added; an undo history of them would grow for ever.
         w().document()->setUndoRedoEnabled(false);
         setScrollBars(TScrollStyle::ssNone);
+        w().installEventFilter(this);
     }
 
-    // An empty document is one empty line to Qt; it is no line at all to us
-    // unless that empty line was added.
-    int lineCount() const override
-    {
-        return w().document()->isEmpty() && !oneEmptyLine_ ? 0 : w().document()->blockCount();
-    }
+    int lineCount() const override { return int(lines_.size()); }
 
     std::string line(int index) const override
     {
         if (index < 0 || index >= lineCount())
             return {};
-        return toStdString(w().document()->findBlockByNumber(index).text());
+        return lines_[std::size_t(index)];
     }
 
     void addLine(std::string_view line) override
     {
-        if (lineCount() == 0) {
-            oneEmptyLine_ = line.empty();
-            w().setPlainText(toQString(line));
-        } else {
-            oneEmptyLine_ = false;
-            w().appendPlainText(toQString(line));
-        }
+        lines_.emplace_back(line);
+        if (w().isVisible())
+            showLines();
     }
 
     void clear() override
     {
-        oneEmptyLine_ = false;
+        lines_.clear();
+        shown_ = 0;
         w().clear();
     }
 
@@ -101,7 +100,30 @@ public:
     }
 
 private:
-    bool oneEmptyLine_ = false;
+    // Hands the text edit the lines added since it last got any.
+    void showLines()
+    {
+        if (shown_ == lines_.size())
+            return;
+        QStringList pending;
+        for (std::size_t i = shown_; i < lines_.size(); ++i)
+            pending << toQString(lines_[i]);
+        if (shown_ == 0)
+            w().setPlainText(pending.join(QLatin1Char('\n')));
+        else
+            w().appendPlainText(pending.join(QLatin1Char('\n')));
+        shown_ = lines_.size();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == widget())
+            showLines();
+        return false;
+    }
+
+    std::vector<std::string> lines_;
+    std::size_t shown_ = 0;
 };
 
 // Enter presses a button that has the focus, as a classic push button does;
