@@ -18,13 +18,13 @@ cmake --build --preset default --parallel "$jobs"
 ctest --preset default --parallel "$jobs"
 
 if [ "$win32" -eq 1 ]; then
-  cmake --preset win32
-  cmake --build --preset win32 --parallel "$jobs"
-  # The tests' wine server and services start here, with their standard streams
-  # closed, so that ctest never waits on them; they stop again at the end. The
-  # end-to-end test runs a server of its own.
+  # The tests' wine server and services start first, with their standard streams
+  # closed, so that neither the build nor ctest ever waits on them; they stop
+  # again at the end. The end-to-end test runs a server of its own.
   prefix=$PWD/build/win32/wine/tests
   trap 'WINEPREFIX="$prefix" timeout -k 5 30 wineserver -k >/dev/null 2>&1 || true' EXIT
   cmake/wine-prefix.sh --start "$prefix"
+  cmake --preset win32
+  cmake --build --preset win32 --parallel "$jobs"
   ctest --preset win32 --parallel "$jobs"
 fi
