@@ -11,18 +11,51 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStaticText>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace ui::qt {
 
 namespace {
 
+// Laid-out texts for the grid's cells, which hold the same few short texts
+// again and again: shaping a text is most of the cost of drawing it, and a
+// repaint draws every cell. Kept per grid, across repaints.
+class TextCache {
+public:
+    const QStaticText& get(std::string_view text, const QFont& font)
+    {
+        for (const Entry& entry : entries_)
+            if (entry.text == text && entry.font == font)
+                return entry.laidOut;
+        if (entries_.size() >= maxEntries)
+            entries_.clear();
+        Entry& entry = entries_.emplace_back(Entry {std::string(text), font, QStaticText(toQString(text))});
+        entry.laidOut.setTextFormat(Qt::PlainText);
+        entry.laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+        entry.laidOut.prepare(QTransform(), font);
+        return entry.laidOut;
+    }
+
+private:
+    static constexpr std::size_t maxEntries = 64;
+    struct Entry {
+        std::string text;
+        QFont font;
+        QStaticText laidOut;
+    };
+    std::vector<Entry> entries_;
+};
+
 class PainterCanvas final : public TCanvas {
 public:
-    PainterCanvas(QPainter& painter, const QPalette& palette)
+    PainterCanvas(QPainter& painter, const QPalette& palette, TextCache& texts)
         : painter_(painter)
         , palette_(palette)
+        , texts_(texts)
     {
     }
 
@@ -39,7 +72,10 @@ public:
             return;
         useFont();
         painter_.setPen(toQColor(Font().Color, palette_));
-        painter_.drawText(QPoint(x, y + ascent_), toQString(text));
+        const QStaticText& laidOut = texts_.get(text, painter_.font());
+        // A laid-out text is placed by the top of its line, which lies the
+        // font's ascent above the baseline.
+        painter_.drawStaticText(QPointF(x, y + ascent_ - ascentF_), laidOut);
     }
 
     // The classic focus frame: every other pixel along the inside edge of the
@@ -78,13 +114,16 @@ private:
         fontSet_ = true;
         painter_.setFont(toQFont(font_));
         ascent_ = painter_.fontMetrics().ascent();
+        ascentF_ = QFontMetricsF(painter_.font()).ascent();
     }
 
     QPainter& painter_;
     const QPalette& palette_;
+    TextCache& texts_;
     TFont font_;
     bool fontSet_ = false;
     int ascent_ = 0;
+    qreal ascentF_ = 0;
 };
 
 class GridWidget final : public QFrame, public FocusMarker {
@@ -128,7 +167,7 @@ protected:
             return;
         painter.setClipRect(contents);
         painter.translate(contents.topLeft());
-        PainterCanvas canvas(painter, palette());
+        PainterCanvas canvas(painter, palette(), texts_);
         grid_->Paint(canvas, toTRect(dirty));
     }
 
@@ -247,6 +286,7 @@ private:
     }
 
     TStringGrid* grid_ = nullptr;
+    TextCache texts_;
 };
 
 class QtGrid final : public ChildControl<detail::NativeGrid, GridWidget> {
