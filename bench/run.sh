@@ -70,8 +70,8 @@ row "one full repaint of the grid (360 cells with text), offscreen" \
   "at most 1 ms and 0.5x" "$cmd"
 
 # Whole processes, taken in turn with the bare window.
-cmd="$b/bench/tela_bench_launch first-paint 15 '$b/bench/tela_bench_form first-paint' '$b/bench/tela_bench_bare first-paint'"
-out=$(measure "${display[@]}" "$b/bench/tela_bench_launch" first-paint 15 \
+cmd="$b/bench/tela_bench_launch first-paint 31 '$b/bench/tela_bench_form first-paint' '$b/bench/tela_bench_bare first-paint'"
+out=$(measure "${display[@]}" "$b/bench/tela_bench_launch" first-paint 31 \
   "$b/bench/tela_bench_form first-paint" "$b/bench/tela_bench_bare first-paint")
 read -r p f r < <(sed -E 's/.*program ([0-9.]+) ms, floor ([0-9.]+) ms, ratio ([0-9.]+).*/\1 \2 \3/' <<<"$out")
 row "start to first paint of the form ($platform)" "$p ms" "bare Qt 6 window: $f ms (ratio $r)" "at most 1.15x" "$cmd"

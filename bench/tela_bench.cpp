@@ -161,10 +161,13 @@ BENCHMARK(BM_TickWithoutLogAndCaption)->UseManualTime()->MinTime(2.0);
 // of 360 cell texts comparing each with a mark, timed the same way.
 void BM_ThreeScansFloor(benchmark::State& state)
 {
-    std::vector<std::string> cells(360, "*");
+    // A board of dots with a wall every seventh cell and the enemy in it. The
+    // texts are built whole and moved in: assigning C strings here sets off a
+    // false -Wrestrict of GCC 12 at -O3.
+    std::vector<std::string> cells(360, std::string(tela::cell::dot));
     for (std::size_t i = 0; i < cells.size(); i += 7)
-        cells[i] = "X";
-    cells[147] = "F";
+        cells[i] = std::string(tela::cell::wall);
+    cells[147] = std::string(tela::cell::enemy);
     std::vector<double> ns;
     ns.reserve(1 << 20);
     for (auto _ : state) {
