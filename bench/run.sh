@@ -61,7 +61,7 @@ row "one tick (movePlayer, updateScore, moveEnemy) on the real form's grid, medi
   "at most 1 µs" "$cmd"
 row "heap allocations per tick" \
   "$(printf '%.2f' "$(get BM_Tick allocs_per_tick)") ($(printf '%.2f' "$(get BM_Tick via_new_per_tick)") by operator new)" \
-  "alone: the log line $(printf '%.2f' "$(get BM_PartLogLine allocs_per_call)"), a new score caption $(printf '%.2f' "$(get BM_PartScoreCaption allocs_per_call)"), a cell write $(printf '%.2f' "$(get BM_PartCellWrite allocs_per_call)")" \
+  "alone, each followed by its repaint: the log line $(printf '%.2f' "$(get BM_PartLogLine allocs_per_call)"), a new score caption $(printf '%.2f' "$(get BM_PartScoreCaption allocs_per_call)"), the first cell write after a repaint $(printf '%.2f' "$(get BM_PartCellWrite allocs_per_call)")" \
   "none beyond what the log line needs" "$cmd"
 grid=$(get BM_RepaintGrid real_time); table=$(get BM_RepaintTableWidget real_time)
 row "one full repaint of the grid (360 cells with text), offscreen" \

@@ -80,34 +80,42 @@ double median(std::vector<double>& v)
     return v[v.size() / 2];
 }
 
-// Each iteration is one tick, timed alone; the repaint the tick asked for runs
-// between iterations, untimed, as the message loop would run it before the next
-// tick. The allocations are counted over the ticks alone.
-void BM_Tick(benchmark::State& state)
+// Times `work` alone in every iteration and runs `between` after it, untimed;
+// reports the median of the single runs and the heap allocations per run of
+// `work`.
+template <class Work, class Between> void timeEach(benchmark::State& state, Work work, Between between)
 {
-    LiveForm& live = liveForm();
     std::vector<double> ns;
     ns.reserve(1 << 20);
     tela::bench::AllocationCount allocations;
-    long ticks = 0;
+    long runs = 0;
     for (auto _ : state) {
         const auto before = tela::bench::allocationCount();
         const auto t0 = Clock::now();
-        live.form.KronosTimer(live.form);
+        work();
         const auto t1 = Clock::now();
-        const auto after = tela::bench::allocationCount();
-        allocations.heap += (after - before).heap;
-        allocations.viaNew += (after - before).viaNew;
-        ++ticks;
+        const auto used = tela::bench::allocationCount() - before;
+        allocations.heap += used.heap;
+        allocations.viaNew += used.viaNew;
+        ++runs;
         const double elapsed = std::chrono::duration<double, std::nano>(t1 - t0).count();
         state.SetIterationTime(elapsed * 1e-9);
         if (ns.size() < ns.capacity())
             ns.push_back(elapsed);
-        QApplication::processEvents();
+        between();
     }
     state.counters["median_ns"] = median(ns);
-    state.counters["allocs_per_tick"] = static_cast<double>(allocations.heap) / static_cast<double>(ticks);
-    state.counters["via_new_per_tick"] = static_cast<double>(allocations.viaNew) / static_cast<double>(ticks);
+    state.counters["allocs_per_tick"] = static_cast<double>(allocations.heap) / static_cast<double>(runs);
+    state.counters["via_new_per_tick"] = static_cast<double>(allocations.viaNew) / static_cast<double>(runs);
+}
+
+// Each iteration is one tick; the repaint the tick asked for runs between
+// iterations, untimed, as the message loop would run it before the next tick.
+void BM_Tick(benchmark::State& state)
+{
+    LiveForm& live = liveForm();
+    timeEach(
+        state, [&] { live.form.KronosTimer(live.form); }, [] { QApplication::processEvents(); });
 }
 BENCHMARK(BM_Tick)->UseManualTime()->MinTime(2.0);
 
@@ -139,21 +147,14 @@ void BM_TickWithoutLogAndCaption(benchmark::State& state)
     tela::Game rules(window, random);
     rules.state.rowCount = live.form.mat.RowCount();
     rules.state.colCount = live.form.mat.ColCount();
-    std::vector<double> ns;
-    ns.reserve(1 << 20);
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        rules.movePlayer();
-        rules.updateScore();
-        rules.moveEnemy();
-        const auto t1 = Clock::now();
-        const double elapsed = std::chrono::duration<double, std::nano>(t1 - t0).count();
-        state.SetIterationTime(elapsed * 1e-9);
-        if (ns.size() < ns.capacity())
-            ns.push_back(elapsed);
-        QApplication::processEvents();
-    }
-    state.counters["median_ns"] = median(ns);
+    timeEach(
+        state,
+        [&] {
+            rules.movePlayer();
+            rules.updateScore();
+            rules.moveEnemy();
+        },
+        [] { QApplication::processEvents(); });
 }
 BENCHMARK(BM_TickWithoutLogAndCaption)->UseManualTime()->MinTime(2.0);
 
@@ -168,31 +169,24 @@ void BM_ThreeScansFloor(benchmark::State& state)
     for (std::size_t i = 0; i < cells.size(); i += 7)
         cells[i] = std::string(tela::cell::wall);
     cells[147] = std::string(tela::cell::enemy);
-    std::vector<double> ns;
-    ns.reserve(1 << 20);
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        int found = 0;
-        for (const std::string& text : cells)
-            found += text == tela::cell::cleared;
-        for (const std::string& text : cells)
-            found += text == tela::cell::trail;
-        for (const std::string& text : cells)
-            found += text == tela::cell::enemy;
-        benchmark::DoNotOptimize(found);
-        const auto t1 = Clock::now();
-        const double elapsed = std::chrono::duration<double, std::nano>(t1 - t0).count();
-        state.SetIterationTime(elapsed * 1e-9);
-        if (ns.size() < ns.capacity())
-            ns.push_back(elapsed);
-        benchmark::ClobberMemory();
-    }
-    state.counters["median_ns"] = median(ns);
+    timeEach(
+        state,
+        [&] {
+            int found = 0;
+            for (const std::string& text : cells)
+                found += text == tela::cell::cleared;
+            for (const std::string& text : cells)
+                found += text == tela::cell::trail;
+            for (const std::string& text : cells)
+                found += text == tela::cell::enemy;
+            benchmark::DoNotOptimize(found);
+        },
+        [] { benchmark::ClobberMemory(); });
 }
 BENCHMARK(BM_ThreeScansFloor)->UseManualTime()->MinTime(2.0);
 
 // The parts of a tick that reach the toolkit, one at a time, for their heap
-// allocations.
+// allocations, each followed by the repaint it asks for, as in a tick.
 void countParts(benchmark::State& state, void (*part)(Ttela&, long))
 {
     LiveForm& live = liveForm();
@@ -205,8 +199,7 @@ void countParts(benchmark::State& state, void (*part)(Ttela&, long))
         allocations.heap += (after - before).heap;
         allocations.viaNew += (after - before).viaNew;
         ++n;
-        if (n % 64 == 0)
-            QApplication::processEvents();
+        QApplication::processEvents();
     }
     state.counters["allocs_per_call"] = static_cast<double>(allocations.heap) / static_cast<double>(n);
     state.counters["via_new_per_call"] = static_cast<double>(allocations.viaNew) / static_cast<double>(n);
