@@ -145,17 +145,17 @@ COLORREF resolve(TColor color)
 
 FontHandle makeFont(const TFont& font)
 {
-    LOGFONTW spec {};
-    spec.lfHeight = toScreen(font.Height);
-    spec.lfWeight = FW_NORMAL;
-    spec.lfCharSet = DEFAULT_CHARSET;
-    spec.lfOutPrecision = OUT_DEFAULT_PRECIS;
-    spec.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-    spec.lfQuality = DEFAULT_QUALITY;
-    spec.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+    LOGFONTW logFont {};
+    logFont.lfHeight = toScreen(font.Height);
+    logFont.lfWeight = FW_NORMAL;
+    logFont.lfCharSet = DEFAULT_CHARSET;
+    logFont.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    logFont.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    logFont.lfQuality = DEFAULT_QUALITY;
+    logFont.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
     const std::wstring name = widen(font.Name);
-    name.copy(spec.lfFaceName, LF_FACESIZE - 1);
-    return FontHandle(CreateFontIndirectW(&spec));
+    name.copy(logFont.lfFaceName, LF_FACESIZE - 1);
+    return FontHandle(CreateFontIndirectW(&logFont));
 }
 
 // --- Window -------------------------------------------------------------------------
