@@ -1,19 +1,13 @@
-// What the hardening tests share: dice that keep the game going, the widgets
-// behind the form's controls, and keys sent the way the window system sends
-// them, to the window, which routes them to the control with the focus.
+// What the hardening tests share besides the form tests' helpers: dice that
+// keep the game going, and keys sent the way the window system sends them, to
+// the window, which routes them to the control with the focus.
 #pragma once
 
-#include "ui/qt/qt_native.h"
-#include "window/Unit1.h"
+#include "tests/window/form_support.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QTest>
-#include <QWidget>
 #include <QWindow>
-
-#include <string>
-#include <vector>
 
 namespace hardening {
 
@@ -34,35 +28,9 @@ private:
     unsigned next_ = 0;
 };
 
-inline QWidget& widget(const ui::TControl& control)
-{
-    QWidget* w = ui::qt::widgetOf(control);
-    Q_ASSERT(w);
-    return *w;
-}
-
-inline std::vector<std::string> board(const Ttela& form)
-{
-    std::vector<std::string> rows;
-    for (int r = 0; r < form.mat.RowCount(); ++r) {
-        std::string row;
-        for (int c = 0; c < form.mat.ColCount(); ++c) {
-            const std::string_view text = form.mat.Cells(c, r);
-            row += text.empty() ? '.' : text[0];
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-// Shows the form and waits until it is the active window, its grid focused.
-[[nodiscard]] inline bool showActive(Ttela& form)
-{
-    form.Show();
-    QWidget& window = widget(form);
-    window.activateWindow();
-    return QTest::qWaitForWindowActive(&window) && QApplication::focusWidget() == &widget(form.mat);
-}
+using formtest::board;
+using formtest::showActive;
+using formtest::widget;
 
 // A key pressed and released on the form's window, as the window system
 // delivers it: the window hands it to its focus widget.

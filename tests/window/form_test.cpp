@@ -2,8 +2,7 @@
 // keys sent through the window's focus routing, pixels read from grabs. Each
 // test function runs in a process of its own, since ending the program is part
 // of what is tested.
-#include "ui/qt/qt_native.h"
-#include "window/Unit1.h"
+#include "form_support.h"
 
 #include <QApplication>
 #include <QImage>
@@ -16,6 +15,10 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+using formtest::board;
+using formtest::showActive;
+using formtest::widget;
 
 namespace {
 
@@ -36,40 +39,10 @@ private:
     unsigned next_ = 0;
 };
 
-QWidget& widget(const ui::TControl& control)
-{
-    QWidget* w = ui::qt::widgetOf(control);
-    Q_ASSERT(w);
-    return *w;
-}
-
-std::vector<std::string> board(const Ttela& form)
-{
-    std::vector<std::string> rows;
-    for (int r = 0; r < form.mat.RowCount(); ++r) {
-        std::string row;
-        for (int c = 0; c < form.mat.ColCount(); ++c) {
-            const std::string_view text = form.mat.Cells(c, r);
-            row += text.empty() ? '.' : text[0];
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 // The grid's cells start inside its 2-pixel sunken edge, 18 pixels and a line each.
 QRect cellPixels(int col, int row)
 {
     return {2 + col * 19, 2 + row * 19, 18, 18};
-}
-
-// Shows the form and waits until it is the active window with its focus placed.
-void showActive(Ttela& form)
-{
-    form.Show();
-    QWidget& window = widget(form);
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
 void typeInto(Ttela& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -161,7 +134,7 @@ private slots:
     {
         FixedRandom random(0, 0);
         Ttela& form = ui::Application().CreateForm<Ttela>(random);
-        showActive(form);
+        QVERIFY(showActive(form));
         QCOMPARE(QApplication::focusWidget(), &widget(form.mat));
         const auto before = board(form);
 
@@ -178,7 +151,7 @@ private slots:
     {
         FixedRandom random(0, 0);
         Ttela& form = ui::Application().CreateForm<Ttela>(random);
-        showActive(form);
+        QVERIFY(showActive(form));
         typeInto(form, Qt::Key_A);
         QCOMPARE(form.score.Caption(), std::string("score"));
         QTRY_COMPARE_WITH_TIMEOUT(form.score.Caption(), std::string("1"), 2000);
@@ -192,7 +165,7 @@ private slots:
     {
         FixedRandom random(0, 0);
         Ttela& form = ui::Application().CreateForm<Ttela>(random);
-        showActive(form);
+        QVERIFY(showActive(form));
         typeInto(form, Qt::Key_D);
         bool focusOnButton = false;
         char directionAfterTyping = 0;
@@ -214,7 +187,7 @@ private slots:
     {
         FixedRandom random(0, 0);
         Ttela& form = ui::Application().CreateForm<Ttela>(random);
-        showActive(form);
+        QVERIFY(showActive(form));
         typeInto(form, Qt::Key_D);
         const auto before = board(form);
         typeInto(form, Qt::Key_Return);
@@ -233,7 +206,7 @@ private slots:
         // trail cells, which the score of that same tick does not count.
         FixedRandom random(0, +1);
         Ttela& form = ui::Application().CreateForm<Ttela>(random);
-        showActive(form);
+        QVERIFY(showActive(form));
         typeInto(form, Qt::Key_A);
         form.KronosTimer(form);
         QCOMPARE(form.score.Caption(), std::string("1"));
@@ -246,7 +219,7 @@ private slots:
     {
         FixedRandom random(0, 0);
         Ttela& form = ui::Application().CreateForm<Ttela>(random);
-        showActive(form);
+        QVERIFY(showActive(form));
         // The player's step has cleared the enemy's cell: the next tick ends the game.
         form.mat.setCells(17, 7, "");
 
@@ -281,7 +254,7 @@ private slots:
     {
         FixedRandom random(0, 0);
         Ttela& form = ui::Application().CreateForm<Ttela>(random);
-        showActive(form);
+        QVERIFY(showActive(form));
         bool boxSeen = false;
         const bool ended = runsToTermination([&] {
             QTimer::singleShot(0, [&] { boxSeen = QApplication::activeModalWidget() != nullptr; });
@@ -295,7 +268,7 @@ private slots:
     {
         FixedRandom random(0, 0);
         Ttela& form = ui::Application().CreateForm<Ttela>(random);
-        showActive(form);
+        QVERIFY(showActive(form));
         const QColor enemy(75, 10, 148);
         const QRect cell = cellPixels(17, 7);
 
@@ -320,7 +293,7 @@ private slots:
     {
         FixedRandom random(+1, 0);
         Ttela& form = ui::Application().CreateForm<Ttela>(random);
-        showActive(form);
+        QVERIFY(showActive(form));
         typeInto(form, Qt::Key_D);
         form.KronosTimer(form);
         form.KronosTimer(form);
