@@ -789,6 +789,27 @@ private slots:
         QVERIFY(!edit.isVisible());
     }
 
+    // A hidden memo keeps its lines to itself; whoever shows it must see them all,
+    // and lines added while it shows must follow at once.
+    void memoShowsTheLinesAddedWhileHidden()
+    {
+        ui::TMemo& memo = form().memo;
+        auto& edit = static_cast<QPlainTextEdit&>(widget(memo));
+        memo.setVisible(false);
+        form().Show();
+        memo.Lines().Add("log");
+        memo.Lines().Add("-1");
+        memo.Lines().Add("");
+        memo.setVisible(true);
+        QCOMPARE(edit.toPlainText(), QString("log\n-1\n"));
+        memo.Lines().Add("1");
+        QCOMPARE(edit.toPlainText(), QString("log\n-1\n\n1"));
+        memo.setVisible(false);
+        memo.Lines().Add("0");
+        memo.setVisible(true);
+        QCOMPARE(edit.toPlainText(), QString("log\n-1\n\n1\n0"));
+    }
+
     void timerFiresOnlyWhileEnabled()
     {
         ui::TTimer timer;

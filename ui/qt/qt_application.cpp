@@ -228,8 +228,10 @@ private:
         QApplication::setQuitOnLastWindowClosed(false);
 
         QIcon icon;
+        // Every file there is a picture of the icon. A name filter would compile a
+        // regular expression, which costs the start a library it needs nowhere else.
         const QDir icons(QStringLiteral(":/application-icon"));
-        for (const QString& file : icons.entryList({QStringLiteral("*.png")}, QDir::Files))
+        for (const QString& file : icons.entryList(QDir::Files))
             icon.addFile(icons.filePath(file));
         if (!icon.isNull())
             QApplication::setWindowIcon(icon);
