@@ -32,7 +32,7 @@ TRect TControl::BoundsRect() const
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
-    const TRect wanted{ left, top, left + width, top + height };
+    const TRect wanted {left, top, left + width, top + height};
     if (wanted == native_->bounds())
         return;
     native_->setBounds(wanted);

@@ -137,7 +137,7 @@ TRect TStringGrid::CellRect(int col, int row) const
 {
     const int left = col * (colWidth_ + lineWidth_);
     const int top = row * (rowHeight_ + lineWidth_);
-    return { left, top, left + colWidth_, top + rowHeight_ };
+    return {left, top, left + colWidth_, top + rowHeight_};
 }
 
 bool TStringGrid::MouseToCell(int x, int y, int& col, int& row) const
@@ -165,7 +165,7 @@ void TStringGrid::invalidateCells(const TGridRect& cells)
 {
     const TRect first = CellRect(cells.Left, cells.Top);
     const TRect last = CellRect(cells.Right, cells.Bottom);
-    native().invalidate({ first.Left, first.Top, last.Right + lineWidth_, last.Bottom + lineWidth_ });
+    native().invalidate({first.Left, first.Top, last.Right + lineWidth_, last.Bottom + lineWidth_});
 }
 
 void TStringGrid::moveCurrent(int col, int row, bool extend)
@@ -176,8 +176,8 @@ void TStringGrid::moveCurrent(int col, int row, bool extend)
         anchorCol_ = col;
         anchorRow_ = row;
     }
-    const TGridRect selection{ std::min(anchorCol_, col), std::min(anchorRow_, row),
-        std::max(anchorCol_, col), std::max(anchorRow_, row) };
+    const TGridRect selection {std::min(anchorCol_, col), std::min(anchorRow_, row),
+        std::max(anchorCol_, col), std::max(anchorRow_, row)};
     if (col == col_ && row == row_ && selection == selection_)
         return;
     invalidateCells(selection_);
@@ -202,13 +202,13 @@ void TStringGrid::Paint(TCanvas& canvas, const TRect& dirty)
     canvas.Brush().setColor(clSilver);
     for (int c = 0; c < colCount_; ++c) {
         const int x = CellRect(c, 0).Right;
-        const TRect line{ x, 0, x + lineWidth_, gridBottom };
+        const TRect line {x, 0, x + lineWidth_, gridBottom};
         if (line.Intersects(dirty))
             canvas.FillRect(line);
     }
     for (int r = 0; r < rowCount_; ++r) {
         const int y = CellRect(0, r).Bottom;
-        const TRect line{ 0, y, gridRight, y + lineWidth_ };
+        const TRect line {0, y, gridRight, y + lineWidth_};
         if (line.Intersects(dirty))
             canvas.FillRect(line);
     }

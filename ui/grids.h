@@ -110,7 +110,7 @@ private:
     int row_ = 1;
     int anchorCol_ = 1;
     int anchorRow_ = 1;
-    TGridRect selection_{ 1, 1, 1, 1 };
+    TGridRect selection_ {1, 1, 1, 1};
     TFont font_;
     bool doubleBuffered_ = false;
     bool dragging_ = false;
