@@ -24,25 +24,23 @@ out=${5:-.}
 mkdir -p "$out" || exit 1
 out=$(cd "$out" && pwd)
 
+# The display, the waits and reading the board off a screenshot, shared with the
+# test of the Linux program.
+# shellcheck source-path=SCRIPTDIR source=../e2e/x11_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/x11_session.sh" || exit 1
+
 say() { echo "tela_e2e_win32: $*"; }
 
-xvfb_pid=""
-tela_pid=""
+session_init tela.exe
 server_up=0
 
 export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 cleanup() {
-    if [ -n "$tela_pid" ]; then
-        kill "$tela_pid" 2>/dev/null
-        wait "$tela_pid" 2>/dev/null
-    fi
+    [ -z "$tela_pid" ] || stop "$tela_pid"
     # Ends this prefix's server and the wine services it runs, no other.
     [ "$server_up" -eq 0 ] || timeout -k 5 30 wineserver -k >/dev/null 2>&1
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    [ -z "$xvfb_pid" ] || stop "$xvfb_pid"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -66,73 +64,7 @@ done
 [ -f "$probe" ] || fail "no probe at $probe"
 rm -f "$out"/shot-*.png "$out"/*.log
 
-# Polls a command every tenth of a second until it succeeds or the time is up.
-# While a game is running, its end ends the wait at once.
-wait_until() {
-    local seconds=$1 what=$2
-    shift 2
-    local deadline=$((SECONDS + seconds))
-    while ! "$@"; do
-        if [ -n "$tela_pid" ] && ! kill -0 "$tela_pid" 2>/dev/null; then
-            wait "$tela_pid"
-            local status=$?
-            tela_pid=""
-            fail "tela.exe ended with status $status while waiting for $what"
-        fi
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
-
-# Waits for the game to end by itself and checks its status.
-wait_for_exit() {
-    local seconds=$1 after=$2
-    local deadline=$((SECONDS + seconds))
-    while kill -0 "$tela_pid" 2>/dev/null; do
-        if [ "$SECONDS" -ge "$deadline" ]; then
-            shot "still-running"
-            fail "tela.exe still runs $seconds s after $after"
-        fi
-        sleep 0.1
-    done
-    wait "$tela_pid"
-    local status=$?
-    tela_pid=""
-    [ "$status" -eq 0 ] || fail "tela.exe ended with status $status after $after, expected 0"
-    say "after $after tela.exe ended with status 0"
-}
-
 # --- A display of our own, and wine on it --------------------------------------------
-
-xvfb_ready() {
-    kill -0 "$xvfb_pid" 2>/dev/null || return 0
-    # Only the lock holding our server's PID says that the display is ours.
-    local lock_pid
-    lock_pid=$(tr -d ' \n' 2>/dev/null <"/tmp/.X$1-lock")
-    [ "$lock_pid" = "$xvfb_pid" ] && xdpyinfo -display ":$1" >/dev/null 2>&1
-}
-
-start_display() {
-    local attempt n
-    for ((attempt = 0; attempt < 20; attempt++)); do
-        # A high, random number keeps clear of the usual displays and of other
-        # tests picking at the same moment; a clash only costs another try.
-        n=$((2000 + RANDOM % 28000))
-        if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
-            continue
-        fi
-        Xvfb ":$n" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-        xvfb_pid=$!
-        wait_until 15 "Xvfb on :$n" xvfb_ready "$n" || fail "Xvfb on :$n did not answer within 15 s"
-        if kill -0 "$xvfb_pid" 2>/dev/null; then
-            export DISPLAY=":$n"
-            return
-        fi
-        wait "$xvfb_pid" 2>/dev/null
-        xvfb_pid=""
-    done
-    fail "found no free display in 20 tries"
-}
 
 start_display
 say "Xvfb runs on $DISPLAY"
@@ -177,12 +109,6 @@ start_tela() {
     wait_until 30 "the window" find_window || fail "no visible window named \"tela\" within 30 s"
 }
 
-win=""
-find_window() {
-    win=$(xdotool search --onlyvisible --name '^tela$' 2>/dev/null | head -n 1)
-    [ -n "$win" ]
-}
-
 # Without a window manager keys go to the focused window under the pointer.
 focus_window() {
     xdotool windowfocus --sync "$1" || fail "xdotool could not focus the window"
@@ -192,54 +118,8 @@ focus_window() {
 
 # --- Reading the board off the screen ------------------------------------------------
 
-# Set from the probe's report: where the grid's client area is on the screen.
-grid_x=0
-grid_y=0
-enemy_hex=4b0a94
-line_hex=c0c0c0
-
-# Takes a screenshot and describes every cell (col,row) by the number of its
-# pixels in the enemy's colour, the number of distinct colours in it and all its
-# pixels; counts in bad_lines the grid-line pixels that are not silver.
-declare -A purple distinct pixels
-bad_lines=0
-shot() {
-    local name=$1
-    import -window root "$out/shot-$name.png" || fail "import could not take a screenshot"
-    purple=() distinct=() pixels=()
-    local c r p d px
-    while read -r c r p d px; do
-        if [ "$c" = lines ]; then
-            bad_lines=$r
-        else
-            purple[$c,$r]=$p distinct[$c,$r]=$d pixels[$c,$r]=$px
-        fi
-    done < <(convert "$out/shot-$name.png" -crop "380x342+$grid_x+$grid_y" +repage -alpha off -depth 8 rgb:- |
-        od -An -v -tx1 -w3 |
-        awk -v enemy="$enemy_hex" -v line="$line_hex" '
-            {
-                x = (NR - 1) % 380; y = int((NR - 1) / 380); colour = $1 $2 $3
-                if (x % 19 == 18 || y % 19 == 18) {
-                    if (colour != line) bad++
-                    next
-                }
-                k = int(x / 19) " " int(y / 19)
-                pixels[k] = pixels[k] colour
-                if (colour == enemy) purple[k]++
-                if (!((k, colour) in seen)) { seen[k, colour] = 1; distinct[k]++ }
-            }
-            END {
-                for (k in pixels) print k, purple[k] + 0, distinct[k], pixels[k]
-                print "lines", bad + 0
-            }')
-    [ "${#pixels[@]}" -eq 360 ] || fail "read ${#pixels[@]} cells off shot-$name.png, expected 360"
-}
-
-is_blank() { [ "${distinct[$1,$2]}" -eq 1 ]; }
-describe() {
-    echo "${pixels[$1,$2]}" | fold -w 6 | sort | uniq -c | sort -rn | head -n 4 |
-        awk '{ printf "%s#%s x%s", sep, $2, $1; sep = ", " }'
-}
+# shot reads the board at grid_x, grid_y, which come from the probe's report
+# below. One pixel of a screenshot, as six hex digits:
 pixel_at() {
     convert "$out/shot-$1.png" -crop "1x1+$2+$3" +repage -alpha off -depth 8 rgb:- | od -An -v -tx1 | tr -d ' \n'
 }
@@ -286,10 +166,6 @@ read -r _ client_x client_y _ < <(report window "client ")
 grid_x=$((client_x + 8 + 2))
 grid_y=$((client_y + 0 + 2))
 
-painted() {
-    shot start
-    ! is_blank 10 0 && ! is_blank 9 0
-}
 wait_until 10 "the first paint" painted || fail "the board is not drawn within 10 s"
 [ "$bad_lines" -eq 0 ] || fail "$bad_lines pixels of the grid lines are not silver (#$line_hex)"
 
@@ -324,18 +200,7 @@ xdotool key a || fail "xdotool could not type"
 sleep 0.7
 shot moving
 is_blank 10 0 || fail "the player's start cell (10,0) still shows $(describe 10 0) 0.7 s after \"a\""
-at=""
-for c in 9 8 7 6; do
-    [ "${pixels[$c,0]}" = "$player" ] && at=$c
-done
-[ -n "$at" ] || fail "no player in row 0 between columns 6 and 9 0.7 s after \"a\"; (9,0) shows $(describe 9 0)"
-for ((c = at + 1; c <= 10; c++)); do
-    is_blank $c 0 || fail "the player is at ($at,0) but the cell ($c,0) it passed shows $(describe $c 0)"
-done
-at_wall() {
-    shot wall
-    [ "${pixels[6,0]}" = "$player" ]
-}
+walking_left "no player in row 0 between columns 6 and 9 0.7 s after \"a\"; (9,0) shows $(describe 9 0)"
 wait_until 5 "the player to reach the wall" at_wall || fail "the player did not reach (6,0) within 5 s"
 say "a typed \"a\" walked the player left from (10,0) to the wall at (5,0), clearing the cells behind it"
 
@@ -358,8 +223,8 @@ stopped_at=$(player_col)
 sleep 0.7
 shot enter-2
 kill -0 "$tela_pid" 2>/dev/null || fail "Enter in the grid ended the program"
-[ -n "$stopped_at" ] && [ "$stopped_at" -ge 7 ] || fail "\"d\" did not walk the player right from (6,0)"
-[ "$stopped_at" = "$(player_col)" ] && [ "$stopped_at" -lt 14 ] ||
+{ [ -n "$stopped_at" ] && [ "$stopped_at" -ge 7 ]; } || fail "\"d\" did not walk the player right from (6,0)"
+{ [ "$stopped_at" = "$(player_col)" ] && [ "$stopped_at" -lt 14 ]; } ||
     fail "the player went on after Enter: at ($stopped_at,0), 0.7 s later at ($(player_col),0)"
 run_probe enter focus || fail "the probe could not read the focus"
 expect_line enter 'focus TelaGrid ""'
@@ -384,8 +249,6 @@ say "Tab takes the focus to \"fechar\" past the hidden log, where keys do not st
 # Selected cells show the classic highlight colour, the current cell of the
 # focused grid its normal colours and the dotted frame.
 highlight=0a246a
-# The colour most of a cell shows.
-ground() { echo "${pixels[$1,$2]}" | fold -w 6 | sort | uniq -c | sort -rn | awk 'NR == 1 { print $2 }'; }
 # The dotted focus frame: black dots along the cell's top row, where no text
 # reaches.
 framed() { [ "$(echo "${pixels[$1,$2]:0:108}" | fold -w 6 | grep -c '^000000$')" -ge 4 ]; }
@@ -398,7 +261,8 @@ expect_cells() {
     local colour=$1 what=$2 cell
     shift 2
     for cell in "$@"; do
-        [ "$(ground ${cell%,*} ${cell#*,})" = "$colour" ] || fail "cell ($cell) is not $what: $(describe ${cell%,*} ${cell#*,})"
+        [ "$(ground "${cell%,*}" "${cell#*,}")" = "$colour" ] ||
+            fail "cell ($cell) is not $what: $(describe "${cell%,*}" "${cell#*,}")"
     done
 }
 click_cell 2 2 click 1
