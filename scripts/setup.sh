@@ -14,7 +14,7 @@ packages=(
   xvfb xdotool imagemagick x11-utils
   valgrind
 )
-win32_packages=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine)
+win32_packages=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine file)
 
 want_win32=0
 for arg in "$@"; do

@@ -20,13 +20,12 @@ fail() {
 }
 say() { echo "exe_check: $*"; }
 
-if command -v file >/dev/null; then
-    kind=$(file -b "$tela")
-    case "$kind" in
-        "PE32 executable (GUI) Intel 80386"*) say "file: $kind" ;;
-        *) fail "file says '$kind', expected a PE32 GUI executable for Intel 80386" ;;
-    esac
-fi
+command -v file >/dev/null || { fail "file is not installed (scripts/setup.sh --win32 installs it)"; exit 1; }
+kind=$(file -b "$tela")
+case "$kind" in
+    "PE32 executable (GUI) Intel 80386"*) say "file: $kind" ;;
+    *) fail "file says '$kind', expected a PE32 GUI executable for Intel 80386" ;;
+esac
 
 headers=$("$objdump" -p "$tela") || { fail "objdump cannot read $tela"; exit 1; }
 grep -q 'file format pei-i386' <<<"$headers" || fail "not an i386 PE image"
