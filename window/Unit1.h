@@ -33,6 +33,7 @@ public:
     void KronosTimer(ui::TObject& Sender);
     void Button1Click(ui::TObject& Sender);
 
+    // What the rules hold, for those who watch the game: tests and benchmarks.
     const tela::Game& game() const { return game_; }
 
 private:
