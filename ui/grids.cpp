@@ -192,13 +192,20 @@ void TStringGrid::Paint(TCanvas& canvas, const TRect& dirty)
     canvas_ = &canvas;
     const bool focused = Focused();
 
-    // The strips past the last cells show the window colour.
-    canvas.Brush().setColor(clWindow);
-    canvas.FillRect(dirty);
-
     const TRect last = CellRect(colCount_ - 1, rowCount_ - 1);
     const int gridRight = last.Right + lineWidth_;
     const int gridBottom = last.Bottom + lineWidth_;
+
+    // Cells and lines cover everything up to the last line; only the strips
+    // past it show the window colour, so only they are filled here.
+    canvas.Brush().setColor(clWindow);
+    const TRect rightStrip {std::max(dirty.Left, gridRight), dirty.Top, dirty.Right, dirty.Bottom};
+    const TRect bottomStrip {
+        dirty.Left, std::max(dirty.Top, gridBottom), std::min(dirty.Right, gridRight), dirty.Bottom};
+    if (rightStrip.Width() > 0 && rightStrip.Height() > 0)
+        canvas.FillRect(rightStrip);
+    if (bottomStrip.Width() > 0 && bottomStrip.Height() > 0)
+        canvas.FillRect(bottomStrip);
     canvas.Brush().setColor(clSilver);
     for (int c = 0; c < colCount_; ++c) {
         const int x = CellRect(c, 0).Right;
