@@ -197,10 +197,15 @@ player=${pixels[10,0]}
 
 focus_window "$win"
 xdotool key a || fail "xdotool could not type"
-sleep 0.7
-shot moving
-is_blank 10 0 || fail "the player's start cell (10,0) still shows $(describe 10 0) 0.7 s after \"a\""
-walking_left "no player in row 0 between columns 6 and 9 0.7 s after \"a\"; (9,0) shows $(describe 9 0)"
+# Once a tick has come the player is on its way left. Wine on a loaded machine
+# may take a while to hand over the key, so this waits rather than sleeps.
+left_start() {
+    shot moving
+    is_blank 10 0
+}
+wait_until 5 "the player to move" left_start ||
+    fail "the player's start cell (10,0) still shows $(describe 10 0) 5 s after \"a\""
+walking_left "the player left (10,0) but is not in row 0 between columns 6 and 9; (9,0) shows $(describe 9 0)"
 wait_until 5 "the player to reach the wall" at_wall || fail "the player did not reach (6,0) within 5 s"
 say "a typed \"a\" walked the player left from (10,0) to the wall at (5,0), clearing the cells behind it"
 
@@ -212,37 +217,46 @@ player_col() {
         [ "${pixels[$c,0]}" = "$player" ] && echo "$c" && return
     done
 }
-# Enter comes a tick or two after "d", well before the player would reach the
+# Enter comes once the player has left the wall, well before it would reach the
 # wall at (15,0), so a player still walking would show.
+walked_right() {
+    shot enter-0
+    local c
+    c=$(player_col)
+    [ -n "$c" ] && [ "$c" -ge 7 ]
+}
 xdotool key d
-sleep 0.45
+wait_until 5 "\"d\" to walk the player right" walked_right || fail "\"d\" did not walk the player right from (6,0)"
 xdotool key Return
-sleep 0.5
-shot enter-1
-stopped_at=$(player_col)
-sleep 0.7
-shot enter-2
-kill -0 "$tela_pid" 2>/dev/null || fail "Enter in the grid ended the program"
-{ [ -n "$stopped_at" ] && [ "$stopped_at" -ge 7 ]; } || fail "\"d\" did not walk the player right from (6,0)"
-{ [ "$stopped_at" = "$(player_col)" ] && [ "$stopped_at" -lt 14 ]; } ||
+# Stopped means two shots further apart than a tick agree.
+stood_still() {
+    shot enter-1
+    stopped_at=$(player_col)
+    sleep 0.7
+    shot enter-2
+    [ -n "$stopped_at" ] && [ "$stopped_at" = "$(player_col)" ]
+}
+wait_until 5 "the player to stop after Enter" stood_still ||
     fail "the player went on after Enter: at ($stopped_at,0), 0.7 s later at ($(player_col),0)"
+kill -0 "$tela_pid" 2>/dev/null || fail "Enter in the grid ended the program"
+[ "$stopped_at" -lt 14 ] || fail "the player went on after Enter to the wall at ($stopped_at,0)"
 run_probe enter focus || fail "the probe could not read the focus"
 expect_line enter 'focus TelaGrid ""'
 say "\"d\" turned the player right; Enter stopped it at ($stopped_at,0) and pressed no button"
 
+# The probe reads the focus until it is where it should be or the time is up.
+focus_is() {
+    run_probe "$1" focus && grep -qxF -- "$2" "$out/probe-$1.txt"
+}
 xdotool key Tab
-sleep 0.3
-run_probe tab focus || fail "the probe could not read the focus"
-expect_line tab 'focus Button "fechar"'
+wait_until 10 "the focus to move" focus_is tab 'focus Button "fechar"' || expect_line tab 'focus Button "fechar"'
 # Typed characters go to the button now, which does nothing with them.
 xdotool key a
 sleep 0.7
 shot after-tab
 [ "${pixels[$stopped_at,0]}" = "$player" ] || fail "\"a\" typed with the focus on \"fechar\" moved the player"
 xdotool key shift+Tab
-sleep 0.3
-run_probe backtab focus || fail "the probe could not read the focus"
-expect_line backtab 'focus TelaGrid ""'
+wait_until 10 "the focus to move back" focus_is backtab 'focus TelaGrid ""' || expect_line backtab 'focus TelaGrid ""'
 say "Tab takes the focus to \"fechar\" past the hidden log, where keys do not steer; Shift+Tab back"
 
 # The current cell and the selection: a click, a Shift+click, the arrow keys.
@@ -265,17 +279,29 @@ expect_cells() {
             fail "cell ($cell) is not $what: $(describe "${cell%,*}" "${cell#*,}")"
     done
 }
+cells_are() {
+    local colour=$1 cell
+    shift
+    for cell in "$@"; do
+        [ "$(ground "${cell%,*}" "${cell#*,}")" = "$colour" ] || return 1
+    done
+}
+# The screen is read until the last highlighted cell shows; the checks that
+# follow then say what is wrong, if anything.
+highlighted_by() {
+    shot "$1"
+    shift
+    cells_are "$highlight" "$@"
+}
 click_cell 2 2 click 1
 click_cell 4 3 keydown shift click 1 keyup shift
-sleep 0.3
-shot selection
+wait_until 5 "the selection to show" highlighted_by selection 2,2 4,2 3,3
 expect_cells "$highlight" "highlighted" 2,2 3,2 4,2 2,3 3,3
 expect_cells ffffff "in the normal colours" 4,3 5,3 1,2 2,4
 framed 4 3 || fail "the current cell (4,3) has no focus frame: $(describe 4 3)"
 ! framed 3 3 || fail "the focus frame shows on (3,3), which is not the current cell"
 xdotool key Right shift+Down
-sleep 0.3
-shot arrows
+wait_until 5 "the selection to move" highlighted_by arrows 5,3
 expect_cells "$highlight" "highlighted" 5,3
 expect_cells ffffff "in the normal colours" 2,2 4,2 3,3 4,3 5,4
 framed 5 4 || fail "the current cell (5,4) has no focus frame: $(describe 5 4)"

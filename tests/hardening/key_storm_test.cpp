@@ -87,15 +87,18 @@ private slots:
         QTimer driver;
         driver.setTimerType(Qt::PreciseTimer);
         QObject::connect(&driver, &QTimer::timeout, [&] {
-            // Catch up with the rate however late this slot came.
-            const long due = std::min<long>(elapsed.elapsed(), stormMs) * keysPerSecond / 1000;
+            // Catch up with the rate however late this slot came. The clock
+            // is read once: a second read could pass the end after the first
+            // fell short of it, stopping the storm a key early.
+            const long now = std::min<long>(elapsed.elapsed(), stormMs);
+            const long due = now * keysPerSecond / 1000;
             for (; sent < due; ++sent) {
                 const Key& k = storm[std::size_t(sent) % std::size(storm)];
                 press(form, k.key, k.modifiers, QString::fromUtf8(k.text));
                 if (k.typed)
                     expected = expectedDirection(k.typed);
             }
-            if (elapsed.elapsed() >= stormMs)
+            if (now >= stormMs)
                 driver.stop();
         });
         elapsed.start();
