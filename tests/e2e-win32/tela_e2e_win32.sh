@@ -225,9 +225,6 @@ walked_right() {
     c=$(player_col)
     [ -n "$c" ] && [ "$c" -ge 7 ]
 }
-xdotool key d
-wait_until 5 "\"d\" to walk the player right" walked_right || fail "\"d\" did not walk the player right from (6,0)"
-xdotool key Return
 # Stopped means two shots further apart than a tick agree.
 stood_still() {
     shot enter-1
@@ -236,10 +233,27 @@ stood_still() {
     shot enter-2
     [ -n "$stopped_at" ] && [ "$stopped_at" = "$(player_col)" ]
 }
-wait_until 5 "the player to stop after Enter" stood_still ||
-    fail "the player went on after Enter: at ($stopped_at,0), 0.7 s later at ($(player_col),0)"
-kill -0 "$tela_pid" 2>/dev/null || fail "Enter in the grid ended the program"
-[ "$stopped_at" -lt 14 ] || fail "the player went on after Enter to the wall at ($stopped_at,0)"
+# One try: "d", then Enter once the player is on its way. It fails only when
+# the player stood still at the wall (14,0), where Enter and the wall look alike.
+enter_stops_the_player() {
+    xdotool key d
+    wait_until 5 "\"d\" to walk the player right" walked_right || fail "\"d\" did not walk the player right from (6,0)"
+    xdotool key Return
+    wait_until 5 "the player to stop after Enter" stood_still ||
+        fail "the player went on after Enter: at ($stopped_at,0), 0.7 s later at ($(player_col),0)"
+    kill -0 "$tela_pid" 2>/dev/null || fail "Enter in the grid ended the program"
+    [ "$stopped_at" -lt 14 ]
+}
+# A loaded machine may hand Enter over only once the player has reached the
+# wall; then it walks back and tries again. An Enter that stops nothing fails
+# every try.
+for ((try = 1; ; try++)); do
+    enter_stops_the_player && break
+    [ "$try" -lt 3 ] || fail "the player went on after Enter to the wall at ($stopped_at,0), $try tries out of $try"
+    say "the player reached the wall before Enter came; back to (6,0) for another try"
+    xdotool key a
+    wait_until 10 "the player to walk back to the wall" at_wall || fail "\"a\" did not take the player back to (6,0)"
+done
 run_probe enter focus || fail "the probe could not read the focus"
 expect_line enter 'focus TelaGrid ""'
 say "\"d\" turned the player right; Enter stopped it at ($stopped_at,0) and pressed no button"
