@@ -108,6 +108,12 @@ wait_until 10 "the first paint" painted ||
 
 [ "$bad_lines" -eq 0 ] || fail "$bad_lines pixels of the grid lines are not silver (#$line_hex) in shot-start.png"
 
+# The icon comes just after the first frame, in every size the program has.
+icon_sizes() { xprop -id "$win" _NET_WM_ICON 2>/dev/null | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u | tr '\n' ' '; }
+has_icon() { [ "$(icon_sizes)" = "Icon (128 x 128) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64) Icon (96 x 96) " ]; }
+wait_until 5 "the window's icon" has_icon || fail "the window's icon has the sizes '$(icon_sizes)', expected 32 to 128"
+say "the window has the program's icon in its five sizes"
+
 # Cells filled with one colour other than the board's background, for failure
 # messages.
 solid_cells() {

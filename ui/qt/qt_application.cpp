@@ -226,15 +226,6 @@ private:
         QApplication::setFont(toQFont(TFont {}));
         // The program ends by Terminate only, never because a window closed.
         QApplication::setQuitOnLastWindowClosed(false);
-
-        QIcon icon;
-        // Every file there is a picture of the icon. A name filter would compile a
-        // regular expression, which costs the start a library it needs nowhere else.
-        const QDir icons(QStringLiteral(":/application-icon"));
-        for (const QString& file : icons.entryList(QDir::Files))
-            icon.addFile(icons.filePath(file));
-        if (!icon.isNull())
-            QApplication::setWindowIcon(icon);
     }
 
     TApplication& application_;
@@ -242,6 +233,23 @@ private:
 };
 
 } // namespace
+
+void installApplicationIcon()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QIcon icon;
+    // Every file there is a picture of the icon. A name filter would compile a
+    // regular expression, which costs the start a library it needs nowhere else.
+    const QDir icons(QStringLiteral(":/application-icon"));
+    for (const QString& file : icons.entryList(QDir::Files))
+        icon.addFile(icons.filePath(file));
+    // Windows already on the screen take it up too.
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+}
 
 } // namespace ui::qt
 

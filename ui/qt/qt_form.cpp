@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QMargins>
+#include <QMetaObject>
 #include <QShowEvent>
 #include <QWindow>
 
@@ -34,6 +35,7 @@ protected:
     // only the first time.
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
     // The title bar's close button asks the form; the form decides whether the
@@ -48,6 +50,7 @@ protected:
 private:
     TForm* form_ = nullptr;
     QtForm& native_;
+    bool painted_ = false;
 };
 
 class QtForm final : public detail::NativeForm, public WidgetHolder {
@@ -169,6 +172,16 @@ void FormWidget::showEvent(QShowEvent* event)
     form_->DoShow();
     native_.chooseFocus();
     native_.settleFrame();
+}
+
+void FormWidget::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (painted_)
+        return;
+    painted_ = true;
+    // Queued, the icon comes after this frame has reached the screen.
+    QMetaObject::invokeMethod(this, &installApplicationIcon, Qt::QueuedConnection);
 }
 
 void FormWidget::moveEvent(QMoveEvent* event)

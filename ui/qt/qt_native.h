@@ -66,6 +66,10 @@ public:
     virtual void focusMayHaveMoved() = 0;
 };
 
+// Gives every window the program's icon, once; the first paint of a form asks
+// for it, so that decoding the pictures does not hold up the first frame.
+void installApplicationIcon();
+
 // Chains the focus order of a parent's controls by their TabOrder values.
 void reorderTabChain(QWidget& parent);
 // Setting the focus in a window that is not active moves no focus events, so
