@@ -30,7 +30,9 @@ trap cleanup EXIT
 if command -v Xvfb >/dev/null; then
   n=90
   while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: each program that ends would otherwise reset the server, and the
+  # next one could start during the reset and be turned away.
+  Xvfb ":$n" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
   display=(env -u QT_QPA_PLATFORM DISPLAY=":$n" QT_QPA_PLATFORM=xcb)

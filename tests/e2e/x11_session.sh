@@ -106,7 +106,10 @@ start_display() {
         if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
             continue
         fi
-        Xvfb ":$n" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+        # -noreset: by default the server resets when its last client leaves,
+        # and the readiness check below is such a client; a program that
+        # connects during that reset is turned away.
+        Xvfb ":$n" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset >"$out/xvfb.log" 2>&1 &
         xvfb_pid=$!
         wait_until 15 "Xvfb on :$n" xvfb_ready "$n" || fail "Xvfb on :$n did not answer within 15 s: $(cat "$out/xvfb.log")"
         if kill -0 "$xvfb_pid" 2>/dev/null; then

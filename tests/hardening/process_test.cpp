@@ -52,7 +52,8 @@ public:
                 || QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
                 continue;
             server_.start(xvfb,
-                {QString(":%1").arg(n), "-screen", "0", "1280x1024x24", "-dpi", "96", "-nolisten", "tcp"});
+                {QString(":%1").arg(n), "-screen", "0", "1280x1024x24", "-dpi", "96", "-nolisten", "tcp",
+                    "-noreset"});
             if (!server_.waitForStarted(5000))
                 return;
             QElapsedTimer waited;
