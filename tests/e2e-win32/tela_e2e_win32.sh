@@ -197,15 +197,7 @@ player=${pixels[10,0]}
 
 focus_window "$win"
 xdotool key a || fail "xdotool could not type"
-# Once a tick has come the player is on its way left. Wine on a loaded machine
-# may take a while to hand over the key, so this waits rather than sleeps.
-left_start() {
-    shot moving
-    is_blank 10 0
-}
-wait_until 5 "the player to move" left_start ||
-    fail "the player's start cell (10,0) still shows $(describe 10 0) 5 s after \"a\""
-walking_left "the player left (10,0) but is not in row 0 between columns 6 and 9; (9,0) shows $(describe 9 0)"
+leaving_start
 wait_until 5 "the player to reach the wall" at_wall || fail "the player did not reach (6,0) within 5 s"
 say "a typed \"a\" walked the player left from (10,0) to the wall at (5,0), clearing the cells behind it"
 
@@ -249,7 +241,7 @@ enter_stops_the_player() {
 # every try.
 for ((try = 1; ; try++)); do
     enter_stops_the_player && break
-    [ "$try" -lt 3 ] || fail "the player went on after Enter to the wall at ($stopped_at,0), $try tries out of $try"
+    [ "$try" -lt 3 ] || fail "the player went on after Enter to the wall at ($stopped_at,0) in all $try tries"
     say "the player reached the wall before Enter came; back to (6,0) for another try"
     xdotool key a
     wait_until 10 "the player to walk back to the wall" at_wall || fail "\"a\" did not take the player back to (6,0)"
@@ -285,27 +277,27 @@ click_cell() {
     shift 2
     xdotool "$@" || fail "xdotool could not click"
 }
-expect_cells() {
-    local colour=$1 what=$2 cell
-    shift 2
-    for cell in "$@"; do
-        [ "$(ground "${cell%,*}" "${cell#*,}")" = "$colour" ] ||
-            fail "cell ($cell) is not $what: $(describe "${cell%,*}" "${cell#*,}")"
-    done
-}
-cells_are() {
+# The first of the cells (col,row) given whose main colour is not this one, or
+# nothing.
+first_cell_not() {
     local colour=$1 cell
     shift
     for cell in "$@"; do
-        [ "$(ground "${cell%,*}" "${cell#*,}")" = "$colour" ] || return 1
+        [ "$(ground "${cell%,*}" "${cell#*,}")" = "$colour" ] || { echo "$cell"; return; }
     done
+}
+expect_cells() {
+    local colour=$1 what=$2 cell
+    shift 2
+    cell=$(first_cell_not "$colour" "$@")
+    [ -z "$cell" ] || fail "cell ($cell) is not $what: $(describe "${cell%,*}" "${cell#*,}")"
 }
 # The screen is read until the last highlighted cell shows; the checks that
 # follow then say what is wrong, if anything.
 highlighted_by() {
     shot "$1"
     shift
-    cells_are "$highlight" "$@"
+    [ -z "$(first_cell_not "$highlight" "$@")" ]
 }
 click_cell 2 2 click 1
 click_cell 4 3 keydown shift click 1 keyup shift

@@ -156,15 +156,7 @@ xdotool windowfocus --sync "$win" || fail "xdotool could not focus the window"
 xdotool mousemove --sync $((wx + 200)) $((wy + 200)) || fail "xdotool could not move the pointer"
 xdotool key a || fail "xdotool could not type"
 
-# Once a tick has come the player is on its way left, the cells behind it
-# cleared.
-left_start() {
-    shot moving
-    is_blank 10 0
-}
-wait_until 5 "the player to move" left_start ||
-    fail "the player's start cell (10,0) still shows $(describe 10 0) 5 s after \"a\""
-walking_left "the player left (10,0) but is not in row 0 between columns 6 and 9; (9,0) shows $(describe 9 0)"
+leaving_start
 say "after \"a\" the player is on its way left at ($at,0) with the cells behind it cleared"
 
 wait_until 5 "the player to reach the wall" at_wall || fail "the player did not reach (6,0) within 5 s"

@@ -14,7 +14,7 @@
 #     pixels, bad_lines, grid_x and grid_y, and the colours enemy_hex and line_hex;
 #   - sets grid_x and grid_y, the screen position of the grid's first cell,
 #     before the first shot, and player, the pixels of the player's cell, before
-#     walking_left or at_wall.
+#     walking_left, leaving_start or at_wall.
 #
 # A failure inside a command substitution ends only the subshell, so functions
 # that call fail are called directly, never inside $(...).
@@ -198,6 +198,19 @@ walking_left() {
     for ((c = at + 1; c <= 10; c++)); do
         is_blank $c 0 || fail "the player is at ($at,0) but the cell ($c,0) it passed shows $(describe $c 0)"
     done
+}
+
+# After an "a", waits (a loaded machine may take a while to hand over the key)
+# until a tick has taken the player off (10,0), then checks it is on its way
+# left with the cells behind it cleared; sets at as walking_left does.
+left_start() {
+    shot moving
+    is_blank 10 0
+}
+leaving_start() {
+    wait_until 5 "the player to move" left_start ||
+        fail "the player's start cell (10,0) still shows $(describe 10 0) 5 s after \"a\""
+    walking_left "the player left (10,0) but is not in row 0 between columns 6 and 9; (9,0) shows $(describe 9 0)"
 }
 
 at_wall() {

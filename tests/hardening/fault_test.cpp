@@ -13,29 +13,8 @@
 
 using hardening::board;
 using hardening::press;
+using hardening::runsToTermination;
 using hardening::widget;
-
-namespace {
-
-// Runs the message loop as the program does, with `act` run from inside it, and
-// ends it after `ms` if the program has not ended by then. True if the program
-// ended by itself.
-bool runLoop(const std::function<void()>& act, int ms)
-{
-    bool timedOut = false;
-    QTimer::singleShot(0, act);
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&timedOut] {
-        timedOut = true;
-        QCoreApplication::exit(0);
-    });
-    watchdog.start(ms);
-    ui::Application().Run();
-    return !timedOut;
-}
-
-} // namespace
 
 class FaultTest : public QObject {
     Q_OBJECT
@@ -123,7 +102,7 @@ private slots:
         };
         QTimer::singleShot(20, closeThenAnswer);
 
-        const bool ended = runLoop([] {}, 10000);
+        const bool ended = runsToTermination([] {}, 10000);
         QVERIFY(ended);
         QVERIFY(seenBox);
         QCOMPARE(closeRequests, 3);

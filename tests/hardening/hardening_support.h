@@ -29,6 +29,7 @@ private:
 };
 
 using formtest::board;
+using formtest::runsToTermination;
 using formtest::showActive;
 using formtest::widget;
 

@@ -1,5 +1,6 @@
 // What the tests of the game's form share: the widgets behind its controls, the
-// board as rows of text, and showing the form as the active window.
+// board as rows of text, showing the form as the active window, and running the
+// program's message loop with a time limit.
 #pragma once
 
 #include "ui/qt/qt_native.h"
@@ -7,8 +8,10 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,25 @@ inline std::vector<std::string> board(const Ttela& form)
     QWidget& window = widget(form);
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window) && QApplication::focusWidget() == &widget(form.mat);
+}
+
+// Runs the message loop as the program does, with `act` run from inside it.
+// True if the program ended by itself within `timeoutMs`; otherwise the loop is
+// ended from outside, without marking the program terminated.
+[[nodiscard]] inline bool runsToTermination(const std::function<void()>& act, int timeoutMs = 5000)
+{
+    bool timedOut = false;
+    QTimer::singleShot(0, act);
+    // A timer of this frame's own, so nothing of it outlives the call.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&timedOut] {
+        timedOut = true;
+        QCoreApplication::exit(0);
+    });
+    watchdog.start(timeoutMs);
+    ui::Application().Run();
+    return !timedOut;
 }
 
 } // namespace formtest

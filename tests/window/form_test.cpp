@@ -17,6 +17,7 @@
 #include <vector>
 
 using formtest::board;
+using formtest::runsToTermination;
 using formtest::showActive;
 using formtest::widget;
 
@@ -64,20 +65,6 @@ void answerBox(const std::function<void(QMessageBox&)>& check, int& boxesSeen)
         check(*box);
         box->button(QMessageBox::Ok)->click();
     });
-}
-
-// Runs the message loop as the program does, with `act` run from inside it and
-// a watchdog that ends the loop and reports when the program does not end.
-bool runsToTermination(const std::function<void()>& act, int timeoutMs = 5000)
-{
-    bool timedOut = false;
-    QTimer::singleShot(0, act);
-    QTimer::singleShot(timeoutMs, [&timedOut] {
-        timedOut = true;
-        ui::Application().Terminate();
-    });
-    ui::Application().Run();
-    return !timedOut;
 }
 
 } // namespace
