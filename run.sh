@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up what is missing, builds, and starts the game.
 set -euo pipefail
 cd "$(dirname "$0")"

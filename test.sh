@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up what is missing, builds, and runs every test headless.
 #   ./test.sh           the Linux build
 #   ./test.sh --win32   also the 32-bit Windows build, under wine

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prepares a throwaway 32-bit wine prefix for tela's tests, and starts its wine
 # server.
 #

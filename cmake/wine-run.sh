@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a Windows program of the cross build under wine; ctest's emulator.
 #
 #   wine-run.sh <program.exe> [<argument>...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs, from Debian's packages, whatever building and testing tela needs and
 # this machine lacks. Safe to run again: it installs nothing that is already there.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The icon and version resources of tela.exe. Included from app/, so that the
 # resource script joins the target in the target's own directory.
 enable_language(RC)

@@ -1,0 +1,50 @@
+# SPDX-License-Identifier: MIT
+# shellcheck shell=bash
+# What check-spdx.sh and add-spdx.sh share: which files carry the licence line,
+# and how each kind of file writes it. Sourcing this file only defines functions.
+
+spdx_line='SPDX-License-Identifier: MIT'
+
+# Every source, build and script file of the tree, one path a line, relative to
+# the top folder (the current one). Data (PNG, JSON, suppression lists) and
+# prose (Markdown) carry no comment, so they are not listed.
+spdx_files() {
+    local list
+    if list=$(git ls-files --cached --others --exclude-standard 2>/dev/null) && [ -n "$list" ]; then
+        :
+    else
+        # A tree unpacked from a tarball has no git: everything but builds.
+        list=$(find . -path ./build -prune -o -path ./.git -prune -o -type f -print | sed 's|^\./||' | sort)
+    fi
+    local f
+    while IFS= read -r f; do
+        [ -f "$f" ] || continue
+        case "$f" in
+            *.cpp | *.h | *.cmake | *.sh | *.in | CMakeLists.txt | */CMakeLists.txt | *.svg | *.desktop | *.xml | *.6)
+                echo "$f" ;;
+            *.png | *.ico | *.json | *.md | *.supp | LICENSE | .gitignore | .clang-format) ;;
+            *)
+                # Scripts without an extension, such as run.sh's siblings in .ci/.
+                [ "$(head -c 2 "$f")" = '#!' ] && echo "$f" ;;
+        esac
+    done <<<"$list"
+}
+
+# True when the line stands near the top, where readers and tools look for it.
+has_spdx() {
+    head -n 5 "$1" | grep -qF "$spdx_line"
+}
+
+# The comment that carries the line in this kind of file.
+spdx_comment() {
+    local f=$1
+    case "$f" in
+        *.rc.in) f=${f%.in} ;;
+    esac
+    case "$f" in
+        *.cpp | *.h | *.rc) echo "// $spdx_line" ;;
+        *.svg | *.xml) echo "<!-- $spdx_line -->" ;;
+        *.6) echo ".\\\" $spdx_line" ;;
+        *) echo "# $spdx_line" ;;
+    esac
+}
