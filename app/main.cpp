@@ -1,10 +1,32 @@
 // SPDX-License-Identifier: MIT
+#include "app/command_line.h"
 #include "ui/forms.h"
 #include "window/Unit1.h"
 
-int main()
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+int main(int argc, char** argv)
 {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const tela::CommandLine line = tela::parseCommandLine(arguments, tela::toolkitOptions());
+    switch (line.action) {
+    case tela::CommandLine::Action::Help:
+        std::fputs(tela::helpText("tela", !tela::toolkitOptions().empty()).c_str(), stdout);
+        return 0;
+    case tela::CommandLine::Action::Version:
+        std::fputs(tela::versionText().c_str(), stdout);
+        return 0;
+    case tela::CommandLine::Action::Error:
+        std::fprintf(stderr, "tela: %s (try 'tela --help')\n", line.error.c_str());
+        return 2;
+    case tela::CommandLine::Action::Play:
+        break;
+    }
+
     ui::TApplication application;
+    application.SetToolkitArguments(line.toolkitArguments);
     application.Initialize();
     application.CreateForm<Ttela>();
     application.Run();

@@ -65,6 +65,11 @@ public:
     TApplication();
     ~TApplication() override;
 
+    // The toolkit's own command-line options (Qt's -platform, -style, ...), for
+    // Initialize to hand on; a back end that has none ignores them.
+    void SetToolkitArguments(std::vector<std::string> arguments) { toolkitArguments_ = std::move(arguments); }
+    const std::vector<std::string>& ToolkitArguments() const { return toolkitArguments_; }
+
     // Connects to the window system. When there is none to connect to, it says
     // so on stderr and ends the program with status 2.
     void Initialize();
@@ -100,6 +105,7 @@ private:
 
     std::unique_ptr<detail::NativeApplication> native_;
     std::vector<std::unique_ptr<TForm>> forms_;
+    std::vector<std::string> toolkitArguments_;
     bool terminated_ = false;
     int modalDepth_ = 0;
 };

@@ -19,7 +19,7 @@ namespace ui::qt {
 
 namespace {
 
-// The program takes no command line; Qt sees only its name.
+// The name Qt sees as the first argument, whatever the program was started as.
 const std::string& programName()
 {
     static const std::string name = [] {
@@ -120,11 +120,14 @@ void passOnHeldMessages()
 }
 
 // Without any of these Qt would try the X display named by nothing and abort.
-void requireDisplay()
+void requireDisplay(const std::vector<std::string>& arguments)
 {
     if (!environment("QT_QPA_PLATFORM").empty() || !environment("DISPLAY").empty()
         || !environment("WAYLAND_DISPLAY").empty())
         return;
+    for (const std::string& argument : arguments)
+        if (argument == "-platform" || argument == "--platform" || argument == "-display" || argument == "--display")
+            return;
     stop(2,
         "no display to open: DISPLAY is not set, nor WAYLAND_DISPLAY or QT_QPA_PLATFORM; set DISPLAY "
         "to a running X server");
@@ -154,13 +157,21 @@ public:
                 stop(1, "the running Qt application cannot show widgets");
         } else {
             previousHandler = qInstallMessageHandler(handleMessage);
-            requireDisplay();
-            // QApplication keeps these for its whole life.
-            static std::string name = programName();
-            static char* arguments[] = {name.data(), nullptr};
-            static int count = 1;
+            requireDisplay(application_.ToolkitArguments());
+            // QApplication keeps these for its whole life, and takes out of them
+            // the options it reads.
+            static std::vector<std::string> words;
+            static std::vector<char*> arguments;
+            static int count = 0;
+            words.assign(1, programName());
+            words.insert(words.end(), application_.ToolkitArguments().begin(), application_.ToolkitArguments().end());
+            arguments.clear();
+            for (std::string& word : words)
+                arguments.push_back(word.data());
+            arguments.push_back(nullptr);
+            count = static_cast<int>(words.size());
             connecting = true;
-            owned_ = std::make_unique<QApplication>(count, arguments);
+            owned_ = std::make_unique<QApplication>(count, arguments.data());
             connecting = false;
             passOnHeldMessages();
         }

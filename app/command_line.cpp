@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+#include "app/command_line.h"
+
+#include <algorithm>
+
+namespace tela {
+
+namespace {
+
+using Value = ToolkitOption::Value;
+
+#ifdef TELA_QT_OPTIONS
+// From the QApplication and QGuiApplication documentation, with the two the
+// X11 platform adds (-display, -geometry) and the two Qt reads though it does
+// not list them (-nograb, -dograb).
+constexpr ToolkitOption toolkitTable[] = {
+    {"-style", Value::NextOrAttached},
+    {"-stylesheet", Value::NextOrAttached},
+    {"-widgetcount", Value::None},
+    {"-reverse", Value::None},
+    {"-qmljsdebugger", Value::Attached},
+    {"-platform", Value::Next},
+    {"-platformpluginpath", Value::Next},
+    {"-platformtheme", Value::Next},
+    {"-plugin", Value::Next},
+    {"-qwindowgeometry", Value::Next},
+    {"-qwindowicon", Value::Next},
+    {"-qwindowtitle", Value::Next},
+    {"-session", Value::Next},
+    {"-display", Value::Next},
+    {"-geometry", Value::Next},
+    {"-nograb", Value::None},
+    {"-dograb", Value::None},
+};
+#endif
+
+// Qt reads "--platform" as "-platform".
+std::string_view oneDash(std::string_view argument)
+{
+    if (argument.size() > 2 && argument.substr(0, 2) == "--")
+        argument.remove_prefix(1);
+    return argument;
+}
+
+} // namespace
+
+std::span<const ToolkitOption> toolkitOptions()
+{
+#ifdef TELA_QT_OPTIONS
+    return toolkitTable;
+#else
+    return {};
+#endif
+}
+
+CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::span<const ToolkitOption> toolkit)
+{
+    CommandLine line;
+    auto fail = [&line](std::string message) {
+        line.action = CommandLine::Action::Error;
+        line.error = std::move(message);
+        line.toolkitArguments.clear();
+        return line;
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        // Help and version win over anything after them, as in most programs.
+        if (argument == "--help" || argument == "-h") {
+            line.action = CommandLine::Action::Help;
+            line.toolkitArguments.clear();
+            return line;
+        }
+        if (argument == "--version") {
+            line.action = CommandLine::Action::Version;
+            line.toolkitArguments.clear();
+            return line;
+        }
+        if (argument.empty() || argument[0] != '-' || argument == "-" || argument == "--")
+            return fail("unexpected argument '" + std::string(argument) + "'");
+
+        const std::string_view name = oneDash(argument);
+        const std::size_t equals = name.find('=');
+        const std::string_view bare = name.substr(0, equals);
+        const auto option = std::find_if(
+            toolkit.begin(), toolkit.end(), [bare](const ToolkitOption& o) { return o.name == bare; });
+        if (option == toolkit.end())
+            return fail("unknown option '" + std::string(argument) + "'");
+        if (equals != std::string_view::npos) {
+            if (option->value != Value::NextOrAttached && option->value != Value::Attached)
+                return fail("option '" + std::string(bare) + "' takes no '=value'");
+            line.toolkitArguments.emplace_back(argument);
+            continue;
+        }
+        if (option->value == Value::Attached)
+            return fail("option '" + std::string(argument) + "' needs '=value'");
+        line.toolkitArguments.emplace_back(argument);
+        if (option->value == Value::Next || option->value == Value::NextOrAttached) {
+            if (i + 1 == arguments.size())
+                return fail("option '" + std::string(argument) + "' needs a value");
+            line.toolkitArguments.emplace_back(arguments[++i]);
+        }
+    }
+    return line;
+}
+
+std::string helpText(std::string_view program, bool hasToolkitOptions)
+{
+    std::string text = "Usage: " + std::string(program) + " [OPTION]...\n"
+        "A small arcade game on a board of text cells. Steer P with a, s, d and w,\n"
+        "catch the purple enemy before it corners you, and quit with \"fechar\".\n"
+        "\n"
+        "  -h, --help     print this help and exit\n"
+        "      --version  print the version and exit\n";
+    if (hasToolkitOptions)
+        text += "\n"
+            "The toolkit's own options, such as -platform NAME, -display HOST:N or\n"
+            "-style NAME, are passed on to Qt.\n";
+    return text;
+}
+
+std::string versionText()
+{
+    return "tela " TELA_VERSION "\n"
+        "Copyright (c) 2026 the tela authors\n"
+        "MIT licence: free to use, change and pass on; there is no warranty.\n";
+}
+
+} // namespace tela

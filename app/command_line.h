@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// The program's own command line: --help, --version, and the toolkit's options
+// let through untouched. It knows no toolkit; the back end's options come in as
+// a table, so that the same rules hold for every build.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tela {
+
+// One option the toolkit reads itself, written as the toolkit documents it
+// ("-platform"). Qt also takes each with two dashes, and a few with "=value".
+struct ToolkitOption {
+    enum class Value {
+        None, // -reverse
+        Next, // -platform offscreen
+        NextOrAttached, // -style windows, -style=windows
+        Attached, // -qmljsdebugger=port:1234
+    };
+    std::string_view name;
+    Value value = Value::None;
+};
+
+// The options of the back end this program is built with: Qt's on Linux, none
+// for the plain Win32 one.
+std::span<const ToolkitOption> toolkitOptions();
+
+struct CommandLine {
+    enum class Action { Play, Help, Version, Error };
+    Action action = Action::Play;
+    // For Error: the one line that says what is wrong, without the program's name.
+    std::string error;
+    // For Play: the arguments for the toolkit, in their order, values included.
+    std::vector<std::string> toolkitArguments;
+};
+
+// Reads the arguments after the program's name.
+CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::span<const ToolkitOption> toolkit);
+
+std::string helpText(std::string_view program, bool hasToolkitOptions);
+std::string versionText();
+
+} // namespace tela

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The built program's own options, each run with no display at all: --help and
+# --version print and exit 0, an unknown option gets one line on stderr and
+# status 2. On the Qt build a toolkit option (-platform offscreen) reaches Qt:
+# the game starts on it instead of stopping for want of a display.
+#
+#   options_check.sh <version> [<runner>...] <tela>
+set -uo pipefail
+version=${1:?usage: options_check.sh <version> [<runner>...] <tela>}
+shift
+run=("$@")
+tela=${run[-1]}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+failed=0
+fail() { echo "options_check: FAIL: $*" >&2; failed=1; }
+
+# Windows programs end their lines with CR LF.
+tela() {
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${run[@]}" "$@" >"$out/stdout" 2>"$out/stderr" </dev/null
+    status=$?
+    sed -i 's/\r$//' "$out/stdout" "$out/stderr"
+}
+expect() {
+    local what=$1 want=$2
+    [ "$status" -eq "$want" ] || fail "$what: status $status, expected $want; stderr: $(head -c 300 "$out/stderr")"
+}
+
+tela --help
+expect --help 0
+grep -q '^Usage: tela ' "$out/stdout" || fail "--help printed no usage line: $(head -c 300 "$out/stdout")"
+grep -q -- '--version' "$out/stdout" || fail "--help does not name --version"
+[ ! -s "$out/stderr" ] || fail "--help wrote to stderr: $(head -c 300 "$out/stderr")"
+
+tela --version
+expect --version 0
+[ "$(head -n 1 "$out/stdout")" = "tela $version" ] || fail "--version's first line is '$(head -n 1 "$out/stdout")', expected 'tela $version'"
+[ ! -s "$out/stderr" ] || fail "--version wrote to stderr: $(head -c 300 "$out/stderr")"
+
+tela --no-such-option
+expect "an unknown option" 2
+[ "$(wc -l <"$out/stderr")" -eq 1 ] || fail "an unknown option gave $(wc -l <"$out/stderr") lines on stderr, expected 1: $(cat "$out/stderr")"
+grep -q -- "--no-such-option" "$out/stderr" || fail "the error line does not name the option: $(cat "$out/stderr")"
+[ ! -s "$out/stdout" ] || fail "an unknown option wrote to stdout"
+
+case "$tela" in
+    *.exe)
+        # The plain Win32 back end reads no options of its own.
+        tela -platform offscreen
+        expect "-platform on Windows" 2
+        ;;
+    *)
+        runtime=$(mktemp -d)
+        chmod 700 "$runtime"
+        XDG_RUNTIME_DIR=$runtime timeout 3 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+            "${run[@]}" -platform offscreen >"$out/stdout" 2>"$out/stderr" </dev/null
+        status=$?
+        rm -rf "$runtime"
+        # 124: still playing when the time ran out.
+        expect "-platform offscreen" 124
+        ;;
+esac
+
+if [ "$failed" -eq 0 ]; then
+    echo "options_check: --help, --version, an unknown option and a toolkit option behave"
+fi
+exit "$failed"
