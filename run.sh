@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Sets up what is missing, builds, and starts the game.
+# Sets up what the game needs and is missing, builds the game alone (no tests),
+# and starts it. Arguments go to the game: ./run.sh --help
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,9 +12,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 2
 fi
 
-scripts/setup.sh
+scripts/setup.sh --play
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --preset default
-cmake --build --preset default --parallel "$jobs"
-exec build/default/app/tela
+cmake --preset play >/dev/null
+cmake --build --preset play --parallel "$jobs"
+exec build/play/app/tela "$@"

@@ -3,46 +3,64 @@
 # Installs, from Debian's packages, whatever building and testing tela needs and
 # this machine lacks. Safe to run again: it installs nothing that is already there.
 #
-#   scripts/setup.sh           the Linux build, its tests and benchmarks
-#   scripts/setup.sh --win32   also the 32-bit Windows cross toolchain and wine
+#   scripts/setup.sh                 the Linux build, its tests and benchmarks
+#   scripts/setup.sh --play          only what building and playing the game needs
+#   scripts/setup.sh --win32         also the 32-bit Windows cross toolchain, wine and NSIS
+#   scripts/setup.sh ... --list      print the packages wanted, one a line, and stop
+#
+# As root it installs; otherwise through sudo where there is one, or it names
+# the one command to run as root and stops.
 set -euo pipefail
 
-# The one list of what the project needs.
-packages=(
+# What building the game and running it need: the compiler and CMake, Qt's
+# widgets with its Wayland plugin, a font to draw text with, and the renderer
+# of the icon.
+play_packages=(
   cmake g++ make
+  qt6-base-dev qt6-wayland fonts-dejavu-core
+  librsvg2-bin
+)
+# What only the tests and benchmarks use.
+test_packages=(
   libgtest-dev libbenchmark-dev
-  qt6-base-dev fonts-dejavu-core
   xvfb xdotool imagemagick x11-utils
   valgrind
+  lintian desktop-file-utils appstream
 )
-win32_packages=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine file)
+# The Windows build: the cross compiler, wine to run it, ImageMagick to pack the
+# icon, NSIS for the installer.
+win32_packages=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine file imagemagick nsis)
 
+want_tests=1
 want_win32=0
+list_only=0
 for arg in "$@"; do
   case "$arg" in
+    --play) want_tests=0 ;;
     --win32) want_win32=1 ;;
+    --list) list_only=1 ;;
     *) echo "setup.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac
 done
 
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null 2>&1; then
-  as_root=(sudo)
-else
-  as_root=()
+wanted=("${play_packages[@]}")
+[ "$want_tests" -eq 0 ] || wanted+=("${test_packages[@]}")
+[ "$want_win32" -eq 0 ] || wanted+=("${win32_packages[@]}")
+# Once each, in order.
+mapfile -t wanted < <(printf '%s\n' "${wanted[@]}" | awk '!seen[$0]++')
+
+if [ "$list_only" -eq 1 ]; then
+  printf '%s\n' "${wanted[@]}"
+  exit 0
 fi
 
 installed() {
   dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null | grep -q '^ii'
 }
 
-wanted=("${packages[@]}")
-if [ "$want_win32" -eq 1 ]; then
-  wanted+=("${win32_packages[@]}")
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    "${as_root[@]}" dpkg --add-architecture i386
-  fi
+need_i386=0
+if [ "$want_win32" -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  need_i386=1
 fi
 
 missing=()
@@ -50,16 +68,26 @@ for p in "${wanted[@]}"; do
   installed "$p" || missing+=("$p")
 done
 
-if [ "${#missing[@]}" -eq 0 ]; then
+if [ "${#missing[@]}" -eq 0 ] && [ "$need_i386" -eq 0 ]; then
   exit 0
 fi
 
-if [ "$(id -u)" -ne 0 ] && [ "${#as_root[@]}" -eq 0 ]; then
-  echo "setup.sh: these packages are missing and there is no sudo to install them: ${missing[*]}" >&2
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  command="apt-get update && apt-get install --no-install-recommends ${missing[*]}"
+  [ "$need_i386" -eq 0 ] || command="dpkg --add-architecture i386 && $command"
+  echo "setup.sh: some packages are missing and there is no sudo; as root, run: $command" >&2
   exit 1
 fi
 
-echo "setup.sh: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if [ "$need_i386" -eq 1 ]; then
+  echo "setup.sh: adding the i386 architecture for wine"
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
+echo "setup.sh: installing ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null

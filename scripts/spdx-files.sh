@@ -20,6 +20,8 @@ spdx_files() {
     while IFS= read -r f; do
         [ -f "$f" ] || continue
         case "$f" in
+            # Texts that go into the packages as they are, with no comment syntax.
+            */changelog.in | *.txt.in) ;;
             *.cpp | *.h | *.cmake | *.sh | *.in | CMakeLists.txt | */CMakeLists.txt | *.svg | *.desktop | *.xml | *.6)
                 echo "$f" ;;
             *.png | *.ico | *.json | *.md | *.supp | LICENSE | .gitignore | .clang-format) ;;

@@ -4,17 +4,13 @@
 enable_language(RC)
 find_program(TELA_CONVERT convert REQUIRED DOC "ImageMagick's convert, which packs the icon")
 
-# The five sizes drawn for the desktop, packed into one icon; each stays 32-bit
-# with its alpha channel.
+# The window's sizes rendered in assets/, packed into one icon; each stays
+# 32-bit with its alpha channel.
 set(tela_icon ${CMAKE_CURRENT_BINARY_DIR}/win32/tela.ico)
-set(tela_icon_pngs)
-foreach(size 128 96 64 48 32)
-  list(APPEND tela_icon_pngs ${PROJECT_SOURCE_DIR}/assets/icons/tela-${size}.png)
-endforeach()
 add_custom_command(OUTPUT ${tela_icon}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/win32
-  COMMAND ${TELA_CONVERT} ${tela_icon_pngs} ${tela_icon}
-  DEPENDS ${tela_icon_pngs}
+  COMMAND ${TELA_CONVERT} ${TELA_WINDOW_ICON_PNGS} ${tela_icon}
+  DEPENDS ${TELA_WINDOW_ICON_PNGS}
   COMMENT "Packing the icon sizes into tela.ico"
   VERBATIM)
 

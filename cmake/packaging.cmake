@@ -1,0 +1,96 @@
+# SPDX-License-Identifier: MIT
+# What goes into the packages beside the program, and how CPack makes them:
+#   Linux:   cpack --preset deb     build/deb/tela_<version>_<arch>.deb
+#   Windows: cpack --preset win32   build/win32/tela-<version>-win32.zip and .exe (installer)
+
+set(TELA_MAINTAINER "the tela authors <tela-authors@users.noreply.github.com>")
+
+set(CPACK_PACKAGE_NAME tela)
+set(CPACK_PACKAGE_VENDOR "the tela authors")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small arcade game on a board of text cells")
+set(CPACK_PACKAGE_DESCRIPTION "A single-window game on a board of 20 by 18 text cells. You steer
+P through dots and walls with the keys a, s, d and w, while a purple enemy
+rolls at random and leaves a trail. Catch the enemy before it corners you.")
+set(CPACK_PACKAGE_CONTACT "${TELA_MAINTAINER}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.git/")
+
+configure_file(${PROJECT_SOURCE_DIR}/packaging/cpack-options.cmake.in ${PROJECT_BINARY_DIR}/cpack-options.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-options.cmake)
+
+if(WIN32)
+  # The zip and the installer hold the same three files.
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${PROJECT_BINARY_DIR}/README.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
+
+  set(CPACK_GENERATOR "ZIP;NSIS")
+  set(CPACK_PACKAGE_FILE_NAME "tela-${PROJECT_VERSION}-win32")
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY tela)
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY tela)
+  set(CPACK_PACKAGE_EXECUTABLES tela tela)
+  set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+  set(CPACK_NSIS_DISPLAY_NAME tela)
+  set(CPACK_NSIS_PACKAGE_NAME tela)
+  set(CPACK_NSIS_INSTALLED_ICON_NAME tela.exe)
+  set(CPACK_NSIS_MUI_ICON ${PROJECT_BINARY_DIR}/app/win32/tela.ico)
+  set(CPACK_NSIS_MUI_UNIICON ${PROJECT_BINARY_DIR}/app/win32/tela.ico)
+  # Per user, without administrator rights: into the user's own programs
+  # folder, with the Start-menu entry and the uninstaller's registration
+  # under the user's keys.
+  set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA\\Programs")
+  file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in tela_nsis)
+  string(REPLACE "RequestExecutionLevel admin" "RequestExecutionLevel user" tela_nsis "${tela_nsis}")
+  string(REPLACE "SetShellVarContext all" "SetShellVarContext current" tela_nsis "${tela_nsis}")
+  file(WRITE ${PROJECT_BINARY_DIR}/cpack-nsis/NSIS.template.in "${tela_nsis}")
+  set(CPACK_MODULE_PATH ${PROJECT_BINARY_DIR}/cpack-nsis)
+else()
+  # Debian's licence file in its machine-readable form, and its changelog.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE tela_licence)
+  set(TELA_LICENSE_BODY "")
+  set(tela_in_body OFF)
+  foreach(line IN LISTS tela_licence)
+    if(line MATCHES "^Permission is hereby granted")
+      set(tela_in_body ON)
+    endif()
+    if(tela_in_body)
+      if(line STREQUAL "")
+        string(APPEND TELA_LICENSE_BODY " .\n")
+      else()
+        string(APPEND TELA_LICENSE_BODY " ${line}\n")
+      endif()
+    endif()
+  endforeach()
+  string(STRIP "${TELA_LICENSE_BODY}" TELA_LICENSE_BODY)
+  set(TELA_LICENSE_BODY " ${TELA_LICENSE_BODY}")
+  execute_process(COMMAND date -u -R -d "${TELA_RELEASE_DATE} 12:00"
+    OUTPUT_VARIABLE TELA_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+  find_program(TELA_GZIP gzip REQUIRED)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    COMMAND ${TELA_GZIP} -n -9 -k -f changelog
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/debian
+    DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog
+    VERBATIM)
+  add_custom_target(tela_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Wayland sessions without XWayland need Qt's Wayland plugin; Qt draws no
+  # text at all without a font.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-dejavu-core")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
+
+include(CPack)
