@@ -1,0 +1,83 @@
+# SPDX-License-Identifier: MIT
+# shellcheck shell=bash
+# What the Windows package tests share: a virtual X display and a wine prefix of
+# their own, and a short game of a tela.exe on them. Sourcing this file defines
+# functions and the traps that stop what they started.
+#
+# The sourcing script sets say_as (its name in messages) and out, then calls
+#   win32_begin <x11_session.sh> <probe.exe> <wine-prefix.sh> <prefix>
+# and afterwards
+#   win32_play <tela.exe> walk|close
+# which starts the program from its own folder, waits for its window, and with
+# "walk" types "a" and sees the player leave its start; then it clicks
+# "fechar" and expects status 0.
+
+say() { echo "$say_as: $*"; }
+fail() {
+    echo "$say_as: FAIL: $*" >&2
+    local log
+    for log in "$out"/*.log; do
+        [ -s "$log" ] || continue
+        echo "--- $(basename "$log"):" >&2
+        tail -n 20 "$log" >&2
+    done
+    exit 1
+}
+
+win32_begin() {
+    local session=$1
+    probe=$2 prepare=$3 prefix=$4
+    # shellcheck source=../e2e/x11_session.sh
+    source "$session" || exit 1
+    session_init tela.exe
+    server_up=0
+    trap win32_cleanup EXIT
+    trap 'exit 130' INT TERM
+    for tool in Xvfb xdpyinfo xdotool import convert wine wineserver timeout; do
+        command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh --win32 installs it)"
+    done
+    export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    start_display
+    say "Xvfb runs on $DISPLAY"
+    "$prepare" "$prefix" >"$out/prefix.log" 2>&1 || fail "the wine prefix could not be made"
+    timeout -k 5 30 wineserver -k >/dev/null 2>&1
+    server_up=1
+    "$prepare" --start "$prefix" >>"$out/prefix.log" 2>&1 || fail "wine does not start"
+}
+
+win32_cleanup() {
+    [ -z "$tela_pid" ] || stop "$tela_pid"
+    [ "$server_up" -eq 0 ] || timeout -k 5 30 wineserver -k >/dev/null 2>&1
+    [ -z "$xvfb_pid" ] || stop "$xvfb_pid"
+}
+
+win32_play() {
+    local exe=$1 mode=$2 name
+    name=$(basename "$(dirname "$exe")")
+    (cd "$(dirname "$exe")" && exec timeout -k 5 120 wine "$exe") >"$out/tela-$name.log" 2>&1 &
+    tela_pid=$!
+    wait_until 30 "the window" find_window || fail "no visible window named \"tela\" within 30 s"
+    say "the window of $exe is up"
+
+    timeout -k 5 60 wine "$probe" window >"$out/probe.txt" 2>&1 || fail "the probe could not read the window"
+    local client_x client_y
+    read -r _ client_x client_y _ < <(tr -d '\r' <"$out/probe.txt" | grep -m 1 '^client ')
+    [ -n "$client_y" ] || fail "no client area in the probe's report: $(cat "$out/probe.txt")"
+
+    if [ "$mode" = walk ]; then
+        # The grid stands at 8,0 in the client area with a 2-pixel sunken edge.
+        grid_x=$((client_x + 8 + 2))
+        grid_y=$((client_y + 0 + 2))
+        wait_until 10 "the first paint" painted || fail "the board is not drawn within 10 s"
+        player=${pixels[10,0]}
+        xdotool windowfocus --sync "$win" || fail "xdotool could not focus the window"
+        xdotool mousemove --sync $((client_x + 5)) $((client_y + 5)) || fail "xdotool could not move the pointer"
+        xdotool key a || fail "xdotool could not type"
+        leaving_start
+        say "a typed \"a\" walks the player left from (10,0)"
+    fi
+
+    # "fechar" stands at 336,376 in the client area and is 65 x 25.
+    xdotool mousemove --sync $((client_x + 336 + 32)) $((client_y + 376 + 12)) click 1 || fail "xdotool could not click"
+    wait_for_exit 10 "the click on \"fechar\""
+}
