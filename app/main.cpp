@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/command_line.h"
+#include "app/console.h"
 #include "ui/forms.h"
 #include "window/Unit1.h"
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const tela::CommandLine line = tela::parseCommandLine(arguments, tela::toolkitOptions());
+    if (line.action != tela::CommandLine::Action::Play)
+        tela::useParentConsole();
     switch (line.action) {
     case tela::CommandLine::Action::Help:
         std::fputs(tela::helpText("tela", !tela::toolkitOptions().empty()).c_str(), stdout);
