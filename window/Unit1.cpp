@@ -3,7 +3,7 @@
 namespace {
 
 // The enemy's square: red 75, green 10, blue 148.
-constexpr ui::TColor enemyColor = ui::RGB(75, 10, 148);
+constexpr ui::TColor enemyColor = ui::RGBColor(75, 10, 148);
 
 } // namespace
 

@@ -177,8 +177,8 @@ private slots:
                 grid.setCells(c, r, "X");
         grid.setCol(1);
         grid.setRow(1);
-        grid.KeyDown(ui::vkRight, ui::ssShift);
-        grid.KeyDown(ui::vkDown, ui::ssShift);
+        QTest::keyClick(&test::widget(grid), Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(&test::widget(grid), Qt::Key_Down, Qt::ShiftModifier);
         QCOMPARE(grid.Selection(), (ui::TGridRect {1, 1, 2, 2}));
         QVERIFY(test::showActive(form()));
         if (!gridFocused)
@@ -224,7 +224,7 @@ private slots:
                   QCOMPARE(rect, grid.CellRect(col, row));
                   states[std::size_t(row * 6 + col)] = state;
                   if (grid.Cells(col, row) == "F") {
-                      grid.Canvas().Brush().setColor(ui::RGB(75, 10, 148));
+                      grid.Canvas().Brush().setColor(ui::RGBColor(75, 10, 148));
                       grid.Canvas().FillRect(rect);
                   }
               };
@@ -287,13 +287,13 @@ private slots:
         grid.setCells(2, 2, "X");
         QVERIFY(!GridPicture::onScreen(grid).ink(grid.CellRect(2, 2), window).isEmpty());
 
-        grid.KeyDown(ui::vkRight, 0);
+        QTest::keyClick(&test::widget(grid), Qt::Key_Right);
         QCOMPARE(look(0, 0), plain);
         QCOMPARE(look(1, 0), framed);
-        grid.KeyDown(ui::vkDown, ui::ssShift);
+        QTest::keyClick(&test::widget(grid), Qt::Key_Down, Qt::ShiftModifier);
         QCOMPARE(look(1, 0), selected);
         QCOMPARE(look(1, 1), framed);
-        grid.KeyDown(ui::vkDown, 0);
+        QTest::keyClick(&test::widget(grid), Qt::Key_Down);
         QCOMPARE(look(1, 0), plain);
 
         form().button.SetFocus();
@@ -839,7 +839,7 @@ private slots:
         grid.setCells(1, 1, "X");
         grid.OnDrawCell = [&](ui::TObject&, int col, int row, const ui::TRect& rect, ui::TGridDrawState) {
             if (col == 2 && row == 3) {
-                grid.Canvas().Brush().setColor(ui::RGB(75, 10, 148));
+                grid.Canvas().Brush().setColor(ui::RGBColor(75, 10, 148));
                 grid.Canvas().FillRect(rect);
             }
         };

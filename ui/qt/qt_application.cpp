@@ -132,10 +132,7 @@ void requireDisplay()
 
 class QtApplication final : public detail::NativeApplication {
 public:
-    explicit QtApplication(TApplication& application)
-        : application_(application)
-    {
-    }
+    QtApplication() = default;
 
     ~QtApplication() override
     {
@@ -173,18 +170,10 @@ public:
     // in it; nested loops of modal boxes end too.
     void quit() override { QCoreApplication::exit(0); }
 
-    void processMessages() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
-    int messageBox(std::string_view text, std::string_view caption, int /*flags*/) override
+    int messageBox(std::string_view text, std::string_view caption, detail::NativeForm* owner) override
     {
-        // MB_OK is the only kind of box the layer offers: one OK button, no icon.
-        QWidget* parent = nullptr;
-        if (TForm* main = application_.MainForm()) {
-            QWidget* window = widgetOf(*main);
-            if (window && window->isVisible())
-                parent = window;
-        }
-        QMessageBox box(parent);
+        // One OK button and no icon: the only kind of box the layer offers.
+        QMessageBox box(owner ? &formWidget(*owner) : nullptr);
         box.setIcon(QMessageBox::NoIcon);
         box.setWindowTitle(toQString(caption));
         box.setTextFormat(Qt::PlainText);
@@ -194,7 +183,7 @@ public:
         box.setEscapeButton(QMessageBox::Ok);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
-        return IDOK;
+        return 1; // IDOK
     }
 
 private:
@@ -228,7 +217,6 @@ private:
         QApplication::setQuitOnLastWindowClosed(false);
     }
 
-    TApplication& application_;
     std::unique_ptr<QApplication> owned_;
 };
 
@@ -243,7 +231,7 @@ void installApplicationIcon()
     QIcon icon;
     // Every file there is a picture of the icon. A name filter would compile a
     // regular expression, which costs the start a library it needs nowhere else.
-    const QDir icons(QStringLiteral(":/application-icon"));
+    const QDir icons(toQString(detail::applicationIconResource));
     for (const QString& file : icons.entryList(QDir::Files))
         icon.addFile(icons.filePath(file));
     // Windows already on the screen take it up too.
@@ -255,9 +243,9 @@ void installApplicationIcon()
 
 namespace ui::detail {
 
-std::unique_ptr<NativeApplication> createApplication(TApplication& application)
+std::unique_ptr<NativeApplication> createApplication()
 {
-    return std::make_unique<qt::QtApplication>(application);
+    return std::make_unique<qt::QtApplication>();
 }
 
 } // namespace ui::detail
