@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -827,8 +828,10 @@ private slots:
         QCOMPARE(ticks, stopped);
     }
 
-    // Run with QT_SCALE_FACTOR set: positions, sizes, lines, fills and text
-    // all scale by it, while the layer's coordinates stay 96-ppi pixels.
+    // On a screen of twice the pixel density (QT_SCALE_FACTOR=2) positions,
+    // sizes, lines, fills and text all scale, while the layer's coordinates
+    // stay 96-ppi pixels. Qt reads the factor once, as the application starts,
+    // so the run at twice the density is this case again in a process of its own.
     void layoutScalesWithTheScreen()
     {
         const int factor = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
@@ -873,6 +876,21 @@ private slots:
         QVERIFY2(qAbs(ink.height() - capHeight * factor) <= factor,
             qPrintable(QString("ink %1, cap height %2").arg(ink.height()).arg(capHeight)));
         QVERIFY(ink.left() >= (cell.Left + 2) * factor - 1);
+
+        if (factor == 1) {
+            QProcess scaled;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("QT_SCALE_FACTOR", "2");
+            scaled.setProcessEnvironment(environment);
+            scaled.setProcessChannelMode(QProcess::MergedChannels);
+            scaled.start(QCoreApplication::applicationFilePath(), {QTest::currentTestFunction()});
+            const bool finished = scaled.waitForFinished(60000);
+            if (!finished)
+                scaled.kill();
+            const QByteArray output = scaled.readAll();
+            QVERIFY2(finished && scaled.exitStatus() == QProcess::NormalExit && scaled.exitCode() == 0,
+                output.constData());
+        }
     }
 };
 
