@@ -18,6 +18,7 @@
 #include <vector>
 
 using formtest::board;
+using formtest::BoxAnswerer;
 using formtest::runsToTermination;
 using formtest::showActive;
 using formtest::widget;
@@ -50,22 +51,6 @@ QRect cellPixels(int col, int row)
 void typeInto(Ttela& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(widget(form).windowHandle(), key, modifiers);
-}
-
-// Runs `check` on the modal box once it is open, then presses its OK button.
-// Re-arms itself until a box is there, so that no test ever waits on one.
-void answerBox(const std::function<void(QMessageBox&)>& check, int& boxesSeen)
-{
-    QTimer::singleShot(20, [check, &boxesSeen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            answerBox(check, boxesSeen);
-            return;
-        }
-        ++boxesSeen;
-        check(*box);
-        box->button(QMessageBox::Ok)->click();
-    });
 }
 
 } // namespace
@@ -227,30 +212,27 @@ private slots:
         // The player's step has cleared the enemy's cell: the next tick ends the game.
         form.mat.setCells(17, 7, "");
 
-        int boxes = 0;
         bool formBlocked = false;
-        answerBox(
-            [&](QMessageBox& box) {
-                QCOMPARE(box.text(), QString("Game Over"));
-                QCOMPARE(box.windowTitle(), QString(":/"));
-                QCOMPARE(box.icon(), QMessageBox::NoIcon);
-                QCOMPARE(box.buttons().size(), 1);
-                QVERIFY(box.button(QMessageBox::Ok));
-                QCOMPARE(box.windowModality(), Qt::ApplicationModal);
-                formBlocked = QApplication::activeModalWidget() == &box && !form.Kronos.Enabled();
-            },
-            boxes);
+        const BoxAnswerer answerer([&](QMessageBox& box) {
+            QCOMPARE(box.text(), QString("Game Over"));
+            QCOMPARE(box.windowTitle(), QString(":/"));
+            QCOMPARE(box.icon(), QMessageBox::NoIcon);
+            QCOMPARE(box.buttons().size(), 1);
+            QVERIFY(box.button(QMessageBox::Ok));
+            QCOMPARE(box.windowModality(), Qt::ApplicationModal);
+            formBlocked = QApplication::activeModalWidget() == &box && !form.Kronos.Enabled();
+        });
         const int linesBefore = form.log.Lines().Count();
         const bool ended = runsToTermination([&] {});
         QVERIFY(ended);
-        QCOMPARE(boxes, 1);
+        QCOMPARE(answerer.answered(), 1);
         QVERIFY(formBlocked);
         QVERIFY(!form.Kronos.Enabled());
         QCOMPARE(form.log.Lines().Count(), linesBefore + 1);
 
         // No tick runs after the game has ended, however long one waits.
         QTest::qWait(700);
-        QCOMPARE(boxes, 1);
+        QCOMPARE(answerer.answered(), 1);
         QCOMPARE(form.log.Lines().Count(), linesBefore + 1);
     }
 
@@ -258,13 +240,11 @@ private slots:
     {
         Ttela& form = createForm();
         QVERIFY(showActive(form));
-        bool boxSeen = false;
-        const bool ended = runsToTermination([&] {
-            QTimer::singleShot(0, [&] { boxSeen = QApplication::activeModalWidget() != nullptr; });
-            QTest::mouseClick(&widget(form.Button1), Qt::LeftButton);
-        });
+        const BoxAnswerer answerer;
+        const bool ended
+            = runsToTermination([&] { QTest::mouseClick(&widget(form.Button1), Qt::LeftButton); });
         QVERIFY(ended);
-        QVERIFY(!boxSeen);
+        QCOMPARE(answerer.answered(), 0);
     }
 
     void enemyShowsAsASquare()
