@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <csignal>
 #include <memory>
 
 using test::GridPicture;
@@ -728,6 +729,54 @@ private slots:
         QVERIFY(!guard.fired());
         QCOMPARE(ticks, 1);
         QVERIFY(handlerFinished);
+    }
+
+    // SIGTERM, SIGINT and SIGHUP end the loop as Terminate does, a modal
+    // box's loop too; with the application object gone, the handlers that
+    // were there before are back.
+    void terminationSignalsEndTheLoop_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("duringBox");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT while a box is open") << int(SIGINT) << true;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+    }
+    void terminationSignalsEndTheLoop()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, duringBox);
+        form_ = nullptr;
+        app_.reset();
+        struct sigaction outside { };
+        QCOMPARE(::sigaction(signal, nullptr, &outside), 0);
+
+        app_ = std::make_unique<ui::TApplication>();
+        app_->Initialize();
+        form_ = &app_->CreateForm<SampleForm>();
+        struct sigaction inside { };
+        QCOMPARE(::sigaction(signal, nullptr, &inside), 0);
+        QVERIFY(inside.sa_handler != outside.sa_handler);
+
+        LoopGuard guard;
+        bool boxReturned = false;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(20, [signal] { ::raise(signal); });
+            if (duringBox) {
+                app_->MessageBox("text", "caption", ui::MB_OK);
+                boxReturned = true;
+            }
+        });
+        app_->Run();
+        QVERIFY(!guard.fired());
+        QVERIFY(app_->Terminated());
+        QCOMPARE(boxReturned, duringBox);
+
+        form_ = nullptr;
+        app_.reset();
+        struct sigaction after { };
+        QCOMPARE(::sigaction(signal, nullptr, &after), 0);
+        QVERIFY(after.sa_handler == outside.sa_handler);
     }
 
     // One OK button, no icon, the caption as title, modal to the whole
