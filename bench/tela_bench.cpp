@@ -53,8 +53,7 @@ private:
 // the benchmark. The player never moves, so the enemy can never leave the board
 // and the game never ends (a game-over box would wait for a click).
 struct LiveForm {
-    ScriptedRandom random;
-    Ttela form {random};
+    Ttela form {std::make_unique<ScriptedRandom>()};
 
     LiveForm()
     {

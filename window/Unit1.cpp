@@ -1,5 +1,7 @@
 #include "window/Unit1.h"
 
+#include <utility>
+
 namespace {
 
 // The enemy's square: red 75, green 10, blue 148.
@@ -7,8 +9,14 @@ constexpr ui::TColor enemyColor = ui::RGBColor(75, 10, 148);
 
 } // namespace
 
-Ttela::Ttela(tela::Random& random)
-    : game_(*this, random)
+Ttela::Ttela()
+    : Ttela(std::make_unique<tela::ClockRandom>())
+{
+}
+
+Ttela::Ttela(std::unique_ptr<tela::Random> random)
+    : random_(std::move(random))
+    , game_(*this, *random_)
 {
     SetBounds(452, 238, 490, 466);
     setCaption("tela");

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -17,6 +18,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <csignal>
 #include <memory>
 
 using test::GridPicture;
@@ -729,6 +731,54 @@ private slots:
         QVERIFY(handlerFinished);
     }
 
+    // SIGTERM, SIGINT and SIGHUP end the loop as Terminate does, a modal
+    // box's loop too; with the application object gone, the handlers that
+    // were there before are back.
+    void terminationSignalsEndTheLoop_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("duringBox");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT while a box is open") << int(SIGINT) << true;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+    }
+    void terminationSignalsEndTheLoop()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, duringBox);
+        form_ = nullptr;
+        app_.reset();
+        struct sigaction outside { };
+        QCOMPARE(::sigaction(signal, nullptr, &outside), 0);
+
+        app_ = std::make_unique<ui::TApplication>();
+        app_->Initialize();
+        form_ = &app_->CreateForm<SampleForm>();
+        struct sigaction inside { };
+        QCOMPARE(::sigaction(signal, nullptr, &inside), 0);
+        QVERIFY(inside.sa_handler != outside.sa_handler);
+
+        LoopGuard guard;
+        bool boxReturned = false;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(20, [signal] { ::raise(signal); });
+            if (duringBox) {
+                app_->MessageBox("text", "caption", ui::MB_OK);
+                boxReturned = true;
+            }
+        });
+        app_->Run();
+        QVERIFY(!guard.fired());
+        QVERIFY(app_->Terminated());
+        QCOMPARE(boxReturned, duringBox);
+
+        form_ = nullptr;
+        app_.reset();
+        struct sigaction after { };
+        QCOMPARE(::sigaction(signal, nullptr, &after), 0);
+        QVERIFY(after.sa_handler == outside.sa_handler);
+    }
+
     // One OK button, no icon, the caption as title, modal to the whole
     // program: a key typed into the form while the box is open goes nowhere.
     void messageBoxIsModalWithOneOkButton()
@@ -827,8 +877,10 @@ private slots:
         QCOMPARE(ticks, stopped);
     }
 
-    // Run with QT_SCALE_FACTOR set: positions, sizes, lines, fills and text
-    // all scale by it, while the layer's coordinates stay 96-ppi pixels.
+    // On a screen of twice the pixel density (QT_SCALE_FACTOR=2) positions,
+    // sizes, lines, fills and text all scale, while the layer's coordinates
+    // stay 96-ppi pixels. Qt reads the factor once, as the application starts,
+    // so the run at twice the density is this case again in a process of its own.
     void layoutScalesWithTheScreen()
     {
         const int factor = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
@@ -873,6 +925,21 @@ private slots:
         QVERIFY2(qAbs(ink.height() - capHeight * factor) <= factor,
             qPrintable(QString("ink %1, cap height %2").arg(ink.height()).arg(capHeight)));
         QVERIFY(ink.left() >= (cell.Left + 2) * factor - 1);
+
+        if (factor == 1) {
+            QProcess scaled;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("QT_SCALE_FACTOR", "2");
+            scaled.setProcessEnvironment(environment);
+            scaled.setProcessChannelMode(QProcess::MergedChannels);
+            scaled.start(QCoreApplication::applicationFilePath(), {QTest::currentTestFunction()});
+            const bool finished = scaled.waitForFinished(60000);
+            if (!finished)
+                scaled.kill();
+            const QByteArray output = scaled.readAll();
+            QVERIFY2(finished && scaled.exitStatus() == QProcess::NormalExit && scaled.exitCode() == 0,
+                output.constData());
+        }
     }
 };
 

@@ -6,14 +6,21 @@
 #include <QDir>
 #include <QIcon>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QStyle>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ui::qt {
 
@@ -130,12 +137,74 @@ void requireDisplay()
         "to a running X server");
 }
 
+// The write end of the pipe the signal handler writes to; -1 while no
+// application catches the signals.
+int signalPipeWrite = -1;
+
+// Only a write() is safe in a signal handler; the event loop does the rest.
+void onTerminationSignal(int)
+{
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipeWrite, &byte, 1);
+    errno = savedErrno;
+}
+
+// SIGTERM (a shutdown, `kill`), SIGINT (Ctrl+C in the terminal) and SIGHUP
+// (the terminal closed) end the program as Terminate does, from the event loop:
+// it exits with status 0 and its destructors run, instead of dying mid-tick.
+// The handlers that were there before come back when this goes.
+class TerminationSignals {
+public:
+    explicit TerminationSignals(TApplication& application)
+    {
+        if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, &application] {
+            char bytes[16];
+            while (::read(pipe_[0], bytes, sizeof bytes) > 0) { }
+            application.Terminate();
+        });
+        signalPipeWrite = pipe_[1];
+        struct sigaction action { };
+        action.sa_handler = onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < std::size(caught); ++i)
+            ::sigaction(caught[i], &action, &previous_[i]);
+    }
+
+    ~TerminationSignals()
+    {
+        if (!notifier_)
+            return;
+        for (std::size_t i = 0; i < std::size(caught); ++i)
+            ::sigaction(caught[i], &previous_[i], nullptr);
+        signalPipeWrite = -1;
+        notifier_.reset();
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+    }
+
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+private:
+    static constexpr int caught[] = {SIGTERM, SIGINT, SIGHUP};
+
+    int pipe_[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> notifier_;
+    struct sigaction previous_[std::size(caught)] {};
+};
+
 class QtApplication final : public detail::NativeApplication {
 public:
     QtApplication() = default;
 
     ~QtApplication() override
     {
+        signals_.reset();
         if (!owned_)
             return;
         owned_.reset();
@@ -162,6 +231,7 @@ public:
             passOnHeldMessages();
         }
         configure();
+        signals_ = std::make_unique<TerminationSignals>(application_);
     }
 
     void run() override { QApplication::exec(); }
@@ -218,6 +288,7 @@ private:
     }
 
     std::unique_ptr<QApplication> owned_;
+    std::unique_ptr<TerminationSignals> signals_;
 };
 
 } // namespace
