@@ -189,7 +189,7 @@ void TForm::controlHiding(TWinControl& control)
 }
 
 TApplication::TApplication()
-    : native_(detail::createApplication())
+    : native_(detail::createApplication(*this))
 {
     assert(runningApplication == nullptr && "one application object at a time");
     runningApplication = this;

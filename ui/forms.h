@@ -80,7 +80,7 @@ constexpr int IDOK = 1;
 
 // The one application object. It owns the forms it creates, runs the message
 // loop and ends it on request.
-class TApplication : public TObject {
+class TApplication : public TObject, private detail::ApplicationEvents {
 public:
     TApplication();
     ~TApplication() override;
@@ -113,6 +113,7 @@ public:
 
 private:
     void adoptForm(std::unique_ptr<TForm> form);
+    void EndRequested() override { Terminate(); }
 
     std::unique_ptr<detail::NativeApplication> native_;
     std::vector<std::unique_ptr<TForm>> forms_;

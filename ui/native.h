@@ -38,6 +38,16 @@ protected:
     ~ControlEvents() = default;
 };
 
+class ApplicationEvents {
+public:
+    // The system asks the program to end (SIGTERM, SIGINT, SIGHUP; the session
+    // closing). Reported from the message loop, never from a signal handler.
+    virtual void EndRequested() = 0;
+
+protected:
+    ~ApplicationEvents() = default;
+};
+
 class FormEvents {
 public:
     // The title bar's close button, or the window manager, asks the window to
@@ -180,7 +190,7 @@ public:
     virtual int messageBox(std::string_view text, std::string_view caption, NativeForm* owner) = 0;
 };
 
-std::unique_ptr<NativeApplication> createApplication();
+std::unique_ptr<NativeApplication> createApplication(ApplicationEvents& application);
 std::unique_ptr<NativeForm> createForm(FormEvents& form);
 std::unique_ptr<NativeGrid> createGrid(GridEvents& grid, NativeForm& parent);
 std::unique_ptr<NativeLabel> createLabel(NativeForm& parent);

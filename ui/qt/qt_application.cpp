@@ -156,7 +156,7 @@ void onTerminationSignal(int)
 // The handlers that were there before come back when this goes.
 class TerminationSignals {
 public:
-    explicit TerminationSignals(TApplication& application)
+    explicit TerminationSignals(detail::ApplicationEvents& application)
     {
         if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
             return;
@@ -164,7 +164,7 @@ public:
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, &application] {
             char bytes[16];
             while (::read(pipe_[0], bytes, sizeof bytes) > 0) { }
-            application.Terminate();
+            application.EndRequested();
         });
         signalPipeWrite = pipe_[1];
         struct sigaction action { };
@@ -200,7 +200,10 @@ private:
 
 class QtApplication final : public detail::NativeApplication {
 public:
-    QtApplication() = default;
+    explicit QtApplication(detail::ApplicationEvents& application)
+        : application_(application)
+    {
+    }
 
     ~QtApplication() override
     {
@@ -287,6 +290,7 @@ private:
         QApplication::setQuitOnLastWindowClosed(false);
     }
 
+    detail::ApplicationEvents& application_;
     std::unique_ptr<QApplication> owned_;
     std::unique_ptr<TerminationSignals> signals_;
 };
@@ -314,9 +318,9 @@ void installApplicationIcon()
 
 namespace ui::detail {
 
-std::unique_ptr<NativeApplication> createApplication()
+std::unique_ptr<NativeApplication> createApplication(ApplicationEvents& application)
 {
-    return std::make_unique<qt::QtApplication>();
+    return std::make_unique<qt::QtApplication>(application);
 }
 
 } // namespace ui::detail

@@ -101,7 +101,7 @@ private:
 
 namespace ui::detail {
 
-std::unique_ptr<NativeApplication> createApplication()
+std::unique_ptr<NativeApplication> createApplication(ApplicationEvents&)
 {
     return std::make_unique<win32::Application>();
 }
