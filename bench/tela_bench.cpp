@@ -126,7 +126,7 @@ public:
         : grid_(grid)
     {
     }
-    std::string_view cellText(int col, int row) const override { return grid_.Cells(col, row); }
+    const tela::CellTexts& cellTexts() const override { return grid_.CellTexts(); }
     void setCellText(int col, int row, std::string_view text) override { grid_.setCells(col, row, text); }
     void stopTimer() override { }
     void showMessageBox(std::string_view, std::string_view) override { }

@@ -5,8 +5,11 @@
 // any front end and under tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tela {
 
@@ -31,13 +34,19 @@ inline constexpr char still = 'n';
 inline constexpr char start = 'D';
 } // namespace dir
 
+// The board's texts where the window keeps them, row after row.
+using CellTexts = std::vector<std::string>;
+
 // The operations the rules need from the window, and nothing more.
 class Window {
 public:
     virtual ~Window() = default;
 
-    // Only ever called inside the board; `Game::readCell` answers for outside.
-    virtual std::string_view cellText(int col, int row) const = 0;
+    // Asked once, when the game is made: the rules read the cells from here
+    // directly, since a tick reads some 700 of them. It must live as long as the
+    // window, and hold the board row after row once the game has started.
+    virtual const CellTexts& cellTexts() const = 0;
+    // Only ever called inside the board.
     virtual void setCellText(int col, int row, std::string_view text) = 0;
 
     virtual void stopTimer() = 0;
@@ -90,13 +99,20 @@ public:
     Game(Window& window, Random& random)
         : window_(window)
         , random_(random)
+        , cells_(window.cellTexts())
     {
     }
 
     GameState state;
 
     // Outside the board reads as the cleared text and touches nothing.
-    std::string_view readCell(int col, int row) const;
+    std::string_view readCell(int col, int row) const
+    {
+        if (col < 0 || col >= state.colCount || row < 0 || row >= state.rowCount)
+            return cell::cleared;
+        const std::size_t at = std::size_t(row) * std::size_t(state.colCount) + std::size_t(col);
+        return at < cells_.size() ? std::string_view(cells_[at]) : cell::cleared;
+    }
     void writeCell(int col, int row, std::string_view text);
 
     void fillBoard();
@@ -117,6 +133,7 @@ private:
 
     Window& window_;
     Random& random_;
+    const CellTexts& cells_;
 };
 
 } // namespace tela

@@ -57,9 +57,9 @@ public:
     // Outside the grid reads as the empty text.
     std::string_view Cells(int col, int row) const;
     void setCells(int col, int row, std::string_view text);
-    // Every cell's text, row after row, for a reader that takes many at a time.
-    // Valid until the grid's size changes.
-    std::span<const std::string> CellTexts() const { return cells_; }
+    // Every cell's text, row after row, for a reader that takes many at a
+    // time; the same container for the grid's whole life.
+    const std::vector<std::string>& CellTexts() const { return cells_; }
 
     // The current cell, and the selection that always contains it.
     int Col() const { return col_; }

@@ -89,9 +89,9 @@ void Ttela::Button1Click(ui::TObject&)
     ui::Application().Terminate();
 }
 
-std::string_view Ttela::cellText(int col, int row) const
+const tela::CellTexts& Ttela::cellTexts() const
 {
-    return mat.Cells(col, row);
+    return mat.CellTexts();
 }
 
 void Ttela::setCellText(int col, int row, std::string_view text)

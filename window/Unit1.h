@@ -37,7 +37,7 @@ public:
 
 private:
     // The rules' view of this window.
-    std::string_view cellText(int col, int row) const override;
+    const tela::CellTexts& cellTexts() const override;
     void setCellText(int col, int row, std::string_view text) override;
     void stopTimer() override;
     void showMessageBox(std::string_view text, std::string_view caption) override;
