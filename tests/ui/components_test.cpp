@@ -3,6 +3,9 @@
 // form's life and the application's loop and message box.
 #include "ui_test_support.h"
 
+#include "../support/key_cases.h"
+#include "ui/qt/qt_keys.h"
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -28,6 +31,20 @@ using test::widget;
 Q_DECLARE_METATYPE(std::u32string)
 
 namespace {
+
+// The Qt key a virtual key stands for; a key without one is a letter of its own.
+int qtKeyFor(int virtualKey, const QString& text)
+{
+    if (virtualKey == 0)
+        return text.size() == 1 ? int(text.at(0).toUpper().unicode()) : int(Qt::Key_unknown);
+    // Qt's letters and digits are their characters, as the virtual keys are.
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
+        return virtualKey;
+    for (int key = Qt::Key_Escape; key <= Qt::Key_F35; ++key)
+        if (ui::qt::virtualKey(key) == virtualKey)
+            return key;
+    return Qt::Key_unknown;
+}
 
 QColor systemColor(ui::TColor color)
 {
@@ -398,6 +415,8 @@ private slots:
     // Through the window's own focus routing: characters reach OnKeyPress as
     // code points, keys that type none never do, and nothing in the grid
     // changes for a character.
+    // The table every back end runs, as Qt key events: the Qt key standing for
+    // the virtual key, the modifiers, and the text X11 gives the press.
     void onlyTypedCharactersReachOnKeyPress_data()
     {
         QTest::addColumn<int>("key");
@@ -405,25 +424,19 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<std::u32string>("typed");
 
-        const int none = Qt::NoModifier;
-        QTest::newRow("a") << int(Qt::Key_A) << none << QString() << std::u32string(U"a");
-        QTest::newRow("shift a") << int(Qt::Key_A) << int(Qt::ShiftModifier) << QString("A")
-                                 << std::u32string(U"A");
-        QTest::newRow("space") << int(Qt::Key_Space) << none << QString() << std::u32string(U" ");
-        QTest::newRow("enter") << int(Qt::Key_Return) << none << QString() << std::u32string(U"\r");
-        QTest::newRow("escape") << int(Qt::Key_Escape) << none << QString() << std::u32string(U"\x1b");
-        QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << QString() << std::u32string(U"\b");
-        QTest::newRow("ctrl a") << int(Qt::Key_A) << int(Qt::ControlModifier) << QString()
-                                << std::u32string(U"\x01");
-        QTest::newRow("e acute") << int(Qt::Key_Eacute) << none << QString("é") << std::u32string(U"é");
-        QTest::newRow("beyond 16 bits")
-            << int(Qt::Key_unknown) << none << QString("😀") << std::u32string(U"😀");
-        QTest::newRow("left") << int(Qt::Key_Left) << none << QString() << std::u32string();
-        QTest::newRow("down") << int(Qt::Key_Down) << none << QString() << std::u32string();
-        QTest::newRow("home") << int(Qt::Key_Home) << none << QString() << std::u32string();
-        QTest::newRow("F5") << int(Qt::Key_F5) << none << QString() << std::u32string();
-        QTest::newRow("shift alone") << int(Qt::Key_Shift) << none << QString() << std::u32string();
-        QTest::newRow("tab") << int(Qt::Key_Tab) << none << QString() << std::u32string();
+        for (const keycases::KeyCase& press : keycases::all) {
+            const QString text = QString::fromUcs4(press.platformText.data(), qsizetype(press.platformText.size()));
+            Qt::KeyboardModifiers modifiers;
+            if (press.shift & ui::ssShift)
+                modifiers |= Qt::ShiftModifier;
+            if (press.shift & ui::ssCtrl)
+                modifiers |= Qt::ControlModifier;
+            if (press.shift & ui::ssAlt)
+                modifiers |= Qt::AltModifier;
+            QTest::newRow(std::string(press.name).c_str())
+                << qtKeyFor(press.key, text) << int(modifiers) << text << std::u32string(press.typed);
+        }
+        QTest::newRow("tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << QString("\t") << std::u32string();
     }
     void onlyTypedCharactersReachOnKeyPress()
     {
@@ -438,10 +451,7 @@ private slots:
         QVERIFY(test::showActive(form()));
         QCOMPARE(test::focusIn(form()), &widget(grid));
 
-        if (text.isEmpty())
-            test::typeKey(form(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        else
-            test::typeText(form(), Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+        test::typeText(form(), Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(std::u32string(form().typed.begin(), form().typed.end()), typed);
         if (!typed.empty()) {
             QCOMPARE(QPoint(grid.Col(), grid.Row()), QPoint(2, 2));
