@@ -3,6 +3,7 @@
 // heap allocations of a tick and of its parts, and one full repaint of the grid
 // against a QTableWidget holding the same texts.
 #include "alloc_count.h"
+#include "ui/event_scope.h"
 #include "ui/qt/qt_native.h"
 #include "window/Unit1.h"
 
@@ -108,13 +109,20 @@ template <class Work, class Between> void timeEach(benchmark::State& state, Work
     state.counters["via_new_per_tick"] = static_cast<double>(allocations.viaNew) / static_cast<double>(runs);
 }
 
-// Each iteration is one tick; the repaint the tick asked for runs between
-// iterations, untimed, as the message loop would run it before the next tick.
+// Each iteration is one tick, handled as the timer hands it over: the repaints
+// its cell writes ask for go out together when it is done. The repaint itself
+// runs between iterations, untimed, as the message loop would run it before the
+// next tick.
 void BM_Tick(benchmark::State& state)
 {
     LiveForm& live = liveForm();
     timeEach(
-        state, [&] { live.form.KronosTimer(live.form); }, [] { QApplication::processEvents(); });
+        state,
+        [&] {
+            ui::detail::EventScope scope;
+            live.form.KronosTimer(live.form);
+        },
+        [] { QApplication::processEvents(); });
 }
 BENCHMARK(BM_Tick)->UseManualTime()->MinTime(2.0);
 

@@ -5,8 +5,10 @@
 // any front end and under tests.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,7 +110,8 @@ public:
     // Outside the board reads as the cleared text and touches nothing.
     std::string_view readCell(int col, int row) const
     {
-        if (col < 0 || col >= state.colCount || row < 0 || row >= state.rowCount)
+        // As unsigned numbers, negative ones lie past the board too.
+        if (unsigned(col) >= unsigned(state.colCount) || unsigned(row) >= unsigned(state.rowCount))
             return cell::cleared;
         const std::size_t at = std::size_t(row) * std::size_t(state.colCount) + std::size_t(col);
         return at < cells_.size() ? std::string_view(cells_[at]) : cell::cleared;
@@ -130,6 +133,16 @@ public:
 
 private:
     void stepPlayer(int dcol, int drow);
+    // The texts of one row of the board, for the scans that read every cell:
+    // empty when the window's texts do not hold the whole board.
+    std::span<const std::string> boardRow(int row) const
+    {
+        const std::size_t cols = std::size_t(std::max(state.colCount, 0));
+        const std::size_t first = std::size_t(row) * cols;
+        if (row < 0 || row >= state.rowCount || first + cols > cells_.size())
+            return {};
+        return {cells_.data() + first, cols};
+    }
 
     Window& window_;
     Random& random_;
