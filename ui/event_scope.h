@@ -1,6 +1,7 @@
 // The handling of one event from the back end, inside the shared half.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -27,9 +28,25 @@ public:
     static bool open() { return depth_ > 0; }
     static void defer(TStringGrid& grid);
     static void forget(TStringGrid& grid);
-    // Sends what has been gathered; also before a modal box, which must show
-    // the picture as the handler left it.
     static void flush();
+
+    // While a modal box runs its own loop: what the handler has asked for goes
+    // out first, so that the box shows over the picture as the handler left it,
+    // and the events the box's loop handles are scopes of their own.
+    class Suspension {
+    public:
+        Suspension()
+            : depth_(std::exchange(EventScope::depth_, 0))
+        {
+            flush();
+        }
+        ~Suspension() { EventScope::depth_ = depth_; }
+        Suspension(const Suspension&) = delete;
+        Suspension& operator=(const Suspension&) = delete;
+
+    private:
+        int depth_;
+    };
 
 private:
     static inline int depth_ = 0;

@@ -238,8 +238,7 @@ int TApplication::MessageBox(std::string_view text, std::string_view caption, in
         }
         ~ModalScope() { --depth; }
     } scope(modalDepth_);
-    // The box shows over the picture as the handler left it.
-    detail::EventScope::flush();
+    const detail::EventScope::Suspension suspended;
     TForm* main = MainForm();
     detail::NativeForm* owner
         = main && main->Visible() ? &static_cast<detail::NativeForm&>(detail::nativeOf(*main)) : nullptr;
