@@ -126,6 +126,9 @@ bool boxOpen();
 long long now();
 // Lets `ms` pass with the loop running: pending work runs, every timer falls
 // due in turn (each re-armed from when it was due), and the screen repaints.
+// Timers due at the same moment tick as one round, as their messages would
+// wait in the queue together: one stopped by an earlier handler of the round
+// still has its tick delivered, for the layer to drop.
 void advance(int ms);
 // Runs what is pending, without time passing: posted work, activations and
 // the repaints asked for.

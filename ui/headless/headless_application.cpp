@@ -58,20 +58,34 @@ bool World::fireNext(long long until)
         action();
         return true;
     }
-    Timer& timer = **std::find_if(
-        timers.begin(), timers.end(), [&](const Timer* t) { return t->due.serial == due->serial; });
-    // The next tick is due an interval after this one was due, however late
-    // this one runs; ticks missed meanwhile are not made up.
-    timer.due.at += timer.interval;
-    if (timer.due.at <= now)
-        timer.due.at += ((now - timer.due.at) / timer.interval + 1) * timer.interval;
-    firing.push_back(&timer);
-    struct Done {
-        std::vector<Timer*>& firing;
-        Timer* timer;
-        ~Done() { std::erase(firing, timer); }
-    } done {firing, &timer};
-    timer.events.Timer();
+    // Every timer due at this moment fires in one round, as their messages
+    // would all be waiting in the queue: one that an earlier handler of the
+    // round stops still has its tick delivered, and the layer drops it.
+    std::vector<Timer*> round;
+    for (Timer* timer : timers)
+        if (timer->running && timer->due.at == due->at
+            && std::find(firing.begin(), firing.end(), timer) == firing.end())
+            round.push_back(timer);
+    std::sort(round.begin(), round.end(), [](const Timer* a, const Timer* b) { return a->due < b->due; });
+    for (Timer* timer : round) {
+        // The next tick is due an interval after this one was due, however
+        // late this one runs; ticks missed meanwhile are not made up.
+        timer->due.at += timer->interval;
+        if (timer->due.at <= now)
+            timer->due.at += ((now - timer->due.at) / timer->interval + 1) * timer->interval;
+    }
+    for (Timer* timer : round) {
+        // A handler earlier in the round may have destroyed it.
+        if (std::find(timers.begin(), timers.end(), timer) == timers.end())
+            continue;
+        firing.push_back(timer);
+        struct Done {
+            std::vector<Timer*>& firing;
+            Timer* timer;
+            ~Done() { std::erase(firing, timer); }
+        } done {firing, timer};
+        timer->events.Timer();
+    }
     return true;
 }
 
