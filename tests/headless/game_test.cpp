@@ -262,3 +262,36 @@ TEST_F(Game, theCloseButtonEndsWithoutABox)
     EXPECT_TRUE(hl::boxes().empty());
     EXPECT_EQ(form.log.Lines().Count(), 1 + 2);
 }
+
+// The enemy rolls straight down: in the tick's enemy step it leaves nine trail
+// cells, which the score of that same tick does not count yet.
+TEST_F(Game, theScoreShownExcludesTheTicksEnemyStep)
+{
+    Ttela& form = started(0, +1);
+    hl::typeKey(form, 'A');
+    hl::advance(tick);
+    EXPECT_EQ(form.score.Caption(), "1");
+    EXPECT_EQ(form.mat.Cells(17, 16), "F");
+    hl::advance(tick);
+    EXPECT_EQ(form.score.Caption(), "-7");
+}
+
+// Hiding and showing the window again starts nothing over.
+TEST_F(Game, hidingAndShowingKeepsTheGame)
+{
+    Ttela& form = started(+1, 0);
+    hl::typeKey(form, 'D');
+    hl::advance(2 * tick);
+    const auto before = board(form);
+    const int lines = form.log.Lines().Count();
+
+    form.Hide();
+    form.Show();
+    hl::processPending();
+    EXPECT_EQ(board(form), before);
+    EXPECT_EQ(form.game().state.playerCol, 12);
+    EXPECT_EQ(form.log.Lines().Count(), lines);
+    EXPECT_TRUE(form.Kronos.Enabled());
+    EXPECT_TRUE(hl::hasFocus(form.mat));
+    EXPECT_EQ(hl::screen(form.mat).pixels, hl::grab(form.mat).pixels);
+}

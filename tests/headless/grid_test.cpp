@@ -85,7 +85,10 @@ TEST_F(GridPaint, linesTextAndBackground)
     EXPECT_EQ(picture.at(right - 1, bottom - 1), windowText);
     EXPECT_EQ(picture.at(right, bottom - 1), window);
     EXPECT_EQ(picture.at(right - 1, bottom), window);
+    // A cell never written reads, and shows, nothing.
+    EXPECT_EQ(grid.Cells(2, 1), "");
     EXPECT_EQ(background(picture, grid.CellRect(2, 1)), window);
+    EXPECT_EQ(picture.at(grid.CellRect(2, 1).Left + 3, grid.CellRect(2, 1).Top + 5), window);
 }
 
 // Selected cells take the highlight colours; the current cell keeps the
