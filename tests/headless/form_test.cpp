@@ -98,10 +98,11 @@ TEST_F(FormLife, terminateInsideAHandlerEndsTheLoopAfterIt)
         ui::Application().Terminate();
         handlerFinished = true;
     };
+    const long long start = hl::now();
     app.Run();
     EXPECT_EQ(ticks, 1);
     EXPECT_TRUE(handlerFinished);
-    EXPECT_EQ(hl::now() % 10, 0);
+    EXPECT_EQ(hl::now() - start, 10);
 }
 
 // A loop that would wait for ever, or run on with nothing to end it, and a box

@@ -92,13 +92,16 @@ bool hasFocus(const TControl& control);
 // Makes the form the active window, as a click on its title bar would. A window
 // also becomes active when the loop next runs after it was first shown.
 void activate(TForm& form);
-// A key press in the active window `form`, with the text the platform gives it.
-// While a box is open the keys go to the box.
+// A key press in `form`, which must be the active window, with the text the
+// platform gives it. Tab and Shift+Tab go to the form; other keys to the
+// control with the focus. While a box is open the keys go to the box.
 void typeKey(TForm& form, int virtualKey, TShiftState shift, std::u32string_view platformText);
 // The same with the text of a US keyboard: letters, digits, space, Enter,
 // Escape and Backspace type, and Ctrl+letter its control character.
 void typeKey(TForm& form, int virtualKey, TShiftState shift = 0);
-// The left button pressed and let go at (x, y) of the control's client area.
+// The left button pressed and let go at (x, y) of the control's client area,
+// which must show. The click activates its window and gives the control the
+// focus, if it takes any; while a box is open it goes nowhere.
 void click(const TControl& control, int x, int y, TShiftState shift = 0);
 void mouseDown(const TStringGrid& grid, int x, int y, TShiftState shift = 0);
 void mouseMove(const TStringGrid& grid, int x, int y, TShiftState shift = 0);
