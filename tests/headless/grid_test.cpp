@@ -137,15 +137,16 @@ TEST_F(GridPaint, drawCellComesBetweenTheCellAndItsFocusFrame)
 {
     ui::TStringGrid& grid = form.grid;
     std::vector<ui::TGridDrawState> states(30, 99);
-    grid.OnDrawCell = [&](ui::TObject& sender, int col, int row, const ui::TRect& rect, ui::TGridDrawState state) {
-        EXPECT_EQ(&sender, static_cast<ui::TObject*>(&grid));
-        EXPECT_EQ(rect, grid.CellRect(col, row));
-        states[std::size_t(row * 6 + col)] = state;
-        if (grid.Cells(col, row) == "F") {
-            grid.Canvas().Brush().setColor(enemy);
-            grid.Canvas().FillRect(rect);
-        }
-    };
+    grid.OnDrawCell
+        = [&](ui::TObject& sender, int col, int row, const ui::TRect& rect, ui::TGridDrawState state) {
+              EXPECT_EQ(&sender, static_cast<ui::TObject*>(&grid));
+              EXPECT_EQ(rect, grid.CellRect(col, row));
+              states[std::size_t(row * 6 + col)] = state;
+              if (grid.Cells(col, row) == "F") {
+                  grid.Canvas().Brush().setColor(enemy);
+                  grid.Canvas().FillRect(rect);
+              }
+          };
     grid.setCells(3, 2, "F");
     grid.setCells(4, 2, "F");
     grid.setCol(3);

@@ -226,8 +226,8 @@ public:
     {
         World& w = world();
         if (!w.answerer)
-            fail("a box opened that the test does not answer: \"" + std::string(caption) + "\": "
-                + std::string(text));
+            fail("a box opened that the test does not answer: \"" + std::string(caption)
+                + "\": " + std::string(text));
         w.boxes.push_back({std::string(text), std::string(caption), owner});
         const Box box = w.boxes.back();
         struct Open {

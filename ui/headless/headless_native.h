@@ -115,7 +115,10 @@ private:
 struct Due {
     long long at = 0;
     int serial = 0;
-    friend bool operator<(const Due& a, const Due& b) { return a.at != b.at ? a.at < b.at : a.serial < b.serial; }
+    friend bool operator<(const Due& a, const Due& b)
+    {
+        return a.at != b.at ? a.at < b.at : a.serial < b.serial;
+    }
 };
 
 // What all child controls share: a place in the window's client area, and
