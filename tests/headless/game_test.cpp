@@ -203,9 +203,8 @@ TEST_F(Game, enemyShowsAsASquareAndLeavesATrail)
     ASSERT_EQ(form.mat.Cells(17, 7), "~");
     ASSERT_EQ(form.mat.Cells(18, 7), "F");
     picture = hl::screen(form.mat);
-    const auto trail = std::find_if(
-        picture.texts.begin(), picture.texts.end(), [](const hl::TextDraw& t) { return t.text == "~"; });
-    ASSERT_NE(trail, picture.texts.end());
+    const hl::TextDraw* trail = picture.drawOf("~");
+    ASSERT_NE(trail, nullptr);
     EXPECT_EQ(*trail, (hl::TextDraw {cell.Left + 2, cell.Top + 2, "~", hl::resolve(ui::clWindowText)}));
     EXPECT_EQ(picture.at(cell.Left + 14, cell.Top + 9), hl::resolve(ui::clWindow));
     cell = form.mat.CellRect(18, 7);

@@ -34,13 +34,6 @@ ui::TColor frameDot(const hl::Picture& picture, const ui::TRect& cell)
     return picture.at(cell.Left + (cell.Left + cell.Top) % 2, cell.Top);
 }
 
-const hl::TextDraw* textAt(const hl::Picture& picture, std::string_view text)
-{
-    const auto found = std::find_if(
-        picture.texts.begin(), picture.texts.end(), [&](const hl::TextDraw& t) { return t.text == text; });
-    return found == picture.texts.end() ? nullptr : &*found;
-}
-
 } // namespace
 
 using GridPaint = Headless;
@@ -73,7 +66,7 @@ TEST_F(GridPaint, linesTextAndBackground)
     // The text starts exactly 2 px in from the cell's left and top edges, in
     // the window-text colour, and nothing of it is drawn outside that.
     const ui::TRect cell = grid.CellRect(1, 1);
-    const hl::TextDraw* x = textAt(picture, "X");
+    const hl::TextDraw* x = picture.drawOf("X");
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(*x, (hl::TextDraw {cell.Left + 2, cell.Top + 2, "X", windowText}));
     EXPECT_EQ(picture.at(cell.Left + 2, cell.Top + 2), windowText);

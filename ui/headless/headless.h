@@ -57,6 +57,14 @@ struct Picture {
     std::vector<TextDraw> texts;
 
     TColor at(int x, int y) const { return pixels.at(std::size_t(y * width + x)); }
+    // The first draw of exactly this text, if any.
+    const TextDraw* drawOf(std::string_view text) const
+    {
+        for (const TextDraw& draw : texts)
+            if (draw.text == text)
+                return &draw;
+        return nullptr;
+    }
 };
 
 // The grid's client area lies inside its sunken edge, this wide.
