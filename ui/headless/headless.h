@@ -98,14 +98,16 @@ bool hasFocus(const TControl& control);
 // --- The user ---------------------------------------------------------------------
 
 // Makes the form the active window, as a click on its title bar would. A window
-// also becomes active when the loop next runs after it was first shown.
+// also becomes active, as a window manager makes it, when the loop next runs
+// after it shows.
 void activate(TForm& form);
 // A key press in `form`, which must be the active window, with the text the
 // platform gives it. Tab and Shift+Tab go to the form; other keys to the
 // control with the focus. While a box is open the keys go to the box.
 void typeKey(TForm& form, int virtualKey, TShiftState shift, std::u32string_view platformText);
-// The same with the text of a US keyboard: letters, digits, space, Enter,
-// Escape and Backspace type, and Ctrl+letter its control character.
+// The same with the text of a US keyboard on X11: letters, digits, space,
+// Enter, Escape and Backspace type, Ctrl+letter its control character, and
+// Delete U+007F.
 void typeKey(TForm& form, int virtualKey, TShiftState shift = 0);
 // The left button pressed and let go at (x, y) of the control's client area,
 // which must show. The click activates its window and gives the control the
