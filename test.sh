@@ -18,6 +18,11 @@ cmake --preset default
 cmake --build --preset default --parallel "$jobs"
 ctest --preset default --parallel "$jobs"
 
+# The shared half and the form again on the headless back end, with no toolkit.
+cmake --preset core
+cmake --build --preset core --parallel "$jobs"
+ctest --preset core --parallel "$jobs"
+
 if [ "$win32" -eq 1 ]; then
   # The tests' wine server and services start first, with their standard streams
   # closed, so that neither the build nor ctest ever waits on them; they stop

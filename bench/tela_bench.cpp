@@ -3,6 +3,7 @@
 // heap allocations of a tick and of its parts, and one full repaint of the grid
 // against a QTableWidget holding the same texts.
 #include "alloc_count.h"
+#include "ui/event_scope.h"
 #include "ui/qt/qt_native.h"
 #include "window/Unit1.h"
 
@@ -53,8 +54,7 @@ private:
 // the benchmark. The player never moves, so the enemy can never leave the board
 // and the game never ends (a game-over box would wait for a click).
 struct LiveForm {
-    ScriptedRandom random;
-    Ttela form {random};
+    Ttela form {std::make_unique<ScriptedRandom>()};
 
     LiveForm()
     {
@@ -109,13 +109,20 @@ template <class Work, class Between> void timeEach(benchmark::State& state, Work
     state.counters["via_new_per_tick"] = static_cast<double>(allocations.viaNew) / static_cast<double>(runs);
 }
 
-// Each iteration is one tick; the repaint the tick asked for runs between
-// iterations, untimed, as the message loop would run it before the next tick.
+// Each iteration is one tick, handled as the timer hands it over: the repaints
+// its cell writes ask for go out together when it is done. The repaint itself
+// runs between iterations, untimed, as the message loop would run it before the
+// next tick.
 void BM_Tick(benchmark::State& state)
 {
     LiveForm& live = liveForm();
     timeEach(
-        state, [&] { live.form.KronosTimer(live.form); }, [] { QApplication::processEvents(); });
+        state,
+        [&] {
+            ui::detail::EventScope scope;
+            live.form.KronosTimer(live.form);
+        },
+        [] { QApplication::processEvents(); });
 }
 BENCHMARK(BM_Tick)->UseManualTime()->MinTime(2.0);
 
@@ -127,7 +134,7 @@ public:
         : grid_(grid)
     {
     }
-    std::string_view cellText(int col, int row) const override { return grid_.Cells(col, row); }
+    const tela::CellTexts& cellTexts() const override { return grid_.CellTexts(); }
     void setCellText(int col, int row, std::string_view text) override { grid_.setCells(col, row, text); }
     void stopTimer() override { }
     void showMessageBox(std::string_view, std::string_view) override { }

@@ -5,8 +5,13 @@
 // any front end and under tests.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tela {
 
@@ -31,13 +36,19 @@ inline constexpr char still = 'n';
 inline constexpr char start = 'D';
 } // namespace dir
 
+// The board's texts where the window keeps them, row after row.
+using CellTexts = std::vector<std::string>;
+
 // The operations the rules need from the window, and nothing more.
 class Window {
 public:
     virtual ~Window() = default;
 
-    // Only ever called inside the board; `Game::readCell` answers for outside.
-    virtual std::string_view cellText(int col, int row) const = 0;
+    // Asked once, when the game is made: the rules read the cells from here
+    // directly, since a tick reads some 700 of them. It must live as long as the
+    // window, and hold the board row after row once the game has started.
+    virtual const CellTexts& cellTexts() const = 0;
+    // Only ever called inside the board.
     virtual void setCellText(int col, int row, std::string_view text) = 0;
 
     virtual void stopTimer() = 0;
@@ -90,13 +101,21 @@ public:
     Game(Window& window, Random& random)
         : window_(window)
         , random_(random)
+        , cells_(window.cellTexts())
     {
     }
 
     GameState state;
 
     // Outside the board reads as the cleared text and touches nothing.
-    std::string_view readCell(int col, int row) const;
+    std::string_view readCell(int col, int row) const
+    {
+        // As unsigned numbers, negative ones lie past the board too.
+        if (unsigned(col) >= unsigned(state.colCount) || unsigned(row) >= unsigned(state.rowCount))
+            return cell::cleared;
+        const std::size_t at = std::size_t(row) * std::size_t(state.colCount) + std::size_t(col);
+        return at < cells_.size() ? std::string_view(cells_[at]) : cell::cleared;
+    }
     void writeCell(int col, int row, std::string_view text);
 
     void fillBoard();
@@ -114,9 +133,20 @@ public:
 
 private:
     void stepPlayer(int dcol, int drow);
+    // The texts of one row of the board, for the scans that read every cell:
+    // empty when the window's texts do not hold the whole board.
+    std::span<const std::string> boardRow(int row) const
+    {
+        const std::size_t cols = std::size_t(std::max(state.colCount, 0));
+        const std::size_t first = std::size_t(row) * cols;
+        if (row < 0 || row >= state.rowCount || first + cols > cells_.size())
+            return {};
+        return {cells_.data() + first, cols};
+    }
 
     Window& window_;
     Random& random_;
+    const CellTexts& cells_;
 };
 
 } // namespace tela

@@ -58,8 +58,9 @@ void Game::moveEnemy()
 
     bool seen = false;
     for (int r = 0; r < state.rowCount; ++r) {
-        for (int c = 0; c < state.colCount; ++c) {
-            if (readCell(c, r) != cell::enemy)
+        const std::span<const std::string> row = boardRow(r);
+        for (int c = 0; c < int(row.size()); ++c) {
+            if (row[std::size_t(c)] != cell::enemy)
                 continue;
             seen = true;
             const int tc = c + dx;

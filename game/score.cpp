@@ -8,13 +8,12 @@ void Game::updateScore()
 {
     int cleared = 0;
     int trail = 0;
+    // Counted without a branch on the text: the board mixes dots, trail and
+    // cleared cells at random, and a guessed branch would miss on many of them.
     for (int r = 0; r < state.rowCount; ++r) {
-        for (int c = 0; c < state.colCount; ++c) {
-            const std::string_view text = readCell(c, r);
-            if (text == cell::cleared)
-                ++cleared;
-            else if (text == cell::trail)
-                ++trail;
+        for (const std::string& text : boardRow(r)) {
+            cleared += text.empty();
+            trail += text == cell::trail;
         }
     }
     // to_chars rather than to_string: the tick should not touch the heap for this.

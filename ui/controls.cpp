@@ -1,9 +1,19 @@
-#include "ui/native.h"
+#include "ui/forms.h"
 
 namespace ui {
 
-TControl::TControl(std::unique_ptr<detail::NativeControl> native)
+namespace detail {
+
+NativeControl& nativeOf(const TControl& control)
+{
+    return *control.native_;
+}
+
+} // namespace detail
+
+TControl::TControl(std::unique_ptr<detail::NativeControl> native, bool visible)
     : native_(std::move(native))
+    , visible_(visible)
 {
 }
 
@@ -55,41 +65,63 @@ void TControl::setHeight(int value)
     SetBounds(Left(), Top(), Width(), value);
 }
 
-bool TControl::Visible() const
-{
-    return native_->visible();
-}
-
 void TControl::setVisible(bool value)
 {
-    if (value == native_->visible())
+    if (value == visible_)
         return;
+    visible_ = value;
+    visibilityChanging(value);
     native_->setVisible(value);
+    visibilityChanged();
 }
 
-void TWinControl::setTabOrder(int value)
+TWinControl::TWinControl(std::unique_ptr<detail::NativeControl> native)
+    : TControl(std::move(native), false)
 {
-    if (value == tabOrder_)
-        return;
-    tabOrder_ = value;
-    Native().setTabOrder(value);
 }
 
-void TWinControl::setTabStop(bool value)
+TWinControl::TWinControl(TForm& parent, std::unique_ptr<detail::NativeControl> native)
+    : TControl(std::move(native), true)
+    , form_(&parent)
 {
-    if (value == tabStop_)
-        return;
-    tabStop_ = value;
-    Native().setTabStop(value);
+    parent.join(*this);
+}
+
+TWinControl::~TWinControl()
+{
+    if (form_)
+        form_->leave(*this);
 }
 
 void TWinControl::SetFocus()
 {
-    Native().setFocus();
+    if (form_)
+        form_->focusControl(*this);
+    else
+        static_cast<TForm&>(*this).BringToFront();
 }
+
 bool TWinControl::Focused() const
 {
-    return Native().focused();
+    return form_ && form_->ActiveControl() == this;
+}
+
+bool TWinControl::CanFocus() const
+{
+    return Visible() && form_;
+}
+
+void TWinControl::focusEntered()
+{
+    if (form_)
+        form_->controlFocused(*this);
+}
+
+void TWinControl::visibilityChanging(bool visible)
+{
+    // A hidden control would go on taking the keys: the focus moves on first.
+    if (!visible && form_ && Focused())
+        form_->controlHiding(*this);
 }
 
 } // namespace ui

@@ -1,16 +1,14 @@
-// The roots of our component layer: objects, controls, events and keys.
+// The roots of our component layer: objects, controls and events.
 #pragma once
 
 #include "ui/graphics.h"
+#include "ui/keys.h"
+#include "ui/native.h"
 
 #include <functional>
 #include <memory>
 
 namespace ui {
-
-namespace detail {
-class NativeControl;
-}
 
 class TObject {
 public:
@@ -20,38 +18,18 @@ public:
     virtual ~TObject() = default;
 };
 
-// Modifier keys and mouse buttons held during an input event.
-using TShiftState = unsigned;
-constexpr TShiftState ssShift = 1;
-constexpr TShiftState ssAlt = 2;
-constexpr TShiftState ssCtrl = 4;
-constexpr TShiftState ssLeft = 8;
-
-// Keys that type no character, by their Win32 virtual-key codes.
-enum TKey : int {
-    vkBack = 0x08,
-    vkTab = 0x09,
-    vkReturn = 0x0D,
-    vkEscape = 0x1B,
-    vkSpace = 0x20,
-    vkPrior = 0x21,
-    vkNext = 0x22,
-    vkEnd = 0x23,
-    vkHome = 0x24,
-    vkLeft = 0x25,
-    vkUp = 0x26,
-    vkRight = 0x27,
-    vkDown = 0x28,
-};
-
 using TNotifyEvent = std::function<void(TObject& Sender)>;
 // The character typed, as a Unicode code point; a handler may change it.
 using TKeyPressEvent = std::function<void(TObject& Sender, char32_t& Key)>;
 
-class TWinControl;
+class TForm;
+
+namespace detail {
+class EventScope;
+}
 
 // A visible control. Position and size are in 96-ppi pixels, relative to the
-// parent's client area (for a form: on the screen, frame included).
+// form's client area (for a form: on the screen, frame included).
 class TControl : public TObject {
 public:
     ~TControl() override;
@@ -67,36 +45,68 @@ public:
     void setWidth(int value);
     void setHeight(int value);
 
-    bool Visible() const;
+    bool Visible() const { return visible_; }
     void setVisible(bool value);
 
-    // For back ends only.
-    detail::NativeControl& Native() const { return *native_; }
-
 protected:
-    explicit TControl(std::unique_ptr<detail::NativeControl> native);
+    // A form starts hidden, a control on a form visible.
+    TControl(std::unique_ptr<detail::NativeControl> native, bool visible);
+
+    // Runs once Visible says the new value, before the native object is told.
+    virtual void visibilityChanging(bool /*visible*/) { }
+    // Runs after it.
+    virtual void visibilityChanged() { }
 
 private:
+    friend detail::NativeControl& detail::nativeOf(const TControl& control);
+
     std::unique_ptr<detail::NativeControl> native_;
+    bool visible_ = true;
 };
 
-// A control that can take the keyboard focus.
+// A control that can take the keyboard focus. Each one on a form joins the
+// form's focus chain, ordered by TabOrder.
 class TWinControl : public TControl {
 public:
+    ~TWinControl() override;
+
+    // Controls given no order (-1) come after those with one, in the order they
+    // were made.
     int TabOrder() const { return tabOrder_; }
-    void setTabOrder(int value);
+    void setTabOrder(int value) { tabOrder_ = value; }
+    // Whether Tab stops here. Skipped or not, a control takes the focus when
+    // clicked or given it.
     bool TabStop() const { return tabStop_; }
-    void setTabStop(bool value);
+    void setTabStop(bool value) { tabStop_ = value; }
 
     void SetFocus();
+    // Whether this is the control of its form that has, or gets back when the
+    // form is active again, the keyboard focus.
     bool Focused() const;
+    // A visible control on a form; a form itself takes no focus of its own.
+    bool CanFocus() const;
 
 protected:
-    using TControl::TControl;
+    // A form.
+    explicit TWinControl(std::unique_ptr<detail::NativeControl> native);
+    // A control on `parent`.
+    TWinControl(TForm& parent, std::unique_ptr<detail::NativeControl> native);
+
+    // What a control does when the back end says the platform's focus came
+    // to it.
+    void focusEntered();
+    // The focus moved to or from this control.
+    virtual void focusChanged() { }
+
+    void visibilityChanging(bool visible) override;
 
 private:
+    friend class TForm;
+
+    TForm* form_ = nullptr;
     int tabOrder_ = -1;
     bool tabStop_ = true;
+    int serial_ = 0;
 };
 
 } // namespace ui

@@ -1,21 +1,28 @@
-#include "ui/native.h"
+#include "ui/extctrls.h"
+
+#include "ui/event_scope.h"
 
 namespace ui {
 
 TTimer::TTimer()
     : native_(detail::createTimer(*this))
 {
-    native_->setRunning(enabled_, interval_);
+    restart();
 }
 
 TTimer::~TTimer() = default;
+
+void TTimer::restart()
+{
+    native_->setRunning(enabled_ && interval_ > 0, interval_);
+}
 
 void TTimer::setEnabled(bool value)
 {
     if (value == enabled_)
         return;
     enabled_ = value;
-    native_->setRunning(enabled_ && interval_ > 0, interval_);
+    restart();
 }
 
 void TTimer::setInterval(int value)
@@ -23,11 +30,16 @@ void TTimer::setInterval(int value)
     if (value == interval_)
         return;
     interval_ = value;
-    native_->setRunning(enabled_ && interval_ > 0, interval_);
+    restart();
 }
 
 void TTimer::Timer()
 {
+    // A tick that a handler earlier in the same round of messages disabled
+    // is not delivered.
+    if (!enabled_)
+        return;
+    detail::EventScope scope;
     if (OnTimer)
         OnTimer(*this);
 }

@@ -7,13 +7,9 @@
 
 namespace ui {
 
-namespace detail {
-class NativeTimer;
-}
-
 // Fires OnTimer every Interval milliseconds while enabled, on the thread of the
 // message loop. It keeps its cadence: 300 ms means 300 ms.
-class TTimer : public TObject {
+class TTimer : public TObject, private detail::TimerEvents {
 public:
     TTimer();
     ~TTimer() override;
@@ -25,10 +21,10 @@ public:
 
     TNotifyEvent OnTimer;
 
-    // Called by the back end.
-    void Timer();
-
 private:
+    void Timer() override;
+    void restart();
+
     std::unique_ptr<detail::NativeTimer> native_;
     bool enabled_ = true;
     int interval_ = 1000;

@@ -1,6 +1,11 @@
-#include "ui/native.h"
+#include "ui/forms.h"
 
+#include "ui/event_scope.h"
+
+#include <algorithm>
 #include <cassert>
+#include <climits>
+#include <utility>
 
 namespace ui {
 
@@ -11,13 +16,23 @@ TApplication* runningApplication = nullptr;
 TForm::TForm()
     : TWinControl(detail::createForm(*this))
 {
+    // The native window starts as this form does.
+    native().setCaption(caption_);
+    native().setColor(color_);
+    native().setFont(font_);
 }
 
-TForm::~TForm() = default;
+TForm::~TForm()
+{
+    // Controls are members of the derived form and are gone by now; none may
+    // be reached through the chain any more.
+    controls_.clear();
+    activeControl_ = nullptr;
+}
 
 detail::NativeForm& TForm::native() const
 {
-    return static_cast<detail::NativeForm&>(Native());
+    return static_cast<detail::NativeForm&>(detail::nativeOf(*this));
 }
 
 void TForm::setCaption(std::string_view value)
@@ -57,13 +72,24 @@ void TForm::Close()
     DoClose();
 }
 
-void TForm::DoShow()
+void TForm::BringToFront()
 {
-    if (shownOnce_)
+    if (Visible())
+        native().activate();
+}
+
+void TForm::visibilityChanging(bool visible)
+{
+    if (!visible || shownOnce_)
         return;
+    // The first picture already shows what the show handler set up, with the
+    // focus on the first control in the tab order unless it chose another.
     shownOnce_ = true;
+    detail::EventScope scope;
     if (OnShow)
         OnShow(*this);
+    if (!activeControl_)
+        SelectNext(nullptr, true);
 }
 
 void TForm::DoClose()
@@ -79,10 +105,93 @@ void TForm::DoClose()
         Hide();
 }
 
+void TForm::Activated()
+{
+    detail::EventScope scope;
+    if (activeControl_ && activeControl_->CanFocus())
+        focusControl(*activeControl_);
+    else
+        SelectNext(activeControl_, true);
+}
+
+void TForm::TabPressed(bool backward)
+{
+    detail::EventScope scope;
+    SelectNext(activeControl_, !backward);
+}
+
+void TForm::join(TWinControl& control)
+{
+    control.serial_ = nextSerial_++;
+    controls_.push_back(&control);
+}
+
+void TForm::leave(TWinControl& control)
+{
+    std::erase(controls_, &control);
+    if (activeControl_ == &control)
+        activeControl_ = nullptr;
+}
+
+std::vector<TWinControl*> TForm::focusChain() const
+{
+    std::vector<TWinControl*> chain = controls_;
+    const auto key = [](const TWinControl* c) {
+        return std::pair(c->TabOrder() < 0 ? INT_MAX : c->TabOrder(), c->serial_);
+    };
+    std::sort(chain.begin(), chain.end(), [&](const TWinControl* a, const TWinControl* b) {
+        return key(a) < key(b);
+    });
+    return chain;
+}
+
+void TForm::SelectNext(TWinControl* current, bool forward)
+{
+    std::vector<TWinControl*> chain = focusChain();
+    if (!forward)
+        std::reverse(chain.begin(), chain.end());
+    const auto at = std::find(chain.begin(), chain.end(), current);
+    // From just past the current control, round the end, back to it.
+    std::rotate(chain.begin(), at == chain.end() ? chain.begin() : at + 1, chain.end());
+    for (TWinControl* next : chain)
+        if (next != current && next->TabStop() && next->CanFocus()) {
+            focusControl(*next);
+            return;
+        }
+}
+
+void TForm::focusControl(TWinControl& control)
+{
+    if (!control.CanFocus())
+        return;
+    controlFocused(control);
+    detail::nativeOf(control).setFocus();
+}
+
+void TForm::controlFocused(TWinControl& control)
+{
+    if (activeControl_ == &control)
+        return;
+    TWinControl* previous = std::exchange(activeControl_, &control);
+    if (previous)
+        previous->focusChanged();
+    control.focusChanged();
+}
+
+void TForm::controlHiding(TWinControl& control)
+{
+    SelectNext(&control, true);
+    // Nothing else could take it: the form keeps no focused control.
+    if (activeControl_ == &control) {
+        activeControl_ = nullptr;
+        control.focusChanged();
+    }
+}
+
 TApplication::TApplication()
     : native_(detail::createApplication(*this))
 {
-    assert(runningApplication == nullptr && "one application object per program");
+    assert(runningApplication == nullptr && "one application object at a time");
     runningApplication = this;
 }
 
@@ -118,12 +227,7 @@ void TApplication::Terminate()
     native_->quit();
 }
 
-void TApplication::ProcessMessages()
-{
-    native_->processMessages();
-}
-
-int TApplication::MessageBox(std::string_view text, std::string_view caption, int flags)
+int TApplication::MessageBox(std::string_view text, std::string_view caption, int /*flags*/)
 {
     struct ModalScope {
         int& depth;
@@ -134,7 +238,11 @@ int TApplication::MessageBox(std::string_view text, std::string_view caption, in
         }
         ~ModalScope() { --depth; }
     } scope(modalDepth_);
-    return native_->messageBox(text, caption, flags);
+    const detail::EventScope::Suspension suspended;
+    TForm* main = MainForm();
+    detail::NativeForm* owner
+        = main && main->Visible() ? &static_cast<detail::NativeForm&>(detail::nativeOf(*main)) : nullptr;
+    return native_->messageBox(text, caption, owner);
 }
 
 TApplication& Application()

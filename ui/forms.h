@@ -11,14 +11,9 @@
 
 namespace ui {
 
-namespace detail {
-class NativeForm;
-class NativeApplication;
-} // namespace detail
-
 // A top-level window with a sizable border, the system menu and the minimise and
 // maximise buttons. It starts hidden.
-class TForm : public TWinControl {
+class TForm : public TWinControl, private detail::FormEvents {
 public:
     TForm();
     ~TForm() override;
@@ -35,32 +30,57 @@ public:
     void Hide();
     // As the title bar's close button: closing the main form ends the program.
     void Close();
+    // Brings the form to the front as the active window.
+    void BringToFront();
+
+    // The control that has the keyboard focus while the form is active, and
+    // gets it back when the form is activated again; null before any has had it.
+    TWinControl* ActiveControl() const { return activeControl_; }
+    // Moves the focus to the next control of the focus chain that Tab stops at,
+    // after `current` (or before it, going back), round the end.
+    void SelectNext(TWinControl* current, bool forward);
 
     // Runs once, just before the form first shows. Restoring a minimised form or
     // showing a hidden one again does not run it: it is where a program sets
     // itself up, and running it twice would start over.
     TNotifyEvent OnShow;
 
-    // Called by the back end.
-    void DoShow();
-    void DoClose();
-
 private:
+    friend class TWinControl;
+
     detail::NativeForm& native() const;
+
+    void DoClose() override;
+    void Activated() override;
+    void TabPressed(bool backward) override;
+
+    void visibilityChanging(bool visible) override;
+
+    void join(TWinControl& control);
+    void leave(TWinControl& control);
+    void focusControl(TWinControl& control);
+    void controlFocused(TWinControl& control);
+    void controlHiding(TWinControl& control);
+    // The controls in Tab order.
+    std::vector<TWinControl*> focusChain() const;
 
     std::string caption_;
     TColor color_ = clBtnFace;
     TFont font_;
     bool shownOnce_ = false;
+    std::vector<TWinControl*> controls_;
+    TWinControl* activeControl_ = nullptr;
+    int nextSerial_ = 0;
 };
 
-// MessageBox flags, as Win32 has them.
+// MessageBox flags and results, as Win32 has them. No back end sees these
+// names, so they cannot meet the macros of <windows.h>.
 constexpr int MB_OK = 0x0;
 constexpr int IDOK = 1;
 
 // The one application object. It owns the forms it creates, runs the message
 // loop and ends it on request.
-class TApplication : public TObject {
+class TApplication : public TObject, private detail::ApplicationEvents {
 public:
     TApplication();
     ~TApplication() override;
@@ -89,19 +109,16 @@ public:
     // Ends the message loop once the running handler has returned to it.
     void Terminate();
     bool Terminated() const { return terminated_; }
-    // Handles the messages waiting, then returns.
-    void ProcessMessages();
 
-    // Modal to the whole program; returns when the box is dismissed.
+    // Modal to the whole program; returns when the box is dismissed. Only
+    // MB_OK, one OK button, is offered.
     int MessageBox(std::string_view text, std::string_view caption, int flags);
     // True while a modal message box is open.
     bool InModalBox() const { return modalDepth_ > 0; }
 
-    // For back ends only.
-    detail::NativeApplication& Native() const { return *native_; }
-
 private:
     void adoptForm(std::unique_ptr<TForm> form);
+    void EndRequested() override { Terminate(); }
 
     std::unique_ptr<detail::NativeApplication> native_;
     std::vector<std::unique_ptr<TForm>> forms_;

@@ -13,19 +13,19 @@ namespace ui {
 // colour by its Win32 index, resolved by the back end at drawing time.
 using TColor = std::uint32_t;
 
-constexpr TColor RGB(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+constexpr TColor RGBColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 {
     return TColor(red) | TColor(green) << 8 | TColor(blue) << 16;
 }
-constexpr std::uint8_t GetRValue(TColor c)
+constexpr std::uint8_t RedOf(TColor c)
 {
     return std::uint8_t(c);
 }
-constexpr std::uint8_t GetGValue(TColor c)
+constexpr std::uint8_t GreenOf(TColor c)
 {
     return std::uint8_t(c >> 8);
 }
-constexpr std::uint8_t GetBValue(TColor c)
+constexpr std::uint8_t BlueOf(TColor c)
 {
     return std::uint8_t(c >> 16);
 }
@@ -47,9 +47,8 @@ constexpr TColor clHighlightText = clSystemColor | 14;
 constexpr TColor clBtnFace = clSystemColor | 15;
 constexpr TColor clBtnText = clSystemColor | 18;
 
-constexpr TColor clBlack = RGB(0, 0, 0);
-constexpr TColor clWhite = RGB(255, 255, 255);
-constexpr TColor clSilver = RGB(0xC0, 0xC0, 0xC0);
+constexpr TColor clWhite = RGBColor(255, 255, 255);
+constexpr TColor clSilver = RGBColor(0xC0, 0xC0, 0xC0);
 
 // Right and Bottom are exclusive.
 struct TRect {
@@ -99,7 +98,7 @@ public:
     // Fills with the brush colour.
     virtual void FillRect(const TRect& rect) = 0;
     // Draws in the font and its colour, leaving the background as it is.
-    virtual void TextOut(int x, int y, std::string_view text) = 0;
+    virtual void TextAt(int x, int y, std::string_view text) = 0;
     // The dotted frame of the keyboard focus, drawn by inverting.
     virtual void DrawFocusRect(const TRect& rect) = 0;
 

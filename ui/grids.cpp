@@ -1,4 +1,7 @@
-#include "ui/native.h"
+#include "ui/grids.h"
+
+#include "ui/event_scope.h"
+#include "ui/forms.h"
 
 #include <algorithm>
 
@@ -11,7 +14,7 @@ namespace {
 class NullCanvas final : public TCanvas {
 public:
     void FillRect(const TRect&) override { }
-    void TextOut(int, int, std::string_view) override { }
+    void TextAt(int, int, std::string_view) override { }
     void DrawFocusRect(const TRect&) override { }
 };
 
@@ -20,18 +23,51 @@ NullCanvas nullCanvas;
 // Where the text of a cell starts, from the cell's left and top edges.
 constexpr int textInset = 2;
 
+// Past this many rectangles in one event, repainting all is as cheap.
+constexpr std::size_t maxPendingRepaints = 32;
+
 } // namespace
 
-TStringGrid::TStringGrid(TWinControl& parent)
-    : TWinControl(detail::createGrid(*this, parent.Native()))
+TStringGrid::TStringGrid(TForm& parent)
+    : TWinControl(parent,
+        detail::createGrid(
+            *this, static_cast<detail::NativeForm&>(detail::nativeOf(static_cast<const TControl&>(parent)))))
 {
+    pendingRepaints_.reserve(maxPendingRepaints);
 }
 
-TStringGrid::~TStringGrid() = default;
+TStringGrid::~TStringGrid()
+{
+    detail::EventScope::forget(*this);
+}
 
 detail::NativeGrid& TStringGrid::native() const
 {
-    return static_cast<detail::NativeGrid&>(Native());
+    return static_cast<detail::NativeGrid&>(detail::nativeOf(*this));
+}
+
+void TStringGrid::invalidate(const TRect& rect)
+{
+    if (!detail::EventScope::open()) {
+        native().invalidate({&rect, 1});
+        return;
+    }
+    if (pendingRepaints_.empty() && !repaintAll_)
+        detail::EventScope::defer(*this);
+    if (pendingRepaints_.size() == maxPendingRepaints)
+        repaintAll_ = true;
+    else
+        pendingRepaints_.push_back(rect);
+}
+
+void TStringGrid::flushRepaints()
+{
+    if (repaintAll_)
+        native().invalidateAll();
+    else if (!pendingRepaints_.empty())
+        native().invalidate(pendingRepaints_);
+    pendingRepaints_.clear();
+    repaintAll_ = false;
 }
 
 void TStringGrid::resizeCells(int colCount, int rowCount)
@@ -117,7 +153,7 @@ void TStringGrid::setCells(int col, int row, std::string_view text)
     if (cell == text)
         return;
     cell.assign(text);
-    native().invalidate(CellRect(col, row));
+    invalidate(CellRect(col, row));
 }
 
 void TStringGrid::setDoubleBuffered(bool value)
@@ -165,7 +201,7 @@ void TStringGrid::invalidateCells(const TGridRect& cells)
 {
     const TRect first = CellRect(cells.Left, cells.Top);
     const TRect last = CellRect(cells.Right, cells.Bottom);
-    native().invalidate({first.Left, first.Top, last.Right + lineWidth_, last.Bottom + lineWidth_});
+    invalidate({first.Left, first.Top, last.Right + lineWidth_, last.Bottom + lineWidth_});
 }
 
 void TStringGrid::moveCurrent(int col, int row, bool extend)
@@ -249,7 +285,7 @@ void TStringGrid::Paint(TCanvas& canvas, const TRect& dirty)
             }
             canvas.FillRect(rect);
             canvas.setFont(font);
-            canvas.TextOut(rect.Left + textInset, rect.Top + textInset, Cells(c, r));
+            canvas.TextAt(rect.Left + textInset, rect.Top + textInset, Cells(c, r));
 
             if (OnDrawCell)
                 OnDrawCell(*this, c, r, rect, state);
@@ -262,6 +298,7 @@ void TStringGrid::Paint(TCanvas& canvas, const TRect& dirty)
 
 void TStringGrid::KeyDown(int key, TShiftState shift)
 {
+    detail::EventScope scope;
     const bool extend = (shift & ssShift) != 0;
     switch (key) {
     case vkLeft: moveCurrent(col_ - 1, row_, extend); break;
@@ -275,12 +312,16 @@ void TStringGrid::KeyDown(int key, TShiftState shift)
 // The grid cannot be edited, so a typed character is only shown to the handler.
 void TStringGrid::KeyPress(char32_t key)
 {
+    detail::EventScope scope;
     if (OnKeyPress)
         OnKeyPress(*this, key);
 }
 
 void TStringGrid::MouseDown(int x, int y, TShiftState shift)
 {
+    detail::EventScope scope;
+    // A click gives the grid the focus, as it gives the platform's.
+    SetFocus();
     int c = 0;
     int r = 0;
     if (!MouseToCell(x, y, c, r))
@@ -291,6 +332,7 @@ void TStringGrid::MouseDown(int x, int y, TShiftState shift)
 
 void TStringGrid::MouseMove(int x, int y, TShiftState shift)
 {
+    detail::EventScope scope;
     if (!(shift & ssLeft)) {
         dragging_ = false;
         return;
@@ -301,9 +343,38 @@ void TStringGrid::MouseMove(int x, int y, TShiftState shift)
         moveCurrent(c, r, true);
 }
 
-void TStringGrid::FocusChanged()
+void TStringGrid::FocusEntered()
+{
+    detail::EventScope scope;
+    focusEntered();
+}
+
+void TStringGrid::focusChanged()
 {
     invalidateCells(selection_);
 }
+
+namespace detail {
+
+void EventScope::defer(TStringGrid& grid)
+{
+    if (std::find(pending_.begin(), pending_.end(), &grid) == pending_.end())
+        pending_.push_back(&grid);
+}
+
+void EventScope::forget(TStringGrid& grid)
+{
+    std::erase(pending_, &grid);
+}
+
+void EventScope::flush()
+{
+    // By index: the list may grow while it is walked.
+    for (std::size_t i = 0; i < pending_.size(); ++i)
+        pending_[i]->flushRepaints();
+    pending_.clear();
+}
+
+} // namespace detail
 
 } // namespace ui

@@ -4,15 +4,12 @@
 
 #include "ui/controls.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ui {
-
-namespace detail {
-class NativeGrid;
-}
 
 using TGridDrawState = unsigned;
 constexpr TGridDrawState gdSelected = 1;
@@ -36,9 +33,9 @@ struct TGridRect {
 using TDrawCellEvent
     = std::function<void(TObject& Sender, int ACol, int ARow, const TRect& Rect, TGridDrawState State)>;
 
-class TStringGrid : public TWinControl {
+class TStringGrid : public TWinControl, private detail::GridEvents {
 public:
-    explicit TStringGrid(TWinControl& parent);
+    explicit TStringGrid(TForm& parent);
     ~TStringGrid() override;
 
     int ColCount() const { return colCount_; }
@@ -60,6 +57,9 @@ public:
     // Outside the grid reads as the empty text.
     std::string_view Cells(int col, int row) const;
     void setCells(int col, int row, std::string_view text);
+    // Every cell's text, row after row, for a reader that takes many at a
+    // time; the same container for the grid's whole life.
+    const std::vector<std::string>& CellTexts() const { return cells_; }
 
     // The current cell, and the selection that always contains it.
     int Col() const { return col_; }
@@ -84,19 +84,26 @@ public:
     // Typed characters only; keys that type none do not come here.
     TKeyPressEvent OnKeyPress;
 
-    // Called by the back end with the canvas it paints on.
-    void Paint(TCanvas& canvas, const TRect& dirty);
-    void KeyDown(int key, TShiftState shift);
-    void KeyPress(char32_t key);
-    void MouseDown(int x, int y, TShiftState shift);
-    void MouseMove(int x, int y, TShiftState shift);
-    void FocusChanged();
-
 private:
+    friend class detail::EventScope;
+
+    void Paint(TCanvas& canvas, const TRect& dirty) override;
+    void KeyDown(int key, TShiftState shift) override;
+    void KeyPress(char32_t key) override;
+    void MouseDown(int x, int y, TShiftState shift) override;
+    void MouseMove(int x, int y, TShiftState shift) override;
+    TRect CurrentCellRect() const override { return CellRect(col_, row_); }
+    void FocusEntered() override;
+    void focusChanged() override;
+
     detail::NativeGrid& native() const;
     void resizeCells(int colCount, int rowCount);
     void moveCurrent(int col, int row, bool extend);
     void invalidateCells(const TGridRect& cells);
+    // Repaints are gathered while an event is handled and asked for in one go
+    // when it is done.
+    void invalidate(const TRect& rect);
+    void flushRepaints();
 
     int colCount_ = 5;
     int rowCount_ = 5;
@@ -115,6 +122,8 @@ private:
     bool doubleBuffered_ = false;
     bool dragging_ = false;
     TCanvas* canvas_ = nullptr;
+    std::vector<TRect> pendingRepaints_;
+    bool repaintAll_ = false;
 };
 
 } // namespace ui

@@ -1,69 +1,162 @@
-// What a back end provides: one native object per component, made by the
-// factories at the end. The toolkit-free half of the layer (ui/*.cpp) keeps the
-// properties and the behaviour that must be the same everywhere, and tells the
-// native object what to show; the native object reports input and paint
-// requests back through the component's "called by the back end" members.
+// The whole contract between the component layer and a back end.
+//
+// The toolkit-free half of the layer (ui/*.cpp) keeps every property and every
+// behaviour that must be the same on all platforms: the focus chain and the
+// first focus, selection, the memo's lines, which key presses type a character,
+// OnShow once. A back end only does what is native: it puts pixels and controls
+// on the platform, moves the platform's focus when told, and reports input and
+// paint requests up through the *Events interfaces below. A new back end is one
+// folder implementing the factories at the end of this file, and nothing else.
 //
 // All coordinates are 96-ppi pixels; the back end scales them to the screen.
 #pragma once
 
-#include "ui/extctrls.h"
-#include "ui/forms.h"
-#include "ui/grids.h"
-#include "ui/stdctrls.h"
+#include "ui/graphics.h"
+#include "ui/keys.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
+namespace ui {
+class TControl;
+}
+
 namespace ui::detail {
+
+// --- Up: what a back end reports ------------------------------------------------
+
+// Every control that can take the keyboard focus.
+class ControlEvents {
+public:
+    // The platform's focus has moved onto this control: the user clicked it, or
+    // the layer asked for it through NativeControl::setFocus.
+    virtual void FocusEntered() = 0;
+
+protected:
+    ~ControlEvents() = default;
+};
+
+class ApplicationEvents {
+public:
+    // The system asks the program to end (SIGTERM, SIGINT, SIGHUP; the session
+    // closing). Reported from the message loop, never from a signal handler.
+    virtual void EndRequested() = 0;
+
+protected:
+    ~ApplicationEvents() = default;
+};
+
+class FormEvents {
+public:
+    // The title bar's close button, or the window manager, asks the window to
+    // close. The window stays as it is: the layer decides what closing means.
+    virtual void DoClose() = 0;
+    // The window has become the active one; the layer gives the focus to the
+    // control that should have it.
+    virtual void Activated() = 0;
+    // Tab or Shift+Tab was pressed anywhere in the window. The back end moves no
+    // focus of its own for it.
+    virtual void TabPressed(bool backward) = 0;
+
+protected:
+    ~FormEvents() = default;
+};
+
+// A control the layer paints itself.
+class GridEvents : public ControlEvents {
+public:
+    // Paint everything of `dirty` (client coordinates) on `canvas`.
+    virtual void Paint(TCanvas& canvas, const TRect& dirty) = 0;
+    // Every key pressed while the grid has the focus, Tab excepted, by its
+    // Win32 virtual-key code.
+    virtual void KeyDown(int key, TShiftState shift) = 0;
+    // Each character a key press typed, by the rules of typedCharacters below
+    // (or the platform's own where they are those rules: Win32's WM_CHAR).
+    virtual void KeyPress(char32_t key) = 0;
+    // The left button went down; `shift` holds ssLeft.
+    virtual void MouseDown(int x, int y, TShiftState shift) = 0;
+    // The mouse moved or the left button went up; ssLeft while it is held.
+    virtual void MouseMove(int x, int y, TShiftState shift) = 0;
+    // Where an input method shows what is being composed: the current cell.
+    virtual TRect CurrentCellRect() const = 0;
+
+protected:
+    ~GridEvents() = default;
+};
+
+class ButtonEvents : public ControlEvents {
+public:
+    // Pressed by the mouse, or by Space (or Enter) while it has the focus.
+    virtual void Click() = 0;
+
+protected:
+    ~ButtonEvents() = default;
+};
+
+class TimerEvents {
+public:
+    virtual void Timer() = 0;
+
+protected:
+    ~TimerEvents() = default;
+};
+
+// --- Down: what the layer tells a back end ----------------------------------------
 
 class NativeControl {
 public:
     virtual ~NativeControl() = default;
 
+    // A form's bounds are its outer frame on the screen and may change by the
+    // user's hand; a control's are in its form's client area.
     virtual TRect bounds() const = 0;
     virtual void setBounds(const TRect& bounds) = 0;
-    virtual bool visible() const = 0;
     virtual void setVisible(bool visible) = 0;
-
-    // Controls that take no focus ignore these.
-    virtual void setTabOrder(int /*order*/) { }
-    virtual void setTabStop(bool /*stop*/) { }
+    // Moves the platform's focus here if the window is the active one;
+    // otherwise nothing happens now, and the layer asks again on Activated.
+    // Controls that take no focus ignore it.
     virtual void setFocus() { }
-    virtual bool focused() const { return false; }
 };
 
+// A top-level window with a sizable frame, a system menu and the minimise and
+// maximise buttons. It starts hidden: the layer runs OnShow and chooses the
+// first focus before it first asks for it to be shown.
 class NativeForm : public NativeControl {
 public:
     virtual void setCaption(std::string_view caption) = 0;
     virtual void setColor(TColor color) = 0;
+    // The font of the form's buttons and memos.
     virtual void setFont(const TFont& font) = 0;
+    // Brings the window to the front and makes it the active one.
+    virtual void activate() = 0;
 };
 
-// A control the layer paints itself: the back end calls TStringGrid::Paint with
-// a canvas over its surface and forwards keys, mouse and focus changes.
 class NativeGrid : public NativeControl {
 public:
-    virtual void invalidate(const TRect& rect) = 0;
+    // Asks for these client rectangles to be painted through GridEvents::Paint.
+    // One call carries all that one event handler changed.
+    virtual void invalidate(std::span<const TRect> rects) = 0;
     virtual void invalidateAll() = 0;
     virtual void setDoubleBuffered(bool on) = 0;
 };
 
 class NativeLabel : public NativeControl {
 public:
-    // The label sizes itself to its caption in its font, keeping its left edge.
+    // The label sizes itself to its caption in its font, keeping its top left:
+    // bounds() reports that size.
     virtual void setCaption(std::string_view caption) = 0;
     virtual void setFont(const TFont& font) = 0;
 };
 
+// The layer keeps the lines; the native memo shows what it is given, and is
+// given lines only while it is visible.
 class NativeMemo : public NativeControl {
 public:
-    virtual int lineCount() const = 0;
-    virtual std::string line(int index) const = 0;
-    virtual void addLine(std::string_view line) = 0;
-    virtual void clear() = 0;
-    virtual void setScrollBars(TScrollStyle style) = 0;
+    virtual void setLines(std::span<const std::string> lines) = 0;
+    virtual void appendLines(std::span<const std::string> lines) = 0;
+    virtual void setVerticalScrollBar(bool on) = 0;
 };
 
 class NativeButton : public NativeControl {
@@ -74,27 +167,44 @@ public:
 class NativeTimer {
 public:
     virtual ~NativeTimer() = default;
-    // Stopping and starting again begins a new interval.
+    // Stopping and starting again begins a new interval. While running, each
+    // wait is measured from when the last tick was due, so that the cadence
+    // holds however late a tick is handled.
     virtual void setRunning(bool running, int intervalMs) = 0;
 };
 
 class NativeApplication {
 public:
     virtual ~NativeApplication() = default;
-    // Exits with a clear message and status 2 when no display can be reached.
+    // Connects to the window system; when there is none, says why on stderr
+    // and ends the program with status 2.
     virtual void initialize() = 0;
+    // Runs the message loop until quit. Returning only then, it may block.
     virtual void run() = 0;
+    // Ends the loop once the running handler has returned to it; nested loops
+    // of modal boxes end too.
     virtual void quit() = 0;
-    virtual void processMessages() = 0;
-    virtual int messageBox(std::string_view text, std::string_view caption, int flags) = 0;
+    // A box with one OK button, modal to the whole program, owned by `owner`
+    // when there is one. Returns once it is dismissed (IDOK), having run the
+    // messages of the program meanwhile.
+    virtual int messageBox(std::string_view text, std::string_view caption, NativeForm* owner) = 0;
 };
 
-std::unique_ptr<NativeApplication> createApplication(TApplication& app);
-std::unique_ptr<NativeForm> createForm(TForm& form);
-std::unique_ptr<NativeGrid> createGrid(TStringGrid& grid, NativeControl& parent);
-std::unique_ptr<NativeLabel> createLabel(TLabel& label, NativeControl& parent);
-std::unique_ptr<NativeMemo> createMemo(TMemo& memo, NativeControl& parent);
-std::unique_ptr<NativeButton> createButton(TButton& button, NativeControl& parent);
-std::unique_ptr<NativeTimer> createTimer(TTimer& timer);
+std::unique_ptr<NativeApplication> createApplication(ApplicationEvents& application);
+std::unique_ptr<NativeForm> createForm(FormEvents& form);
+std::unique_ptr<NativeGrid> createGrid(GridEvents& grid, NativeForm& parent);
+std::unique_ptr<NativeLabel> createLabel(NativeForm& parent);
+std::unique_ptr<NativeMemo> createMemo(ControlEvents& memo, NativeForm& parent);
+std::unique_ptr<NativeButton> createButton(ButtonEvents& button, NativeForm& parent);
+std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer);
+
+// The program's icon, where a back end finds it: Qt takes every picture under
+// this resource prefix, so that the window system picks the size it shows;
+// Win32 takes the executable's icon resource of this number.
+inline constexpr std::string_view applicationIconResource = ":/application-icon";
+inline constexpr int applicationIconId = 1;
+
+// The native object behind a control, for back ends and their tests.
+NativeControl& nativeOf(const TControl& control);
 
 } // namespace ui::detail

@@ -1,17 +1,31 @@
-#include "ui/native.h"
+#include "ui/stdctrls.h"
+
+#include "ui/event_scope.h"
+#include "ui/forms.h"
 
 namespace ui {
 
-TLabel::TLabel(TWinControl& parent)
-    : TControl(detail::createLabel(*this, parent.Native()))
+namespace {
+
+detail::NativeForm& nativeForm(TForm& form)
 {
+    return static_cast<detail::NativeForm&>(detail::nativeOf(form));
+}
+
+} // namespace
+
+TLabel::TLabel(TForm& parent)
+    : TControl(detail::createLabel(nativeForm(parent)), true)
+{
+    native().setFont(font_);
+    native().setCaption(caption_);
 }
 
 TLabel::~TLabel() = default;
 
 detail::NativeLabel& TLabel::native() const
 {
-    return static_cast<detail::NativeLabel&>(Native());
+    return static_cast<detail::NativeLabel&>(detail::nativeOf(*this));
 }
 
 void TLabel::setCaption(std::string_view value)
@@ -30,34 +44,36 @@ void TLabel::setFont(const TFont& value)
     native().setFont(font_);
 }
 
-int TStrings::Count() const
-{
-    return memo_.lineCount();
-}
 std::string TStrings::operator[](int index) const
 {
-    return memo_.line(index);
-}
-void TStrings::Add(std::string_view line)
-{
-    memo_.addLine(line);
-}
-void TStrings::Clear()
-{
-    memo_.clear();
+    if (index < 0 || index >= Count())
+        return {};
+    return lines_[std::size_t(index)];
 }
 
-TMemo::TMemo(TWinControl& parent)
-    : TWinControl(detail::createMemo(*this, parent.Native()))
-    , lines_(native())
+void TStrings::Add(std::string_view line)
 {
+    lines_.emplace_back(line);
+    memo_.linesChanged(false);
+}
+
+void TStrings::Clear()
+{
+    lines_.clear();
+    memo_.linesChanged(true);
+}
+
+TMemo::TMemo(TForm& parent)
+    : TWinControl(parent, detail::createMemo(*this, nativeForm(parent)))
+{
+    native().setVerticalScrollBar(scrollBars_ == TScrollStyle::ssVertical);
 }
 
 TMemo::~TMemo() = default;
 
 detail::NativeMemo& TMemo::native() const
 {
-    return static_cast<detail::NativeMemo&>(Native());
+    return static_cast<detail::NativeMemo&>(detail::nativeOf(*this));
 }
 
 void TMemo::setScrollBars(TScrollStyle value)
@@ -65,19 +81,49 @@ void TMemo::setScrollBars(TScrollStyle value)
     if (value == scrollBars_)
         return;
     scrollBars_ = value;
-    native().setScrollBars(value);
+    native().setVerticalScrollBar(value == TScrollStyle::ssVertical);
 }
 
-TButton::TButton(TWinControl& parent)
-    : TWinControl(detail::createButton(*this, parent.Native()))
+void TMemo::FocusEntered()
 {
+    detail::EventScope scope;
+    focusEntered();
+}
+
+// Hands the native memo the lines it has not had yet, if it can be seen.
+void TMemo::linesChanged(bool cleared)
+{
+    const std::vector<std::string>& lines = lines_.lines_;
+    if (cleared) {
+        shownLines_ = 0;
+        native().setLines({});
+    }
+    if (!Visible() || shownLines_ == lines.size())
+        return;
+    const std::span<const std::string> added(lines.begin() + std::ptrdiff_t(shownLines_), lines.end());
+    if (shownLines_ == 0)
+        native().setLines(added);
+    else
+        native().appendLines(added);
+    shownLines_ = lines.size();
+}
+
+void TMemo::visibilityChanged()
+{
+    linesChanged(false);
+}
+
+TButton::TButton(TForm& parent)
+    : TWinControl(parent, detail::createButton(*this, nativeForm(parent)))
+{
+    native().setCaption(caption_);
 }
 
 TButton::~TButton() = default;
 
 detail::NativeButton& TButton::native() const
 {
-    return static_cast<detail::NativeButton&>(Native());
+    return static_cast<detail::NativeButton&>(detail::nativeOf(*this));
 }
 
 void TButton::setCaption(std::string_view value)
@@ -90,8 +136,15 @@ void TButton::setCaption(std::string_view value)
 
 void TButton::Click()
 {
+    detail::EventScope scope;
     if (OnClick)
         OnClick(*this);
+}
+
+void TButton::FocusEntered()
+{
+    detail::EventScope scope;
+    focusEntered();
 }
 
 } // namespace ui

@@ -5,19 +5,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ui {
-
-namespace detail {
-class NativeLabel;
-class NativeMemo;
-class NativeButton;
-} // namespace detail
 
 // A caption; its width and height follow the text, the left edge stays.
 class TLabel : public TControl {
 public:
-    explicit TLabel(TWinControl& parent);
+    explicit TLabel(TForm& parent);
     ~TLabel() override;
 
     const std::string& Caption() const { return caption_; }
@@ -32,29 +27,35 @@ private:
     TFont font_;
 };
 
-// The lines of a memo.
+class TMemo;
+
+// The lines of a memo, kept here whether or not the memo shows them.
 class TStrings {
 public:
-    explicit TStrings(detail::NativeMemo& memo)
-        : memo_(memo)
-    {
-    }
-
-    int Count() const;
+    int Count() const { return int(lines_.size()); }
+    // Past the last line reads as the empty text.
     std::string operator[](int index) const;
     void Add(std::string_view line);
     void Clear();
 
 private:
-    detail::NativeMemo& memo_;
+    friend class TMemo;
+    explicit TStrings(TMemo& memo)
+        : memo_(memo)
+    {
+    }
+
+    TMemo& memo_;
+    std::vector<std::string> lines_;
 };
 
 enum class TScrollStyle { ssNone, ssVertical };
 
-// Multi-line text. A hidden memo is skipped by Tab.
-class TMemo : public TWinControl {
+// Multi-line text. A hidden memo is skipped by Tab, and its lines cost no more
+// than the strings: the native control is given them only while it shows.
+class TMemo : public TWinControl, private detail::ControlEvents {
 public:
-    explicit TMemo(TWinControl& parent);
+    explicit TMemo(TForm& parent);
     ~TMemo() override;
 
     TStrings& Lines() { return lines_; }
@@ -63,18 +64,24 @@ public:
     void setScrollBars(TScrollStyle value);
 
 private:
-    detail::NativeMemo& native() const;
+    friend class TStrings;
 
-    TStrings lines_;
+    detail::NativeMemo& native() const;
+    void FocusEntered() override;
+    void visibilityChanged() override;
+    void linesChanged(bool cleared);
+
+    TStrings lines_ {*this};
+    std::size_t shownLines_ = 0;
     TScrollStyle scrollBars_ = TScrollStyle::ssNone;
 };
 
 // A push button, clicked by the mouse or by Space while it has the focus. It is
 // neither the default nor the cancel button, so Enter and Esc elsewhere never
 // press it.
-class TButton : public TWinControl {
+class TButton : public TWinControl, private detail::ButtonEvents {
 public:
-    explicit TButton(TWinControl& parent);
+    explicit TButton(TForm& parent);
     ~TButton() override;
 
     const std::string& Caption() const { return caption_; }
@@ -82,11 +89,10 @@ public:
 
     TNotifyEvent OnClick;
 
-    // Called by the back end.
-    void Click();
-
 private:
     detail::NativeButton& native() const;
+    void Click() override;
+    void FocusEntered() override;
 
     std::string caption_;
 };

@@ -1,14 +1,22 @@
 #include "window/Unit1.h"
 
+#include <utility>
+
 namespace {
 
 // The enemy's square: red 75, green 10, blue 148.
-constexpr ui::TColor enemyColor = ui::RGB(75, 10, 148);
+constexpr ui::TColor enemyColor = ui::RGBColor(75, 10, 148);
 
 } // namespace
 
-Ttela::Ttela(tela::Random& random)
-    : game_(*this, random)
+Ttela::Ttela()
+    : Ttela(std::make_unique<tela::ClockRandom>())
+{
+}
+
+Ttela::Ttela(std::unique_ptr<tela::Random> random)
+    : random_(std::move(random))
+    , game_(*this, *random_)
 {
     SetBounds(452, 238, 490, 466);
     setCaption("tela");
@@ -81,9 +89,9 @@ void Ttela::Button1Click(ui::TObject&)
     ui::Application().Terminate();
 }
 
-std::string_view Ttela::cellText(int col, int row) const
+const tela::CellTexts& Ttela::cellTexts() const
 {
-    return mat.Cells(col, row);
+    return mat.CellTexts();
 }
 
 void Ttela::setCellText(int col, int row, std::string_view text)

@@ -8,17 +8,16 @@
 #include "ui/grids.h"
 #include "ui/stdctrls.h"
 
+#include <memory>
 #include <string_view>
 
 class Ttela : public ui::TForm, private tela::Window {
 public:
     // The enemy rolls dice seeded from the clock.
-    Ttela()
-        : Ttela(clockRandom_)
-    {
-    }
-    // The enemy rolls the dice given, which must outlive the form.
-    explicit Ttela(tela::Random& random);
+    Ttela();
+    // The enemy rolls the dice given. The form keeps them: the application
+    // keeps its forms until it ends, and the game may roll until then.
+    explicit Ttela(std::unique_ptr<tela::Random> random);
 
     ui::TStringGrid mat {*this};
     ui::TLabel score {*this};
@@ -38,7 +37,7 @@ public:
 
 private:
     // The rules' view of this window.
-    std::string_view cellText(int col, int row) const override;
+    const tela::CellTexts& cellTexts() const override;
     void setCellText(int col, int row, std::string_view text) override;
     void stopTimer() override;
     void showMessageBox(std::string_view text, std::string_view caption) override;
@@ -46,6 +45,6 @@ private:
     void appendLog(std::string_view line) override;
     void setScoreCaption(std::string_view caption) override;
 
-    tela::ClockRandom clockRandom_;
+    std::unique_ptr<tela::Random> random_;
     tela::Game game_;
 };

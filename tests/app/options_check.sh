@@ -3,12 +3,14 @@
 # The built program's own options, each run with no display at all: --help and
 # --version print and exit 0, an unknown option gets one line on stderr and
 # status 2. On the Qt build a toolkit option (-platform offscreen) reaches Qt:
-# the game starts on it instead of stopping for want of a display.
+# the game starts on it instead of stopping for want of a display; the other
+# back ends read no options, so there it is an unknown one.
 #
-#   options_check.sh <version> [<runner>...] <tela>
+#   options_check.sh <version> <back end> [<runner>...] <tela>
 set -uo pipefail
-version=${1:?usage: options_check.sh <version> [<runner>...] <tela>}
-shift
+version=${1:?usage: options_check.sh <version> <back end> [<runner>...] <tela>}
+backend=${2:?missing the back end}
+shift 2
 run=("$@")
 tela=${run[-1]}
 out=$(mktemp -d)
@@ -44,13 +46,8 @@ expect "an unknown option" 2
 grep -q -- "--no-such-option" "$out/stderr" || fail "the error line does not name the option: $(cat "$out/stderr")"
 [ ! -s "$out/stdout" ] || fail "an unknown option wrote to stdout"
 
-case "$tela" in
-    *.exe)
-        # The plain Win32 back end reads no options of its own.
-        tela -platform offscreen
-        expect "-platform on Windows" 2
-        ;;
-    *)
+case "$backend" in
+    qt)
         runtime=$(mktemp -d)
         chmod 700 "$runtime"
         XDG_RUNTIME_DIR=$runtime timeout 3 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
@@ -59,6 +56,10 @@ case "$tela" in
         rm -rf "$runtime"
         # 124: still playing when the time ran out.
         expect "-platform offscreen" 124
+        ;;
+    *)
+        tela -platform offscreen
+        expect "-platform on the $backend back end" 2
         ;;
 esac
 

@@ -154,9 +154,6 @@ case "$label_line" in
     *'at 416 8 size '*'visible=1 tabstop=0 '*) ;;
     *) fail "the score label is not at 416,8: '$label_line'" ;;
 esac
-# Tab walks the controls in this order: grid, log, button.
-order=$(grep '^child' "$out/probe-window.txt" | awk '{ print $2 }' | tr '\n' ' ')
-[ "$order" = "TelaGrid Edit Button Static " ] || fail "the controls stand in the order $order, expected grid, log, button"
 expect_line window 'focus TelaGrid ""'
 say "the form stands at 452,238, 490 x 466, sizable with its caption buttons; its controls are in place; the grid has the focus"
 

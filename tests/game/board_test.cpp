@@ -18,7 +18,7 @@ TEST_F(RulesTest, StartOfGameLaysTheBoardAsDrawn)
 
 TEST_F(RulesTest, StartOfGameSetsTheStateAndOverwritesEveryCell)
 {
-    window.cells.fill("junk");
+    window.cells.assign(window.cells.size(), "junk");
     game.state = {3, 4, 2, 1, dir::right};
     game.startGame(18, 20);
     EXPECT_EQ(window.picture(), startPicture);

@@ -18,7 +18,7 @@ public:
     static constexpr int cols = 20;
     static constexpr int rows = 18;
 
-    std::string_view cellText(int col, int row) const override { return cells.at(index(col, row)); }
+    const CellTexts& cellTexts() const override { return cells; }
     void setCellText(int col, int row, std::string_view text) override
     {
         cells.at(index(col, row)) = text;
@@ -84,7 +84,7 @@ public:
         std::string caption;
     };
 
-    std::array<std::string, cols * rows> cells {};
+    CellTexts cells = CellTexts(cols * rows);
     std::vector<std::string> log {"log"};
     std::string score = "score";
     std::vector<Box> boxes;

@@ -27,7 +27,7 @@ class ScoreCount : public RulesTestWithParam<Count> { };
 TEST_P(ScoreCount, ShowsClearedLessTrail)
 {
     const Count& count = GetParam();
-    window.cells.fill("*");
+    window.cells.assign(window.cells.size(), "*");
     constexpr int size = FakeWindow::cols * FakeWindow::rows;
     for (int k = 0; k < count.cleared + count.trail; ++k)
         window.cells[static_cast<std::size_t>((size - 1 + 7 * k) % size)] = k < count.cleared ? "" : "~";

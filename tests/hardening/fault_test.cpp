@@ -1,7 +1,7 @@
 // Faults met while the game runs its own message loop on the real form:
 // minimising, restoring, hiding and showing the window, and a close request
-// while the game-over box waits for its click. Each test function runs in a
-// process of its own, since ending the program is part of what is tested.
+// while the game-over box waits for its click. Each test function gets an
+// application of its own, since ending the program is part of what is tested.
 #include "hardening_support.h"
 
 #include <QApplication>
@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 using hardening::board;
 using hardening::press;
@@ -19,14 +20,33 @@ using hardening::widget;
 class FaultTest : public QObject {
     Q_OBJECT
 
+private:
+    std::unique_ptr<ui::TApplication> app_;
+
+    // The game's form, its enemy walking sideways; the form keeps the dice.
+    Ttela& createForm(hardening::SidewaysRandom*& dice)
+    {
+        auto owned = std::make_unique<hardening::SidewaysRandom>();
+        dice = owned.get();
+        return app_->CreateForm<Ttela>(std::move(owned));
+    }
+
 private slots:
+    void init()
+    {
+        app_ = std::make_unique<ui::TApplication>();
+        app_->Initialize();
+    }
+    void cleanup() { app_.reset(); }
+
     // The ticks go on through all of it, the board is never laid out again and
     // the direction typed before is kept: showing the window again is not a
     // new start.
     void minimiseRestoreHideAndShowKeepTheGame()
     {
-        hardening::SidewaysRandom random;
-        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        hardening::SidewaysRandom* dice = nullptr;
+        Ttela& form = createForm(dice);
+        hardening::SidewaysRandom& random = *dice;
         QVERIFY(hardening::showActive(form));
         press(form, Qt::Key_D, Qt::NoModifier, "d");
         // The player walks right from column 10 until the wall at 15.
@@ -69,8 +89,7 @@ private slots:
     // with the form still there until then.
     void closeWhileTheGameOverBoxIsOpenWaitsForTheBox()
     {
-        hardening::SidewaysRandom random;
-        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        Ttela& form = app_->CreateForm<Ttela>(std::make_unique<hardening::SidewaysRandom>());
         QVERIFY(hardening::showActive(form));
         // The enemy is gone from the board: the next tick ends the game.
         form.mat.setCells(17, 7, "");
@@ -114,12 +133,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    ui::TApplication application;
-    application.Initialize();
-    FaultTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(FaultTest)
 
 #include "fault_test.moc"

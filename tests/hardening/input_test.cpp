@@ -48,7 +48,6 @@ class InputTest : public QObject {
 private:
     std::unique_ptr<ui::TApplication> app_;
     Ttela* form_ = nullptr;
-    hardening::SidewaysRandom random_;
 
     Ttela& form() { return *form_; }
 
@@ -59,26 +58,23 @@ private:
     }
 
 private slots:
-    void initTestCase()
+    void init()
     {
         app_ = std::make_unique<ui::TApplication>();
         app_->Initialize();
-        form_ = &app_->CreateForm<Ttela>(random_);
+        form_ = &app_->CreateForm<Ttela>(std::make_unique<hardening::SidewaysRandom>());
         QVERIFY(hardening::showActive(form()));
         // No tick runs here: what a key does shows in the direction alone.
         form().Kronos.setEnabled(false);
-    }
-    void cleanupTestCase()
-    {
-        form_ = nullptr;
-        app_.reset();
-    }
-    void init()
-    {
-        // Earlier rows may have moved the current cell; put it back.
+        // Away from the edges, so that every arrow moves the current cell.
         form().mat.setCol(5);
         form().mat.setRow(5);
         QCOMPARE(QApplication::focusWidget(), &widget(form().mat));
+    }
+    void cleanup()
+    {
+        form_ = nullptr;
+        app_.reset();
     }
 
     void everyEightBitCharacterFollowsTheKeyMapping()
@@ -278,10 +274,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    InputTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(InputTest)
 
 #include "input_test.moc"

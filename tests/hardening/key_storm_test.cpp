@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using hardening::board;
@@ -52,15 +53,24 @@ const Key storm[] = {
 class KeyStormTest : public QObject {
     Q_OBJECT
 
+private:
+    std::unique_ptr<ui::TApplication> app_;
+
 private slots:
+    void init()
+    {
+        app_ = std::make_unique<ui::TApplication>();
+        app_->Initialize();
+    }
+    void cleanup() { app_.reset(); }
+
     void aThousandKeysASecondWhileTicking()
     {
         constexpr int keysPerSecond = 1000;
         constexpr int stormMs = 10'000;
         using Clock = std::chrono::steady_clock;
 
-        hardening::SidewaysRandom random;
-        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        Ttela& form = app_->CreateForm<Ttela>(std::make_unique<hardening::SidewaysRandom>());
         QVERIFY(hardening::showActive(form));
 
         char expected = tela::dir::start;
@@ -137,12 +147,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    ui::TApplication application;
-    application.Initialize();
-    KeyStormTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(KeyStormTest)
 
 #include "key_storm_test.moc"

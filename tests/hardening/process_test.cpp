@@ -1,5 +1,6 @@
-// The real program as a whole process: SIGTERM ends it promptly, and closing
-// its window from the title bar during play ends it with status 0. The close
+// The real program as a whole process: SIGTERM, SIGINT and SIGHUP end it
+// promptly and cleanly, and so does closing its window from the title bar
+// during play, each with status 0. The close
 // is the window manager's request (WM_DELETE_WINDOW), sent here by hand on a
 // virtual display of the test's own, since that display has no window manager.
 #include <QDir>
@@ -17,6 +18,8 @@
 
 #include <csignal>
 #include <cstdio>
+
+#include <sys/types.h>
 
 namespace {
 
@@ -156,8 +159,18 @@ class ProcessTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void sigtermEndsThePlayingProgramPromptly()
+    // The signals a shutdown, Ctrl+C and a closed terminal send end the game as
+    // its close button does: promptly, by returning from main with status 0.
+    void terminationSignalEndsThePlayingProgramCleanly_data()
     {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void terminationSignalEndsThePlayingProgramCleanly()
+    {
+        QFETCH(int, signal);
         QProcess program;
         program.setProcessEnvironment(offscreen());
         program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -169,16 +182,13 @@ private slots:
 
         QElapsedTimer took;
         took.start();
-        program.terminate();
-        QVERIFY2(endsWithin(program, 5000), "still running 5 s after SIGTERM");
-        std::printf("SIGTERM: ended after %lld ms, %s %d\n", took.elapsed(),
+        QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+        QVERIFY2(endsWithin(program, 5000), "still running 5 s after the signal");
+        std::printf("%s: ended after %lld ms, %s %d\n", QTest::currentDataTag(), took.elapsed(),
             program.exitStatus() == QProcess::NormalExit ? "exit status" : "killed by signal",
             program.exitCode());
-        // Either it ends by the signal itself or, handling it, with status 0.
-        if (program.exitStatus() == QProcess::NormalExit)
-            QCOMPARE(program.exitCode(), 0);
-        else
-            QCOMPARE(program.exitCode(), SIGTERM);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
     }
 
     void titleBarCloseDuringPlayExitsWithZero()

@@ -3,6 +3,9 @@
 // form's life and the application's loop and message box.
 #include "ui_test_support.h"
 
+#include "../support/key_cases.h"
+#include "ui/qt/qt_keys.h"
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -10,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -17,6 +21,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <csignal>
 #include <memory>
 
 using test::GridPicture;
@@ -26,6 +31,20 @@ using test::widget;
 Q_DECLARE_METATYPE(std::u32string)
 
 namespace {
+
+// The Qt key a virtual key stands for; a key without one is a letter of its own.
+int qtKeyFor(int virtualKey, const QString& text)
+{
+    if (virtualKey == 0)
+        return text.size() == 1 ? int(text.at(0).toUpper().unicode()) : int(Qt::Key_unknown);
+    // Qt's letters and digits are their characters, as the virtual keys are.
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
+        return virtualKey;
+    for (int key = Qt::Key_Escape; key <= Qt::Key_F35; ++key)
+        if (ui::qt::virtualKey(key) == virtualKey)
+            return key;
+    return Qt::Key_unknown;
+}
 
 QColor systemColor(ui::TColor color)
 {
@@ -177,8 +196,8 @@ private slots:
                 grid.setCells(c, r, "X");
         grid.setCol(1);
         grid.setRow(1);
-        grid.KeyDown(ui::vkRight, ui::ssShift);
-        grid.KeyDown(ui::vkDown, ui::ssShift);
+        QTest::keyClick(&test::widget(grid), Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(&test::widget(grid), Qt::Key_Down, Qt::ShiftModifier);
         QCOMPARE(grid.Selection(), (ui::TGridRect {1, 1, 2, 2}));
         QVERIFY(test::showActive(form()));
         if (!gridFocused)
@@ -224,7 +243,7 @@ private slots:
                   QCOMPARE(rect, grid.CellRect(col, row));
                   states[std::size_t(row * 6 + col)] = state;
                   if (grid.Cells(col, row) == "F") {
-                      grid.Canvas().Brush().setColor(ui::RGB(75, 10, 148));
+                      grid.Canvas().Brush().setColor(ui::RGBColor(75, 10, 148));
                       grid.Canvas().FillRect(rect);
                   }
               };
@@ -287,13 +306,13 @@ private slots:
         grid.setCells(2, 2, "X");
         QVERIFY(!GridPicture::onScreen(grid).ink(grid.CellRect(2, 2), window).isEmpty());
 
-        grid.KeyDown(ui::vkRight, 0);
+        QTest::keyClick(&test::widget(grid), Qt::Key_Right);
         QCOMPARE(look(0, 0), plain);
         QCOMPARE(look(1, 0), framed);
-        grid.KeyDown(ui::vkDown, ui::ssShift);
+        QTest::keyClick(&test::widget(grid), Qt::Key_Down, Qt::ShiftModifier);
         QCOMPARE(look(1, 0), selected);
         QCOMPARE(look(1, 1), framed);
-        grid.KeyDown(ui::vkDown, 0);
+        QTest::keyClick(&test::widget(grid), Qt::Key_Down);
         QCOMPARE(look(1, 0), plain);
 
         form().button.SetFocus();
@@ -396,6 +415,8 @@ private slots:
     // Through the window's own focus routing: characters reach OnKeyPress as
     // code points, keys that type none never do, and nothing in the grid
     // changes for a character.
+    // The table every back end runs, as Qt key events: the Qt key standing for
+    // the virtual key, the modifiers, and the text X11 gives the press.
     void onlyTypedCharactersReachOnKeyPress_data()
     {
         QTest::addColumn<int>("key");
@@ -403,25 +424,19 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<std::u32string>("typed");
 
-        const int none = Qt::NoModifier;
-        QTest::newRow("a") << int(Qt::Key_A) << none << QString() << std::u32string(U"a");
-        QTest::newRow("shift a") << int(Qt::Key_A) << int(Qt::ShiftModifier) << QString("A")
-                                 << std::u32string(U"A");
-        QTest::newRow("space") << int(Qt::Key_Space) << none << QString() << std::u32string(U" ");
-        QTest::newRow("enter") << int(Qt::Key_Return) << none << QString() << std::u32string(U"\r");
-        QTest::newRow("escape") << int(Qt::Key_Escape) << none << QString() << std::u32string(U"\x1b");
-        QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << QString() << std::u32string(U"\b");
-        QTest::newRow("ctrl a") << int(Qt::Key_A) << int(Qt::ControlModifier) << QString()
-                                << std::u32string(U"\x01");
-        QTest::newRow("e acute") << int(Qt::Key_Eacute) << none << QString("é") << std::u32string(U"é");
-        QTest::newRow("beyond 16 bits")
-            << int(Qt::Key_unknown) << none << QString("😀") << std::u32string(U"😀");
-        QTest::newRow("left") << int(Qt::Key_Left) << none << QString() << std::u32string();
-        QTest::newRow("down") << int(Qt::Key_Down) << none << QString() << std::u32string();
-        QTest::newRow("home") << int(Qt::Key_Home) << none << QString() << std::u32string();
-        QTest::newRow("F5") << int(Qt::Key_F5) << none << QString() << std::u32string();
-        QTest::newRow("shift alone") << int(Qt::Key_Shift) << none << QString() << std::u32string();
-        QTest::newRow("tab") << int(Qt::Key_Tab) << none << QString() << std::u32string();
+        for (const keycases::KeyCase& press : keycases::all) {
+            const QString text = QString::fromUcs4(press.platformText.data(), qsizetype(press.platformText.size()));
+            Qt::KeyboardModifiers modifiers;
+            if (press.shift & ui::ssShift)
+                modifiers |= Qt::ShiftModifier;
+            if (press.shift & ui::ssCtrl)
+                modifiers |= Qt::ControlModifier;
+            if (press.shift & ui::ssAlt)
+                modifiers |= Qt::AltModifier;
+            QTest::newRow(std::string(press.name).c_str())
+                << qtKeyFor(press.key, text) << int(modifiers) << text << std::u32string(press.typed);
+        }
+        QTest::newRow("tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << QString("\t") << std::u32string();
     }
     void onlyTypedCharactersReachOnKeyPress()
     {
@@ -436,10 +451,7 @@ private slots:
         QVERIFY(test::showActive(form()));
         QCOMPARE(test::focusIn(form()), &widget(grid));
 
-        if (text.isEmpty())
-            test::typeKey(form(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        else
-            test::typeText(form(), Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+        test::typeText(form(), Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(std::u32string(form().typed.begin(), form().typed.end()), typed);
         if (!typed.empty()) {
             QCOMPARE(QPoint(grid.Col(), grid.Row()), QPoint(2, 2));
@@ -729,6 +741,54 @@ private slots:
         QVERIFY(handlerFinished);
     }
 
+    // SIGTERM, SIGINT and SIGHUP end the loop as Terminate does, a modal
+    // box's loop too; with the application object gone, the handlers that
+    // were there before are back.
+    void terminationSignalsEndTheLoop_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("duringBox");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT while a box is open") << int(SIGINT) << true;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+    }
+    void terminationSignalsEndTheLoop()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, duringBox);
+        form_ = nullptr;
+        app_.reset();
+        struct sigaction outside { };
+        QCOMPARE(::sigaction(signal, nullptr, &outside), 0);
+
+        app_ = std::make_unique<ui::TApplication>();
+        app_->Initialize();
+        form_ = &app_->CreateForm<SampleForm>();
+        struct sigaction inside { };
+        QCOMPARE(::sigaction(signal, nullptr, &inside), 0);
+        QVERIFY(inside.sa_handler != outside.sa_handler);
+
+        LoopGuard guard;
+        bool boxReturned = false;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(20, [signal] { ::raise(signal); });
+            if (duringBox) {
+                app_->MessageBox("text", "caption", ui::MB_OK);
+                boxReturned = true;
+            }
+        });
+        app_->Run();
+        QVERIFY(!guard.fired());
+        QVERIFY(app_->Terminated());
+        QCOMPARE(boxReturned, duringBox);
+
+        form_ = nullptr;
+        app_.reset();
+        struct sigaction after { };
+        QCOMPARE(::sigaction(signal, nullptr, &after), 0);
+        QVERIFY(after.sa_handler == outside.sa_handler);
+    }
+
     // One OK button, no icon, the caption as title, modal to the whole
     // program: a key typed into the form while the box is open goes nowhere.
     void messageBoxIsModalWithOneOkButton()
@@ -827,8 +887,10 @@ private slots:
         QCOMPARE(ticks, stopped);
     }
 
-    // Run with QT_SCALE_FACTOR set: positions, sizes, lines, fills and text
-    // all scale by it, while the layer's coordinates stay 96-ppi pixels.
+    // On a screen of twice the pixel density (QT_SCALE_FACTOR=2) positions,
+    // sizes, lines, fills and text all scale, while the layer's coordinates
+    // stay 96-ppi pixels. Qt reads the factor once, as the application starts,
+    // so the run at twice the density is this case again in a process of its own.
     void layoutScalesWithTheScreen()
     {
         const int factor = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
@@ -839,7 +901,7 @@ private slots:
         grid.setCells(1, 1, "X");
         grid.OnDrawCell = [&](ui::TObject&, int col, int row, const ui::TRect& rect, ui::TGridDrawState) {
             if (col == 2 && row == 3) {
-                grid.Canvas().Brush().setColor(ui::RGB(75, 10, 148));
+                grid.Canvas().Brush().setColor(ui::RGBColor(75, 10, 148));
                 grid.Canvas().FillRect(rect);
             }
         };
@@ -873,6 +935,21 @@ private slots:
         QVERIFY2(qAbs(ink.height() - capHeight * factor) <= factor,
             qPrintable(QString("ink %1, cap height %2").arg(ink.height()).arg(capHeight)));
         QVERIFY(ink.left() >= (cell.Left + 2) * factor - 1);
+
+        if (factor == 1) {
+            QProcess scaled;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("QT_SCALE_FACTOR", "2");
+            scaled.setProcessEnvironment(environment);
+            scaled.setProcessChannelMode(QProcess::MergedChannels);
+            scaled.start(QCoreApplication::applicationFilePath(), {QTest::currentTestFunction()});
+            const bool finished = scaled.waitForFinished(60000);
+            if (!finished)
+                scaled.kill();
+            const QByteArray output = scaled.readAll();
+            QVERIFY2(finished && scaled.exitStatus() == QProcess::NormalExit && scaled.exitCode() == 0,
+                output.constData());
+        }
     }
 };
 

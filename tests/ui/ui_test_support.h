@@ -180,7 +180,7 @@ private:
 
 inline QColor rgb(ui::TColor color)
 {
-    return QColor(ui::GetRValue(color), ui::GetGValue(color), ui::GetBValue(color));
+    return QColor(ui::RedOf(color), ui::GreenOf(color), ui::BlueOf(color));
 }
 
 // Within a few steps of each channel, as the strongest pixel of antialiased

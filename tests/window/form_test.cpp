@@ -1,7 +1,7 @@
 // The game form as a player meets it: real widgets on the offscreen platform,
 // keys sent through the window's focus routing, pixels read from grabs. Each
-// test function runs in a process of its own, since ending the program is part
-// of what is tested.
+// test function gets an application of its own, since ending the program is
+// part of what is tested.
 #include "form_support.h"
 
 #include <QApplication>
@@ -13,10 +13,12 @@
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 using formtest::board;
+using formtest::BoxAnswerer;
 using formtest::runsToTermination;
 using formtest::showActive;
 using formtest::widget;
@@ -51,32 +53,38 @@ void typeInto(Ttela& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::No
     QTest::keyClick(widget(form).windowHandle(), key, modifiers);
 }
 
-// Runs `check` on the modal box once it is open, then presses its OK button.
-// Re-arms itself until a box is there, so that no test ever waits on one.
-void answerBox(const std::function<void(QMessageBox&)>& check, int& boxesSeen)
-{
-    QTimer::singleShot(20, [check, &boxesSeen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            answerBox(check, boxesSeen);
-            return;
-        }
-        ++boxesSeen;
-        check(*box);
-        box->button(QMessageBox::Ok)->click();
-    });
-}
-
 } // namespace
 
 class FormTest : public QObject {
     Q_OBJECT
 
+private:
+    std::unique_ptr<ui::TApplication> app_;
+    FixedRandom* dice_ = nullptr;
+
+    // The game's form, its enemy rolling these offsets at every step.
+    Ttela& createForm(int dx = 0, int dy = 0)
+    {
+        auto dice = std::make_unique<FixedRandom>(dx, dy);
+        dice_ = dice.get();
+        return app_->CreateForm<Ttela>(std::move(dice));
+    }
+
 private slots:
+    void init()
+    {
+        app_ = std::make_unique<ui::TApplication>();
+        app_->Initialize();
+    }
+    void cleanup()
+    {
+        dice_ = nullptr;
+        app_.reset();
+    }
+
     void layoutAt96Ppi()
     {
-        FixedRandom random(0, 0);
-        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        Ttela& form = createForm();
         QCOMPARE(form.Caption(), std::string("tela"));
         QCOMPARE(form.BoundsRect(), (ui::TRect {452, 238, 452 + 490, 238 + 466}));
         QCOMPARE(form.Color(), ui::clBtnFace);
@@ -119,8 +127,7 @@ private slots:
 
     void typedKeySteersAtTheNextTick()
     {
-        FixedRandom random(0, 0);
-        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        Ttela& form = createForm();
         QVERIFY(showActive(form));
         QCOMPARE(QApplication::focusWidget(), &widget(form.mat));
         const auto before = board(form);
@@ -136,22 +143,20 @@ private slots:
 
     void theTimerDrivesTheTicks()
     {
-        FixedRandom random(0, 0);
-        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        Ttela& form = createForm();
         QVERIFY(showActive(form));
         typeInto(form, Qt::Key_A);
         QCOMPARE(form.score.Caption(), std::string("score"));
         QTRY_COMPARE_WITH_TIMEOUT(form.score.Caption(), std::string("1"), 2000);
         QTRY_COMPARE_WITH_TIMEOUT(form.mat.Cells(8, 0), std::string_view("P"), 2000);
         // One log line for each enemy step so far, after the first line "log".
-        QCOMPARE(form.log.Lines().Count(), 1 + random.reseeds);
+        QCOMPARE(form.log.Lines().Count(), 1 + dice_->reseeds);
         QCOMPARE(form.log.Lines()[1], std::string("0"));
     }
 
     void tabReachesTheButtonAndSpaceEndsTheProgram()
     {
-        FixedRandom random(0, 0);
-        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        Ttela& form = createForm();
         QVERIFY(showActive(form));
         typeInto(form, Qt::Key_D);
         bool focusOnButton = false;
@@ -172,8 +177,7 @@ private slots:
 
     void enterInTheGridPressesNoButton()
     {
-        FixedRandom random(0, 0);
-        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        Ttela& form = createForm();
         QVERIFY(showActive(form));
         typeInto(form, Qt::Key_D);
         const auto before = board(form);
@@ -191,8 +195,7 @@ private slots:
     {
         // The enemy rolls straight down: in the tick's enemy step it leaves nine
         // trail cells, which the score of that same tick does not count.
-        FixedRandom random(0, +1);
-        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        Ttela& form = createForm(0, +1);
         QVERIFY(showActive(form));
         typeInto(form, Qt::Key_A);
         form.KronosTimer(form);
@@ -204,57 +207,49 @@ private slots:
 
     void gameOverBoxEndsTheProgram()
     {
-        FixedRandom random(0, 0);
-        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        Ttela& form = createForm();
         QVERIFY(showActive(form));
         // The player's step has cleared the enemy's cell: the next tick ends the game.
         form.mat.setCells(17, 7, "");
 
-        int boxes = 0;
         bool formBlocked = false;
-        answerBox(
-            [&](QMessageBox& box) {
-                QCOMPARE(box.text(), QString("Game Over"));
-                QCOMPARE(box.windowTitle(), QString(":/"));
-                QCOMPARE(box.icon(), QMessageBox::NoIcon);
-                QCOMPARE(box.buttons().size(), 1);
-                QVERIFY(box.button(QMessageBox::Ok));
-                QCOMPARE(box.windowModality(), Qt::ApplicationModal);
-                formBlocked = QApplication::activeModalWidget() == &box && !form.Kronos.Enabled();
-            },
-            boxes);
+        const BoxAnswerer answerer([&](QMessageBox& box) {
+            QCOMPARE(box.text(), QString("Game Over"));
+            QCOMPARE(box.windowTitle(), QString(":/"));
+            QCOMPARE(box.icon(), QMessageBox::NoIcon);
+            QCOMPARE(box.buttons().size(), 1);
+            QVERIFY(box.button(QMessageBox::Ok));
+            QCOMPARE(box.windowModality(), Qt::ApplicationModal);
+            formBlocked = QApplication::activeModalWidget() == &box && !form.Kronos.Enabled();
+        });
         const int linesBefore = form.log.Lines().Count();
         const bool ended = runsToTermination([&] {});
         QVERIFY(ended);
-        QCOMPARE(boxes, 1);
+        QCOMPARE(answerer.answered(), 1);
         QVERIFY(formBlocked);
         QVERIFY(!form.Kronos.Enabled());
         QCOMPARE(form.log.Lines().Count(), linesBefore + 1);
 
         // No tick runs after the game has ended, however long one waits.
         QTest::qWait(700);
-        QCOMPARE(boxes, 1);
+        QCOMPARE(answerer.answered(), 1);
         QCOMPARE(form.log.Lines().Count(), linesBefore + 1);
     }
 
     void closeButtonEndsWithoutABox()
     {
-        FixedRandom random(0, 0);
-        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        Ttela& form = createForm();
         QVERIFY(showActive(form));
-        bool boxSeen = false;
-        const bool ended = runsToTermination([&] {
-            QTimer::singleShot(0, [&] { boxSeen = QApplication::activeModalWidget() != nullptr; });
-            QTest::mouseClick(&widget(form.Button1), Qt::LeftButton);
-        });
+        const BoxAnswerer answerer;
+        const bool ended
+            = runsToTermination([&] { QTest::mouseClick(&widget(form.Button1), Qt::LeftButton); });
         QVERIFY(ended);
-        QVERIFY(!boxSeen);
+        QCOMPARE(answerer.answered(), 0);
     }
 
     void enemyShowsAsASquare()
     {
-        FixedRandom random(0, 0);
-        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        Ttela& form = createForm();
         QVERIFY(showActive(form));
         const QColor enemy(75, 10, 148);
         const QRect cell = cellPixels(17, 7);
@@ -278,8 +273,7 @@ private slots:
 
     void hidingAndShowingKeepsTheGame()
     {
-        FixedRandom random(+1, 0);
-        Ttela& form = ui::Application().CreateForm<Ttela>(random);
+        Ttela& form = createForm(+1, 0);
         QVERIFY(showActive(form));
         typeInto(form, Qt::Key_D);
         form.KronosTimer(form);
@@ -298,12 +292,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    ui::TApplication application;
-    application.Initialize();
-    FormTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(FormTest)
 
 #include "form_test.moc"

@@ -6,14 +6,21 @@
 #include <QDir>
 #include <QIcon>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QStyle>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ui::qt {
 
@@ -133,15 +140,77 @@ void requireDisplay(const std::vector<std::string>& arguments)
         "to a running X server");
 }
 
+// The write end of the pipe the signal handler writes to; -1 while no
+// application catches the signals.
+int signalPipeWrite = -1;
+
+// Only a write() is safe in a signal handler; the event loop does the rest.
+void onTerminationSignal(int)
+{
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipeWrite, &byte, 1);
+    errno = savedErrno;
+}
+
+// SIGTERM (a shutdown, `kill`), SIGINT (Ctrl+C in the terminal) and SIGHUP
+// (the terminal closed) end the program as Terminate does, from the event loop:
+// it exits with status 0 and its destructors run, instead of dying mid-tick.
+// The handlers that were there before come back when this goes.
+class TerminationSignals {
+public:
+    explicit TerminationSignals(detail::ApplicationEvents& application)
+    {
+        if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, &application] {
+            char bytes[16];
+            while (::read(pipe_[0], bytes, sizeof bytes) > 0) { }
+            application.EndRequested();
+        });
+        signalPipeWrite = pipe_[1];
+        struct sigaction action { };
+        action.sa_handler = onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < std::size(caught); ++i)
+            ::sigaction(caught[i], &action, &previous_[i]);
+    }
+
+    ~TerminationSignals()
+    {
+        if (!notifier_)
+            return;
+        for (std::size_t i = 0; i < std::size(caught); ++i)
+            ::sigaction(caught[i], &previous_[i], nullptr);
+        signalPipeWrite = -1;
+        notifier_.reset();
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+    }
+
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+private:
+    static constexpr int caught[] = {SIGTERM, SIGINT, SIGHUP};
+
+    int pipe_[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> notifier_;
+    struct sigaction previous_[std::size(caught)] {};
+};
+
 class QtApplication final : public detail::NativeApplication {
 public:
-    explicit QtApplication(TApplication& application)
+    explicit QtApplication(detail::ApplicationEvents& application)
         : application_(application)
     {
     }
 
     ~QtApplication() override
     {
+        signals_.reset();
         if (!owned_)
             return;
         owned_.reset();
@@ -176,6 +245,7 @@ public:
             passOnHeldMessages();
         }
         configure();
+        signals_ = std::make_unique<TerminationSignals>(application_);
     }
 
     void run() override { QApplication::exec(); }
@@ -184,18 +254,10 @@ public:
     // in it; nested loops of modal boxes end too.
     void quit() override { QCoreApplication::exit(0); }
 
-    void processMessages() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
-    int messageBox(std::string_view text, std::string_view caption, int /*flags*/) override
+    int messageBox(std::string_view text, std::string_view caption, detail::NativeForm* owner) override
     {
-        // MB_OK is the only kind of box the layer offers: one OK button, no icon.
-        QWidget* parent = nullptr;
-        if (TForm* main = application_.MainForm()) {
-            QWidget* window = widgetOf(*main);
-            if (window && window->isVisible())
-                parent = window;
-        }
-        QMessageBox box(parent);
+        // One OK button and no icon: the only kind of box the layer offers.
+        QMessageBox box(owner ? &formWidget(*owner) : nullptr);
         box.setIcon(QMessageBox::NoIcon);
         box.setWindowTitle(toQString(caption));
         box.setTextFormat(Qt::PlainText);
@@ -205,7 +267,7 @@ public:
         box.setEscapeButton(QMessageBox::Ok);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
-        return IDOK;
+        return 1; // IDOK
     }
 
 private:
@@ -239,8 +301,9 @@ private:
         QApplication::setQuitOnLastWindowClosed(false);
     }
 
-    TApplication& application_;
+    detail::ApplicationEvents& application_;
     std::unique_ptr<QApplication> owned_;
+    std::unique_ptr<TerminationSignals> signals_;
 };
 
 } // namespace
@@ -254,7 +317,7 @@ void installApplicationIcon()
     QIcon icon;
     // Every file there is a picture of the icon. A name filter would compile a
     // regular expression, which costs the start a library it needs nowhere else.
-    const QDir icons(QStringLiteral(":/application-icon"));
+    const QDir icons(toQString(detail::applicationIconResource));
     for (const QString& file : icons.entryList(QDir::Files))
         icon.addFile(icons.filePath(file));
     // Windows already on the screen take it up too.
@@ -266,7 +329,7 @@ void installApplicationIcon()
 
 namespace ui::detail {
 
-std::unique_ptr<NativeApplication> createApplication(TApplication& application)
+std::unique_ptr<NativeApplication> createApplication(ApplicationEvents& application)
 {
     return std::make_unique<qt::QtApplication>(application);
 }

@@ -7,10 +7,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
-#include <QTextBlock>
 #include <QTimer>
 
-#include <vector>
+#include <span>
+#include <string>
 
 namespace ui::qt {
 
@@ -18,13 +18,11 @@ namespace {
 
 class QtLabel final : public ChildControl<detail::NativeLabel, QLabel> {
 public:
-    explicit QtLabel(const detail::NativeControl& parent)
+    explicit QtLabel(detail::NativeForm& parent)
         : ChildControl(new QLabel, parent)
     {
         w().setTextFormat(Qt::PlainText);
         w().setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        // The label starts with the font TLabel starts with.
-        setFont(TFont {});
     }
 
     // The size always follows the caption; only the place is taken from here.
@@ -53,77 +51,35 @@ private:
     }
 };
 
-// The lines live here; the text edit gets them only while it can be seen. A
-// hidden memo (the game's log) then costs a string per line instead of a
-// relayout of a text document on every line added.
-class QtMemo final : public ChildControl<detail::NativeMemo, QPlainTextEdit>, private QObject {
+class QtMemo final : public ChildControl<detail::NativeMemo, QPlainTextEdit> {
 public:
-    explicit QtMemo(const detail::NativeControl& parent)
+    QtMemo(detail::ControlEvents& memo, detail::NativeForm& parent)
         : ChildControl(new QPlainTextEdit, parent)
     {
         // Tab moves on to the next control instead of typing a tab.
         w().setTabChangesFocus(true);
         // Lines are only ever added; an undo history of them would grow for ever.
         w().document()->setUndoRedoEnabled(false);
-        setScrollBars(TScrollStyle::ssNone);
-        w().installEventFilter(this);
-    }
-
-    int lineCount() const override { return int(lines_.size()); }
-
-    std::string line(int index) const override
-    {
-        if (index < 0 || index >= lineCount())
-            return {};
-        return lines_[std::size_t(index)];
-    }
-
-    void addLine(std::string_view line) override
-    {
-        lines_.emplace_back(line);
-        if (w().isVisible())
-            showLines();
-    }
-
-    void clear() override
-    {
-        lines_.clear();
-        shown_ = 0;
-        w().clear();
-    }
-
-    void setScrollBars(TScrollStyle style) override
-    {
-        w().setVerticalScrollBarPolicy(
-            style == TScrollStyle::ssVertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         w().setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        new FocusReporter(w(), memo);
+    }
+
+    void setLines(std::span<const std::string> lines) override { w().setPlainText(joined(lines)); }
+    void appendLines(std::span<const std::string> lines) override { w().appendPlainText(joined(lines)); }
+
+    void setVerticalScrollBar(bool on) override
+    {
+        w().setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     }
 
 private:
-    // Hands the text edit the lines added since it last got any.
-    void showLines()
+    static QString joined(std::span<const std::string> lines)
     {
-        if (shown_ == lines_.size())
-            return;
-        QStringList pending;
-        for (std::size_t i = shown_; i < lines_.size(); ++i)
-            pending << toQString(lines_[i]);
-        if (shown_ == 0)
-            w().setPlainText(pending.join(QLatin1Char('\n')));
-        else
-            w().appendPlainText(pending.join(QLatin1Char('\n')));
-        shown_ = lines_.size();
+        QStringList texts;
+        for (const std::string& line : lines)
+            texts << toQString(line);
+        return texts.join(QLatin1Char('\n'));
     }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show && watched == widget())
-            showLines();
-        return false;
-    }
-
-    std::vector<std::string> lines_;
-    std::size_t shown_ = 0;
 };
 
 // Enter presses a button that has the focus, as a classic push button does;
@@ -151,26 +107,20 @@ protected:
 
 class QtButton final : public ChildControl<detail::NativeButton, PushButton> {
 public:
-    QtButton(TButton& button, const detail::NativeControl& parent)
+    QtButton(detail::ButtonEvents& button, detail::NativeForm& parent)
         : ChildControl(new PushButton, parent)
-        , button_(&button)
     {
-        QObject::connect(&w(), &QPushButton::clicked, &w(), [this] {
-            if (button_)
-                button_->Click();
-        });
+        // The connection goes with the widget, which goes with this object.
+        QObject::connect(&w(), &QPushButton::clicked, &w(), [&button] { button.Click(); });
+        new FocusReporter(w(), button);
     }
-    ~QtButton() override { button_ = nullptr; }
 
     void setCaption(std::string_view caption) override { w().setText(toQString(caption)); }
-
-private:
-    TButton* button_ = nullptr;
 };
 
 class QtTimer final : public detail::NativeTimer {
 public:
-    explicit QtTimer(TTimer& timer)
+    explicit QtTimer(detail::TimerEvents& timer)
     {
         // A coarse timer may fire several per cent late; the game's pace is its
         // interval.
@@ -195,22 +145,22 @@ private:
 
 namespace ui::detail {
 
-std::unique_ptr<NativeLabel> createLabel(TLabel&, NativeControl& parent)
+std::unique_ptr<NativeLabel> createLabel(NativeForm& parent)
 {
     return std::make_unique<qt::QtLabel>(parent);
 }
 
-std::unique_ptr<NativeMemo> createMemo(TMemo&, NativeControl& parent)
+std::unique_ptr<NativeMemo> createMemo(ControlEvents& memo, NativeForm& parent)
 {
-    return std::make_unique<qt::QtMemo>(parent);
+    return std::make_unique<qt::QtMemo>(memo, parent);
 }
 
-std::unique_ptr<NativeButton> createButton(TButton& button, NativeControl& parent)
+std::unique_ptr<NativeButton> createButton(ButtonEvents& button, NativeForm& parent)
 {
     return std::make_unique<qt::QtButton>(button, parent);
 }
 
-std::unique_ptr<NativeTimer> createTimer(TTimer& timer)
+std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer)
 {
     return std::make_unique<qt::QtTimer>(timer);
 }

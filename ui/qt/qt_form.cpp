@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QMargins>
 #include <QMetaObject>
-#include <QShowEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -17,7 +16,7 @@ class QtForm;
 
 class FormWidget final : public QWidget {
 public:
-    FormWidget(TForm& form, QtForm& native)
+    FormWidget(detail::FormEvents& form, QtForm& native)
         : QWidget(nullptr,
             Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                 | Qt::WindowCloseButtonHint)
@@ -31,12 +30,10 @@ public:
     void detach() { form_ = nullptr; }
 
 protected:
-    // Qt reports a show on every restore and re-map as well; TForm runs OnShow
-    // only the first time.
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
     // The title bar's close button asks the form; the form decides whether the
     // program ends, and the window stays as it is until then.
@@ -47,21 +44,33 @@ protected:
             form_->DoClose();
     }
 
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (form_ && event->type() == QEvent::ActivationChange && isActiveWindow())
+            form_->Activated();
+    }
+
+    // Every Tab and Shift+Tab in the window comes here, from whichever control
+    // has the focus; the focus chain is the layer's.
+    bool focusNextPrevChild(bool next) override
+    {
+        if (form_)
+            form_->TabPressed(!next);
+        return true;
+    }
+
 private:
-    TForm* form_ = nullptr;
+    detail::FormEvents* form_ = nullptr;
     QtForm& native_;
     bool painted_ = false;
 };
 
 class QtForm final : public detail::NativeForm, public WidgetHolder {
 public:
-    explicit QtForm(TForm& form)
+    explicit QtForm(detail::FormEvents& form)
         : widget_(form, *this)
     {
-        // The widget starts as a fresh TForm does; the form itself is still
-        // being built here and cannot be asked.
-        setColor(clBtnFace);
-        setFont(TFont {});
     }
     ~QtForm() override { widget_.detach(); }
 
@@ -76,15 +85,13 @@ public:
         applyBounds();
     }
 
-    bool visible() const override { return widget_.isVisible(); }
     void setVisible(bool visible) override { widget_.setVisible(visible); }
 
-    void setFocus() override
+    void activate() override
     {
         widget_.activateWindow();
         widget_.raise();
     }
-    bool focused() const override { return widget_.isActiveWindow(); }
 
     void setCaption(std::string_view caption) override { widget_.setWindowTitle(toQString(caption)); }
 
@@ -111,23 +118,6 @@ public:
         fontColor_ = font.Color;
         if (font.Color != clWindowText)
             setTextColor(widget_, font.Color);
-    }
-
-    // Run just before the first show, after OnShow had its say: the first
-    // control in the tab order takes the focus if nothing else has it.
-    void chooseFocus()
-    {
-        if (widget_.focusWidget())
-            return;
-        for (QWidget* next = widget_.nextInFocusChain(); next && next != &widget_;
-             next = next->nextInFocusChain()) {
-            if (next->window() == &widget_ && next->isVisibleTo(&widget_) && next->isEnabled()
-                && (next->focusPolicy() & Qt::TabFocus)) {
-                next->setFocus(Qt::TabFocusReason);
-                focusMoved(widget_);
-                return;
-            }
-        }
     }
 
     // The window system tells the size of the frame only once the window is on
@@ -167,10 +157,6 @@ private:
 void FormWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!form_)
-        return;
-    form_->DoShow();
-    native_.chooseFocus();
     native_.settleFrame();
 }
 
@@ -198,11 +184,17 @@ void FormWidget::resizeEvent(QResizeEvent* event)
 
 } // namespace
 
+QWidget& formWidget(detail::NativeForm& form)
+{
+    // Every native form of this back end is a QtForm.
+    return *static_cast<QtForm&>(form).widget();
+}
+
 } // namespace ui::qt
 
 namespace ui::detail {
 
-std::unique_ptr<NativeForm> createForm(TForm& form)
+std::unique_ptr<NativeForm> createForm(FormEvents& form)
 {
     return std::make_unique<qt::QtForm>(form);
 }

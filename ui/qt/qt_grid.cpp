@@ -11,9 +11,11 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QStaticText>
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,7 +68,7 @@ public:
 
     // (x, y) is the top left of the text, as the classic canvas has it; Qt draws
     // from the baseline.
-    void TextOut(int x, int y, std::string_view text) override
+    void TextAt(int x, int y, std::string_view text) override
     {
         if (text.empty())
             return;
@@ -126,9 +128,9 @@ private:
     qreal ascentF_ = 0;
 };
 
-class GridWidget final : public QFrame, public FocusMarker {
+class GridWidget final : public QFrame {
 public:
-    explicit GridWidget(TStringGrid& grid)
+    explicit GridWidget(detail::GridEvents& grid)
         : grid_(&grid)
     {
         // The sunken two-pixel edge of a classic client area.
@@ -141,16 +143,17 @@ public:
 
     void detach() { grid_ = nullptr; }
 
-    void invalidate(const TRect& rect)
+    void invalidate(std::span<const TRect> rects)
     {
         const QRect contents = contentsRect();
-        update(toQRect(rect).translated(contents.topLeft()).intersected(contents));
-    }
-
-    void focusMayHaveMoved() override
-    {
-        if (grid_)
-            grid_->FocusChanged();
+        if (rects.size() == 1) {
+            update(toQRect(rects.front()).translated(contents.topLeft()).intersected(contents));
+            return;
+        }
+        QRegion region;
+        for (const TRect& rect : rects)
+            region += toQRect(rect).translated(contents.topLeft()).intersected(contents);
+        update(region);
     }
 
 protected:
@@ -198,9 +201,13 @@ protected:
             QFrame::keyPressEvent(event);
             return;
         }
-        if (const int key = virtualKey(event->key()))
-            grid_->KeyDown(key, shiftState(event->modifiers()));
-        for (char32_t ch : typedCharacters(*event))
+        const int key = virtualKey(event->key());
+        const TShiftState shift = shiftState(event->modifiers());
+        if (key)
+            grid_->KeyDown(key, shift);
+        const QList<uint> text = event->text().toUcs4();
+        const std::u32string platformText(text.begin(), text.end());
+        for (char32_t ch : detail::typedCharacters(key, shift, platformText))
             grid_->KeyPress(ch);
         event->accept();
     }
@@ -221,8 +228,7 @@ protected:
         case Qt::ImHints: return int(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
         case Qt::ImCursorRectangle:
             if (grid_)
-                return toQRect(grid_->CellRect(grid_->Col(), grid_->Row()))
-                    .translated(contentsRect().topLeft());
+                return toQRect(grid_->CurrentCellRect()).translated(contentsRect().topLeft());
             return QRect();
         default: return QFrame::inputMethodQuery(query);
         }
@@ -260,14 +266,7 @@ protected:
     {
         QFrame::focusInEvent(event);
         if (grid_)
-            grid_->FocusChanged();
-    }
-
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        QFrame::focusOutEvent(event);
-        if (grid_)
-            grid_->FocusChanged();
+            grid_->FocusEntered();
     }
 
 private:
@@ -285,13 +284,13 @@ private:
         return shift;
     }
 
-    TStringGrid* grid_ = nullptr;
+    detail::GridEvents* grid_ = nullptr;
     TextCache texts_;
 };
 
 class QtGrid final : public ChildControl<detail::NativeGrid, GridWidget> {
 public:
-    QtGrid(TStringGrid& grid, const detail::NativeControl& parent)
+    QtGrid(detail::GridEvents& grid, detail::NativeForm& parent)
         : ChildControl(new GridWidget(grid), parent)
     {
     }
@@ -301,14 +300,10 @@ public:
             w().detach();
     }
 
-    void invalidate(const TRect& rect) override { w().invalidate(rect); }
+    void invalidate(std::span<const TRect> rects) override { w().invalidate(rects); }
     void invalidateAll() override { w().update(); }
-    // The backing store already paints every change off the screen first; the
-    // flag is kept for the form that asks for it.
-    void setDoubleBuffered(bool on) override { doubleBuffered_ = on; }
-
-private:
-    bool doubleBuffered_ = false;
+    // The backing store already paints every change off the screen first.
+    void setDoubleBuffered(bool) override { }
 };
 
 } // namespace
@@ -317,7 +312,7 @@ private:
 
 namespace ui::detail {
 
-std::unique_ptr<NativeGrid> createGrid(TStringGrid& grid, NativeControl& parent)
+std::unique_ptr<NativeGrid> createGrid(GridEvents& grid, NativeForm& parent)
 {
     return std::make_unique<qt::QtGrid>(grid, parent);
 }

@@ -47,17 +47,4 @@ int virtualKey(int qtKey)
     }
 }
 
-std::vector<char32_t> typedCharacters(const QKeyEvent& event)
-{
-    const Qt::KeyboardModifiers modifiers = event.modifiers();
-    const int key = event.key();
-    if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier) && key >= Qt::Key_A
-        && key <= Qt::Key_Z)
-        return {char32_t(key - Qt::Key_A + 1)};
-    std::vector<char32_t> typed;
-    for (char32_t ch : event.text().toUcs4())
-        typed.push_back(ch);
-    return typed;
-}
-
 } // namespace ui::qt

@@ -1,11 +1,13 @@
-// The Qt back end's shared pieces: the widget behind each native control,
-// conversions between our types and Qt's, and the child-control base.
+// The Qt back end's shared pieces: the widget behind each native object,
+// conversions between our types and Qt's, and the base of child controls.
 #pragma once
 
 #include "ui/native.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QFont>
+#include <QObject>
 #include <QPalette>
 #include <QPointer>
 #include <QRect>
@@ -17,9 +19,6 @@
 
 namespace ui::qt {
 
-// The dynamic property that carries a control's TabOrder on its widget.
-inline constexpr const char* tabOrderProperty = "telaTabOrder";
-
 // Every native control of this back end is backed by one widget.
 class WidgetHolder {
 public:
@@ -27,18 +26,14 @@ public:
     virtual QWidget* widget() const = 0;
 };
 
-// The widget behind a control, for tests and for the back end itself; null for
-// a control of another back end.
+// The widget behind a control, for this back end's tests and benchmarks.
 QWidget* widgetOf(const TControl& control);
-QWidget* widgetOf(const detail::NativeControl& native);
+// The window of a form this back end made.
+QWidget& formWidget(detail::NativeForm& form);
 
 inline QString toQString(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-inline std::string toStdString(const QString& text)
-{
-    return text.toStdString();
 }
 inline QRect toQRect(const TRect& r)
 {
@@ -59,25 +54,33 @@ QFont toQFont(const TFont& font);
 // Sets the colour a widget writes its text in.
 void setTextColor(QWidget& widget, TColor color);
 
-// A widget that marks the focus itself and must hear of every focus move.
-class FocusMarker {
-public:
-    virtual ~FocusMarker() = default;
-    virtual void focusMayHaveMoved() = 0;
-};
-
 // Gives every window the program's icon, once; the first paint of a form asks
 // for it, so that decoding the pictures does not hold up the first frame.
 void installApplicationIcon();
 
-// Chains the focus order of a parent's controls by their TabOrder values.
-void reorderTabChain(QWidget& parent);
-// Setting the focus in a window that is not active moves no focus events, so
-// the grids there are told to repaint their focus marks.
-void focusMoved(QWidget& window);
+// Tells a control when the platform's focus comes to its widget.
+class FocusReporter final : public QObject {
+public:
+    FocusReporter(QWidget& widget, detail::ControlEvents& events)
+        : QObject(&widget)
+        , events_(events)
+    {
+        widget.installEventFilter(this);
+    }
 
-// What all child controls share: a widget in the parent's client area, shown
-// unless hidden, in the parent's tab order.
+private:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            events_.FocusEntered();
+        return false;
+    }
+
+    detail::ControlEvents& events_;
+};
+
+// What all child controls share: a widget in the form's client area, shown
+// unless hidden.
 template <class Interface, class Widget> class ChildControl : public Interface, public WidgetHolder {
 public:
     ChildControl(const ChildControl&) = delete;
@@ -88,34 +91,16 @@ public:
 
     TRect bounds() const override { return toTRect(widget_->geometry()); }
     void setBounds(const TRect& bounds) override { widget_->setGeometry(toQRect(bounds)); }
-    bool visible() const override { return !widget_->isHidden(); }
     void setVisible(bool visible) override { widget_->setVisible(visible); }
-
-    void setTabOrder(int order) override
-    {
-        widget_->setProperty(tabOrderProperty, order);
-        if (QWidget* parent = widget_->parentWidget())
-            reorderTabChain(*parent);
-    }
-    void setTabStop(bool stop) override
-    {
-        const int policy = widget_->focusPolicy();
-        widget_->setFocusPolicy(Qt::FocusPolicy(stop ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
-    }
-    void setFocus() override
-    {
-        widget_->setFocus(Qt::OtherFocusReason);
-        focusMoved(*widget_->window());
-    }
-    bool focused() const override { return widget_->window()->focusWidget() == widget_.data(); }
+    void setFocus() override { widget_->setFocus(Qt::OtherFocusReason); }
 
 protected:
-    ChildControl(Widget* widget, const detail::NativeControl& parent)
+    ChildControl(Widget* widget, detail::NativeForm& parent)
         : widget_(widget)
     {
-        widget_->setParent(widgetOf(parent));
+        widget_->setParent(&formWidget(parent));
         // Controls are visible unless hidden; shown now, a control appears with
-        // its parent.
+        // its form.
         widget_->show();
     }
 

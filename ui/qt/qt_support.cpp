@@ -5,21 +5,14 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
-#include <climits>
 #include <map>
-#include <vector>
 
 namespace ui::qt {
 
-QWidget* widgetOf(const detail::NativeControl& native)
-{
-    const auto* holder = dynamic_cast<const WidgetHolder*>(&native);
-    return holder ? holder->widget() : nullptr;
-}
-
 QWidget* widgetOf(const TControl& control)
 {
-    return widgetOf(control.Native());
+    const auto* holder = dynamic_cast<const WidgetHolder*>(&detail::nativeOf(control));
+    return holder ? holder->widget() : nullptr;
 }
 
 QPalette::ColorRole paletteRole(TColor systemColor)
@@ -49,7 +42,7 @@ QColor toQColor(TColor color, const QPalette& palette)
 {
     if (IsSystemColor(color))
         return palette.color(QPalette::Active, paletteRole(color));
-    return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+    return QColor(RedOf(color), GreenOf(color), BlueOf(color));
 }
 
 namespace {
@@ -107,34 +100,6 @@ void setTextColor(QWidget& widget, TColor color)
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(role, resolved);
     widget.setPalette(palette);
-}
-
-void reorderTabChain(QWidget& parent)
-{
-    // Controls without a tab order of their own keep the order they were made in,
-    // after those with one.
-    std::vector<QWidget*> chain;
-    for (QObject* child : parent.children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (widget && !widget->isWindow() && widget->focusPolicy() != Qt::NoFocus)
-            chain.push_back(widget);
-    }
-    const auto key = [](const QWidget* w) {
-        const QVariant order = w->property(tabOrderProperty);
-        return order.isValid() && order.toInt() >= 0 ? order.toInt() : INT_MAX;
-    };
-    std::stable_sort(chain.begin(), chain.end(), [&](QWidget* a, QWidget* b) { return key(a) < key(b); });
-    for (std::size_t i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
-}
-
-void focusMoved(QWidget& window)
-{
-    if (window.isActiveWindow())
-        return;
-    for (QWidget* child : window.findChildren<QWidget*>())
-        if (auto* marker = dynamic_cast<FocusMarker*>(child))
-            marker->focusMayHaveMoved();
 }
 
 } // namespace ui::qt

@@ -1,3 +1,4 @@
+// The message loop, the message box and the timer.
 #include "ui/win32/win32_native.h"
 
 #include <algorithm>
@@ -8,9 +9,9 @@ namespace ui::win32 {
 namespace {
 
 // A timer on a message-only window of its own.
-class TimerWindow final : public detail::NativeTimer, public Window {
+class TimerWindow final : public detail::NativeTimer, public WindowObject {
 public:
-    explicit TimerWindow(TTimer& timer)
+    explicit TimerWindow(detail::TimerEvents& timer)
         : timer_(timer)
     {
         create(0, timerClass, 0, HWND_MESSAGE, nullptr);
@@ -51,7 +52,7 @@ private:
         return 0;
     }
 
-    TTimer& timer_;
+    detail::TimerEvents& timer_;
     bool running_ = false;
     Clock::duration interval_ {};
     Clock::time_point due_ {};
@@ -59,10 +60,6 @@ private:
 
 class Application final : public detail::NativeApplication {
 public:
-    explicit Application(TApplication& app)
-        : app_(app)
-    {
-    }
 
     // Windows always has a desktop to show the window on.
     void initialize() override { prepareProcess(); }
@@ -77,25 +74,10 @@ public:
     // The quit message waits in the queue until the running handler returns.
     void quit() override { PostQuitMessage(0); }
 
-    void processMessages() override
+    int messageBox(std::string_view text, std::string_view caption, detail::NativeForm* owner) override
     {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                // Left for the loop that runs the program.
-                PostQuitMessage(int(msg.wParam));
-                return;
-            }
-            dispatch(msg);
-        }
-    }
-
-    int messageBox(std::string_view text, std::string_view caption, int flags) override
-    {
-        HWND owner = nullptr;
-        if (TForm* main = app_.MainForm())
-            owner = formOf(main->Native()).hwnd();
-        return MessageBoxW(owner, widen(text).c_str(), widen(caption).c_str(), UINT(flags) | MB_TASKMODAL);
+        return MessageBoxW(owner ? formOf(*owner).hwnd() : nullptr, widen(text).c_str(), widen(caption).c_str(),
+            MB_OK | MB_TASKMODAL);
     }
 
 private:
@@ -111,7 +93,6 @@ private:
         DispatchMessageW(&msg);
     }
 
-    TApplication& app_;
 };
 
 } // namespace
@@ -120,12 +101,12 @@ private:
 
 namespace ui::detail {
 
-std::unique_ptr<NativeApplication> createApplication(TApplication& app)
+std::unique_ptr<NativeApplication> createApplication(ApplicationEvents&)
 {
-    return std::make_unique<win32::Application>(app);
+    return std::make_unique<win32::Application>();
 }
 
-std::unique_ptr<NativeTimer> createTimer(TTimer& timer)
+std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer)
 {
     return std::make_unique<win32::TimerWindow>(timer);
 }

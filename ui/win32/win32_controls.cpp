@@ -1,6 +1,8 @@
+// Labels, memos and buttons on the system's STATIC, EDIT and BUTTON classes.
 #include "ui/win32/win32_native.h"
 
-#include <algorithm>
+#include <span>
+#include <string>
 
 namespace ui::win32 {
 
@@ -8,14 +10,12 @@ namespace {
 
 class LabelWindow final : public Control<detail::NativeLabel> {
 public:
-    LabelWindow(TLabel&, FormWindow& form)
-        : Control(form)
+    explicit LabelWindow(FormWindow& form)
+        : Control(form, nullptr)
     {
         createSystem(
             0, L"STATIC", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, form.hwnd(), nullptr);
-        applyFont();
         joinForm();
-        fit();
     }
 
     void setBounds(const TRect& bounds) override
@@ -76,8 +76,8 @@ private:
 
 class MemoWindow final : public Control<detail::NativeMemo> {
 public:
-    MemoWindow(TMemo&, FormWindow& form)
-        : Control(form)
+    MemoWindow(detail::ControlEvents& memo, FormWindow& form)
+        : Control(form, &memo)
     {
         createSystem(WS_EX_CLIENTEDGE, L"EDIT",
             WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL, form.hwnd(),
@@ -88,61 +88,62 @@ public:
         joinForm();
     }
 
-    // An edit control always has a line, if only an empty one; an empty memo
-    // has none.
-    int lineCount() const override { return empty_ ? 0 : int(SendMessageW(hwnd(), EM_GETLINECOUNT, 0, 0)); }
-
-    std::string line(int index) const override
+    void setLines(std::span<const std::string> lines) override
     {
-        if (index < 0 || index >= lineCount())
-            return {};
-        const LRESULT start = SendMessageW(hwnd(), EM_LINEINDEX, WPARAM(index), 0);
-        const int length = int(SendMessageW(hwnd(), EM_LINELENGTH, WPARAM(start), 0));
-        // EM_GETLINE reads the room in the buffer from its first character.
-        std::wstring text(std::size_t(std::max(length, 1)), L'\0');
-        text[0] = wchar_t(length);
-        const int copied
-            = int(SendMessageW(hwnd(), EM_GETLINE, WPARAM(index), reinterpret_cast<LPARAM>(text.data())));
-        text.resize(std::size_t(std::clamp(copied, 0, length)));
-        return narrow(text);
+        SetWindowTextW(hwnd(), joined(lines).c_str());
+        empty_ = lines.empty();
     }
 
-    void addLine(std::string_view line) override
+    void appendLines(std::span<const std::string> lines) override
     {
-        const std::wstring text = (empty_ ? L"" : L"\r\n") + widen(line);
+        if (lines.empty())
+            return;
+        const std::wstring text = (empty_ ? L"" : L"\r\n") + joined(lines);
         const int end = GetWindowTextLengthW(hwnd());
         SendMessageW(hwnd(), EM_SETSEL, WPARAM(end), LPARAM(end));
         SendMessageW(hwnd(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
         empty_ = false;
     }
 
-    void clear() override
-    {
-        SetWindowTextW(hwnd(), L"");
-        empty_ = true;
-    }
-
-    void setScrollBars(TScrollStyle style) override
+    void setVerticalScrollBar(bool on) override
     {
         LONG_PTR bits = GetWindowLongPtrW(hwnd(), GWL_STYLE) & ~LONG_PTR(WS_VSCROLL);
-        if (style == TScrollStyle::ssVertical)
+        if (on)
             bits |= WS_VSCROLL;
         SetWindowLongPtrW(hwnd(), GWL_STYLE, bits);
         SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0,
             SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
 
-    bool takesFocus() const override { return true; }
     bool followsFormFont() const override { return true; }
 
 private:
+    static std::wstring joined(std::span<const std::string> lines)
+    {
+        std::wstring text;
+        for (const std::string& line : lines) {
+            if (&line != &lines.front())
+                text += L"\r\n";
+            text += widen(line);
+        }
+        return text;
+    }
+
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        // Tab moves on to the next control instead of typing a tab.
+        if (message == WM_GETDLGCODE)
+            return pass(message, wParam, lParam) & ~LRESULT(DLGC_WANTTAB | DLGC_WANTALLKEYS);
+        return Child::handle(message, wParam, lParam);
+    }
+
     bool empty_ = true;
 };
 
 class ButtonWindow final : public Control<detail::NativeButton> {
 public:
-    ButtonWindow(TButton& button, FormWindow& form)
-        : Control(form)
+    ButtonWindow(detail::ButtonEvents& button, FormWindow& form)
+        : Control(form, &button)
         , button_(button)
         , id_(form.nextCommandId())
     {
@@ -161,11 +162,10 @@ public:
             button_.Click();
     }
 
-    bool takesFocus() const override { return true; }
     bool followsFormFont() const override { return true; }
 
 private:
-    TButton& button_;
+    detail::ButtonEvents& button_;
     int id_ = 0;
 };
 
@@ -175,17 +175,17 @@ private:
 
 namespace ui::detail {
 
-std::unique_ptr<NativeLabel> createLabel(TLabel& label, NativeControl& parent)
+std::unique_ptr<NativeLabel> createLabel(NativeForm& parent)
 {
-    return std::make_unique<win32::LabelWindow>(label, win32::formOf(parent));
+    return std::make_unique<win32::LabelWindow>(win32::formOf(parent));
 }
 
-std::unique_ptr<NativeMemo> createMemo(TMemo& memo, NativeControl& parent)
+std::unique_ptr<NativeMemo> createMemo(ControlEvents& memo, NativeForm& parent)
 {
     return std::make_unique<win32::MemoWindow>(memo, win32::formOf(parent));
 }
 
-std::unique_ptr<NativeButton> createButton(TButton& button, NativeControl& parent)
+std::unique_ptr<NativeButton> createButton(ButtonEvents& button, NativeForm& parent)
 {
     return std::make_unique<win32::ButtonWindow>(button, win32::formOf(parent));
 }

@@ -1,6 +1,9 @@
+// The string grid: one window the layer paints, with its keys, mouse and focus.
 #include "ui/win32/win32_native.h"
 
 #include <windowsx.h>
+
+#include <span>
 
 namespace ui::win32 {
 
@@ -49,7 +52,7 @@ public:
         ::FillRect(dc_, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
     }
 
-    void TextOut(int x, int y, std::string_view text) override
+    void TextAt(int x, int y, std::string_view text) override
     {
         if (text.empty())
             return;
@@ -108,18 +111,20 @@ TShiftState mouseShift(WPARAM keys)
 
 class GridWindow final : public Control<detail::NativeGrid> {
 public:
-    GridWindow(TStringGrid& grid, FormWindow& form)
-        : Control(form)
+    GridWindow(detail::GridEvents& grid, FormWindow& form)
+        : Control(form, &grid)
         , grid_(grid)
     {
         create(WS_EX_CLIENTEDGE, gridClass, WS_CHILD | WS_VISIBLE | WS_TABSTOP, form.hwnd(), nullptr);
         joinForm();
     }
 
-    void invalidate(const TRect& rect) override
+    void invalidate(std::span<const TRect> rects) override
     {
-        const RECT r = toScreen(rect);
-        InvalidateRect(hwnd(), &r, FALSE);
+        for (const TRect& rect : rects) {
+            const RECT r = toScreen(rect);
+            InvalidateRect(hwnd(), &r, FALSE);
+        }
     }
     void invalidateAll() override { InvalidateRect(hwnd(), nullptr, FALSE); }
     void setDoubleBuffered(bool on) override
@@ -130,9 +135,6 @@ public:
         invalidateAll();
     }
 
-    bool takesFocus() const override { return true; }
-    void activeChanged() override { grid_.FocusChanged(); }
-
 private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
     void paint();
@@ -140,7 +142,7 @@ private:
     int x(LPARAM lParam) const { return pointFromScreen(GET_X_LPARAM(lParam)); }
     int y(LPARAM lParam) const { return pointFromScreen(GET_Y_LPARAM(lParam)); }
 
-    TStringGrid& grid_;
+    detail::GridEvents& grid_;
     bool doubleBuffered_ = false;
     FontCache fonts_;
     BitmapHandle buffer_;
@@ -155,17 +157,20 @@ void GridWindow::paint()
     RECT client;
     GetClientRect(hwnd(), &client);
     if (doubleBuffered_ && client.right > 0 && client.bottom > 0) {
-        // The whole grid is drawn off the screen and only the part that needs it
-        // is copied on, so a repaint never shows a cell half drawn.
+        // The picture is kept in a bitmap off the screen. Only what needs it is
+        // drawn there anew, then copied on, so a repaint never shows a cell half
+        // drawn and a tick that changed four cells draws four cells.
+        RECT dirty = ps.rcPaint;
         if (!buffer_ || bufferSize_.cx != client.right || bufferSize_.cy != client.bottom) {
             buffer_.reset(CreateCompatibleBitmap(dc, client.right, client.bottom));
             bufferSize_ = {client.right, client.bottom};
+            dirty = client;
         }
         HDC memory = CreateCompatibleDC(dc);
         HGDIOBJ saved = SelectObject(memory, buffer_.get());
         {
             GdiCanvas canvas(memory, fonts_);
-            grid_.Paint(canvas, coverFromScreen(client));
+            grid_.Paint(canvas, coverFromScreen(dirty));
         }
         BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
             ps.rcPaint.bottom - ps.rcPaint.top, memory, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
@@ -238,7 +243,7 @@ LRESULT GridWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
 
 namespace ui::detail {
 
-std::unique_ptr<NativeGrid> createGrid(TStringGrid& grid, NativeControl& parent)
+std::unique_ptr<NativeGrid> createGrid(GridEvents& grid, NativeForm& parent)
 {
     return std::make_unique<win32::GridWindow>(grid, win32::formOf(parent));
 }

@@ -1,8 +1,5 @@
-// The Win32 back end's shared parts: text and unit conversions, the window
-// object every native control derives from, and the form that holds them.
-//
-// The layer's headers come before <windows.h>: they declare names (MB_OK, IDOK,
-// TCanvas::TextOut, TApplication::MessageBox) that <windows.h> turns into macros.
+// The Win32 back end's shared pieces: text and unit conversions, the object
+// behind every window, and the form that holds the controls.
 #pragma once
 
 #include "ui/native.h"
@@ -14,10 +11,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-// TCanvas has a member of this name; the back end calls ::TextOutW itself.
-#undef TextOut
 
-#include <climits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,21 +52,18 @@ extern const wchar_t* const formClass;
 extern const wchar_t* const gridClass;
 extern const wchar_t* const timerClass;
 
-// The program's icon is the executable's icon resource of this number.
-constexpr int programIconId = 1;
-
 // One window and the object behind it. The object's address lives in the
 // window's user data, so the window procedure finds it; windows of system classes
 // (buttons, edits, statics) are subclassed to reach it as well.
-class Window {
+class WindowObject {
 public:
-    Window() = default;
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
-    virtual ~Window();
+    WindowObject() = default;
+    WindowObject(const WindowObject&) = delete;
+    WindowObject& operator=(const WindowObject&) = delete;
+    virtual ~WindowObject();
 
     HWND hwnd() const { return hwnd_; }
-    static Window* of(HWND hwnd);
+    static WindowObject* of(HWND hwnd);
 
 protected:
     // Creates a window of one of our classes, with this object behind it.
@@ -95,20 +86,14 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 class FormWindow;
 
 // What the form knows of each control on it.
-class Child : public Window {
+class Child : public WindowObject {
 public:
-    explicit Child(FormWindow& form);
+    // `events` is null for a control that takes no focus.
+    Child(FormWindow& form, detail::ControlEvents* events);
     ~Child() override;
 
     FormWindow& form() const { return form_; }
-    int tabOrder() const { return tabOrder_; }
-    int serial() const { return serial_; }
-    // Labels never take the focus; the others can while visible and enabled.
-    virtual bool takesFocus() const { return false; }
-    bool canTakeFocus() const;
 
-    // The form's active control changed to or from this one.
-    virtual void activeChanged() { }
     // WM_COMMAND from this control.
     virtual void command(WORD /*code*/, WORD /*id*/) { }
     // WM_CTLCOLOR* from this control: the brush to paint its background with.
@@ -121,16 +106,14 @@ protected:
     void place(const TRect& bounds);
     const TRect& placed() const { return bounds_; }
     void setPlaced(const TRect& bounds) { bounds_ = bounds; }
-    void setTabOrderValue(int order);
-    // Called once the window exists: joins the form's order and font.
+    // Called once the window exists: joins the form's list and font.
     void joinForm();
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     FormWindow& form_;
+    detail::ControlEvents* events_ = nullptr;
     TRect bounds_;
-    int tabOrder_ = -1;
-    int serial_ = 0;
 };
 
 // The NativeControl members every control shares.
@@ -140,30 +123,19 @@ public:
 
     TRect bounds() const override { return placed(); }
     void setBounds(const TRect& bounds) override { place(bounds); }
-    bool visible() const override { return (GetWindowLongPtrW(hwnd(), GWL_STYLE) & WS_VISIBLE) != 0; }
-    void setVisible(bool visible) override;
-    void setTabOrder(int order) override { setTabOrderValue(order); }
-    void setTabStop(bool stop) override
-    {
-        LONG_PTR style = GetWindowLongPtrW(hwnd(), GWL_STYLE);
-        style = stop ? (style | WS_TABSTOP) : (style & ~LONG_PTR(WS_TABSTOP));
-        SetWindowLongPtrW(hwnd(), GWL_STYLE, style);
-    }
+    void setVisible(bool visible) override { ShowWindow(hwnd(), visible ? SW_SHOWNA : SW_HIDE); }
     void setFocus() override;
-    bool focused() const override;
 };
 
-class FormWindow final : public detail::NativeForm, public Window {
+class FormWindow final : public detail::NativeForm, public WindowObject {
 public:
-    explicit FormWindow(TForm& form);
+    explicit FormWindow(detail::FormEvents& form);
     ~FormWindow() override;
 
     TRect bounds() const override { return bounds_; }
     void setBounds(const TRect& bounds) override;
-    bool visible() const override { return (GetWindowLongPtrW(hwnd(), GWL_STYLE) & WS_VISIBLE) != 0; }
     void setVisible(bool visible) override;
-    void setFocus() override;
-    bool focused() const override { return GetActiveWindow() == hwnd(); }
+    void activate() override;
 
     void setCaption(std::string_view caption) override;
     void setColor(TColor color) override;
@@ -172,26 +144,18 @@ public:
     HFONT font() const { return font_.get(); }
     HBRUSH brush() const { return brush_; }
     COLORREF color() const { return resolve(color_); }
+    bool active() const { return GetActiveWindow() == hwnd(); }
 
     void add(Child& child);
     void remove(Child& child);
-    void arrangeTabOrder();
     int nextCommandId() { return nextCommandId_++; }
-    int nextSerial() { return nextSerial_++; }
-
-    // The control that has the focus while the form is active, and gets it back
-    // when the form is activated again.
-    Child* active() const { return active_; }
-    void setActive(Child* child);
-    void focus(Child& child);
 
 private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void restoreFocus();
     Child* childOf(HWND hwnd) const;
     void freeBrush();
 
-    TForm& form_;
+    detail::FormEvents& form_;
     TRect bounds_;
     RECT screenRect_ {};
     TColor color_ = clBtnFace;
@@ -199,31 +163,20 @@ private:
     bool ownsBrush_ = false;
     FontHandle font_;
     std::vector<Child*> children_;
-    Child* active_ = nullptr;
     bool shownBefore_ = false;
     int nextCommandId_ = 100;
-    int nextSerial_ = 0;
 };
 
-// Only forms hold controls in this layer.
-FormWindow& formOf(detail::NativeControl& parent);
-
-template <class Interface> void Control<Interface>::setVisible(bool visible)
+// Every native form of this back end is a FormWindow.
+inline FormWindow& formOf(detail::NativeForm& form)
 {
-    // A hidden control would go on taking the keys: the focus moves on first.
-    if (!visible && GetFocus() == hwnd())
-        SendMessageW(form().hwnd(), WM_NEXTDLGCTL, 0, 0);
-    ShowWindow(hwnd(), visible ? SW_SHOWNA : SW_HIDE);
+    return static_cast<FormWindow&>(form);
 }
 
 template <class Interface> void Control<Interface>::setFocus()
 {
-    form().focus(*this);
-}
-
-template <class Interface> bool Control<Interface>::focused() const
-{
-    return form().active() == this;
+    if (form().active() && IsWindowVisible(hwnd()))
+        SetFocus(hwnd());
 }
 
 } // namespace ui::win32

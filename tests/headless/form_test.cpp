@@ -1,0 +1,295 @@
+// The form's life and the application's loop, the message box, the timer,
+// the memo and the label.
+#include "headless_fixture.h"
+
+#include <string>
+#include <vector>
+
+using namespace headlesstest;
+
+using FormLife = Headless;
+
+// OnShow runs once, with Visible already true and before the native window
+// shows or anything paints; showing the form again does not run it.
+TEST_F(FormLife, onShowRunsOnceJustBeforeTheFirstShow)
+{
+    int shows = 0;
+    int painted = 0;
+    bool visibleInHandler = false;
+    bool nativeShownInHandler = true;
+    int paintedInHandler = -1;
+    form.grid.OnDrawCell = [&](ui::TObject&, int, int, const ui::TRect&, ui::TGridDrawState) { ++painted; };
+    form.OnShow = [&](ui::TObject&) {
+        ++shows;
+        visibleInHandler = form.Visible();
+        nativeShownInHandler = hl::showing(form);
+        paintedInHandler = painted;
+    };
+    hl::processPending();
+    EXPECT_EQ(shows, 0);
+    showActive();
+    EXPECT_EQ(shows, 1);
+    EXPECT_TRUE(visibleInHandler);
+    EXPECT_FALSE(nativeShownInHandler);
+    EXPECT_EQ(paintedInHandler, 0);
+    EXPECT_GT(painted, 0);
+
+    form.Hide();
+    EXPECT_FALSE(hl::showing(form));
+    form.Show();
+    hl::processPending();
+    EXPECT_EQ(shows, 1);
+    EXPECT_TRUE(hl::showing(form));
+}
+
+// The form hands its native window its starting caption, colour and font at
+// once, and every change after.
+TEST_F(FormLife, nativeWindowFollowsTheFormsProperties)
+{
+    EXPECT_EQ(hl::caption(form), "sample");
+    EXPECT_EQ(hl::color(form), ui::clBtnFace);
+    EXPECT_EQ(hl::font(form), ui::TFont {});
+    EXPECT_EQ(form.BoundsRect(), (ui::TRect {100, 80, 400, 280}));
+    form.setColor(ui::clWindow);
+    form.setFont({"MS Sans Serif", -21, ui::clHighlight});
+    EXPECT_EQ(hl::color(form), ui::clWindow);
+    EXPECT_EQ(hl::font(form).Height, -21);
+    EXPECT_EQ(hl::caption(form.button), "press");
+}
+
+// The title bar's close button on the main form ends the loop, and the window
+// stays until the program ends. Another form is only hidden, and while a box
+// is open nothing closes.
+TEST_F(FormLife, closingTheMainFormEndsTheLoop)
+{
+    SampleForm& other = app.CreateForm<SampleForm>();
+    bool otherHidden = false;
+    bool closedDuringBox = true;
+    bool closedAfterBox = true;
+    hl::answerBoxes([&](const hl::Box&) {
+        hl::requestClose(form);
+        closedDuringBox = app.Terminated();
+    });
+    hl::schedule(10, [&] {
+        other.Show();
+        hl::requestClose(other);
+        otherHidden = !other.Visible() && !app.Terminated();
+        app.MessageBox("text", "caption", ui::MB_OK);
+        closedAfterBox = app.Terminated();
+        hl::requestClose(form);
+    });
+    app.Run();
+    EXPECT_TRUE(otherHidden);
+    EXPECT_FALSE(closedDuringBox);
+    EXPECT_FALSE(closedAfterBox);
+    EXPECT_TRUE(app.Terminated());
+    EXPECT_TRUE(form.Visible());
+}
+
+// Terminate from inside a handler takes effect once the handler returns.
+TEST_F(FormLife, terminateInsideAHandlerEndsTheLoopAfterIt)
+{
+    ui::TTimer timer;
+    int ticks = 0;
+    bool handlerFinished = false;
+    timer.setInterval(10);
+    timer.OnTimer = [&](ui::TObject&) {
+        ++ticks;
+        ui::Application().Terminate();
+        handlerFinished = true;
+    };
+    const long long start = hl::now();
+    app.Run();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_TRUE(handlerFinished);
+    EXPECT_EQ(hl::now() - start, 10);
+}
+
+// A loop that would wait for ever, or run on with nothing to end it, and a box
+// that nobody answers, fail the test instead of hanging it.
+TEST_F(FormLife, whatWouldHangFailsInstead)
+{
+    EXPECT_THROW(app.Run(), hl::Failure);
+
+    ui::TTimer timer;
+    timer.setInterval(1000);
+    hl::setRunLimit(60 * 1000);
+    EXPECT_THROW(app.Run(), hl::Failure);
+
+    EXPECT_THROW(app.MessageBox("Game Over", ":/", ui::MB_OK), hl::Failure);
+    EXPECT_FALSE(app.InModalBox());
+}
+
+using MessageBox = Headless;
+
+// The box is modal to the whole program: keys and clicks meant for the form
+// go nowhere, while timers go on running in the box's own loop.
+TEST_F(MessageBox, isModalAndRunsTheLoopMeanwhile)
+{
+    ui::TTimer timer;
+    timer.setInterval(100);
+    int ticks = 0;
+    timer.OnTimer = [&](ui::TObject&) { ++ticks; };
+    showActive();
+    bool inModal = false;
+    hl::answerBoxes([&](const hl::Box&) {
+        inModal = app.InModalBox() && hl::boxOpen();
+        hl::typeKey(form, 'A');
+        hl::click(form.button, 5, 5);
+        hl::advance(250);
+    });
+    const long long before = hl::now();
+    EXPECT_EQ(app.MessageBox("the text & <b>more</b>", "Game Over", ui::MB_OK), ui::IDOK);
+    ASSERT_EQ(hl::boxes().size(), 1u);
+    EXPECT_EQ(hl::boxes()[0].text, "the text & <b>more</b>");
+    EXPECT_EQ(hl::boxes()[0].caption, "Game Over");
+    EXPECT_EQ(hl::boxes()[0].owner, &ui::detail::nativeOf(form));
+    EXPECT_TRUE(inModal);
+    EXPECT_FALSE(app.InModalBox());
+    EXPECT_TRUE(form.typed.empty());
+    EXPECT_EQ(form.clicks, 0);
+    EXPECT_EQ(hl::now() - before, 250);
+    EXPECT_EQ(ticks, 2);
+}
+
+using Timer = Headless;
+
+// Ticks come only while enabled, every Interval; a new interval or a restart
+// begins the wait afresh.
+TEST_F(Timer, firesEveryIntervalWhileEnabled)
+{
+    ui::TTimer timer;
+    std::vector<long long> ticks;
+    timer.OnTimer = [&](ui::TObject&) { ticks.push_back(hl::now()); };
+    timer.setEnabled(false);
+    timer.setInterval(20);
+    const long long start = hl::now();
+    const auto since = [&] {
+        std::vector<long long> relative;
+        for (long long t : ticks)
+            relative.push_back(t - start);
+        return relative;
+    };
+    hl::advance(100);
+    EXPECT_TRUE(ticks.empty());
+    EXPECT_FALSE(hl::nextDue());
+
+    timer.setEnabled(true);
+    hl::advance(50);
+    EXPECT_EQ(since(), (std::vector<long long> {120, 140}));
+    timer.setInterval(100);
+    hl::advance(150);
+    EXPECT_EQ(since(), (std::vector<long long> {120, 140, 250}));
+    timer.setEnabled(false);
+    hl::advance(500);
+    EXPECT_EQ(ticks.size(), 3u);
+    timer.setEnabled(true);
+    hl::advance(99);
+    EXPECT_EQ(ticks.size(), 3u);
+    hl::advance(1);
+    EXPECT_EQ(since().back(), 900);
+}
+
+// The cadence holds however long a tick's handler takes: each tick is due an
+// interval after the last one was due, not after it was handled.
+TEST_F(Timer, keepsItsCadenceFromDueTimes)
+{
+    ui::TTimer timer;
+    timer.setInterval(300);
+    std::vector<long long> ticks;
+    const long long start = hl::now();
+    timer.OnTimer = [&](ui::TObject&) {
+        ticks.push_back(hl::now() - start);
+        if (ticks.size() == 1)
+            hl::advance(120); // a handler that takes its time, as a box does
+    };
+    hl::advance(900);
+    EXPECT_EQ(ticks, (std::vector<long long> {300, 600, 900}));
+}
+
+// A tick that an earlier handler of the same round disabled is not delivered.
+TEST_F(Timer, aTimerDisabledByAnotherDueAtOnceDoesNotFire)
+{
+    ui::TTimer first;
+    ui::TTimer second;
+    first.setInterval(100);
+    second.setInterval(100);
+    int secondTicks = 0;
+    first.OnTimer = [&](ui::TObject&) { second.setEnabled(false); };
+    second.OnTimer = [&](ui::TObject&) { ++secondTicks; };
+    hl::advance(300);
+    EXPECT_EQ(secondTicks, 0);
+}
+
+using Memo = Headless;
+
+TEST_F(Memo, keepsItsLines)
+{
+    ui::TStrings& lines = form.memo.Lines();
+    EXPECT_EQ(lines.Count(), 0);
+    lines.Add("log");
+    for (int i = 0; i < 40; ++i)
+        lines.Add(std::to_string(i));
+    lines.Add("");
+    EXPECT_EQ(lines.Count(), 42);
+    EXPECT_EQ(lines[0], "log");
+    EXPECT_EQ(lines[40], "39");
+    EXPECT_EQ(lines[41], "");
+    EXPECT_EQ(lines[42], "");
+    EXPECT_EQ(lines[-1], "");
+    lines.Clear();
+    EXPECT_EQ(lines.Count(), 0);
+    lines.Add("");
+    EXPECT_EQ(lines.Count(), 1);
+}
+
+// A hidden memo keeps its lines to itself; shown, the native memo gets them
+// all, and lines added while it shows follow at once; Clear clears both.
+TEST_F(Memo, nativeMemoIsGivenTheLinesOnlyWhileItShows)
+{
+    ui::TMemo& memo = form.memo;
+    using Lines = std::vector<std::string>;
+    memo.setVisible(false);
+    showActive();
+    memo.Lines().Add("log");
+    memo.Lines().Add("-1");
+    memo.Lines().Add("");
+    EXPECT_EQ(hl::lines(memo), Lines {});
+    memo.setVisible(true);
+    EXPECT_EQ(hl::lines(memo), (Lines {"log", "-1", ""}));
+    memo.Lines().Add("1");
+    EXPECT_EQ(hl::lines(memo), (Lines {"log", "-1", "", "1"}));
+    memo.setVisible(false);
+    memo.Lines().Add("0");
+    EXPECT_EQ(hl::lines(memo), (Lines {"log", "-1", "", "1"}));
+    memo.setVisible(true);
+    EXPECT_EQ(hl::lines(memo), (Lines {"log", "-1", "", "1", "0"}));
+    memo.Lines().Clear();
+    EXPECT_EQ(hl::lines(memo), Lines {});
+    memo.Lines().Add("again");
+    EXPECT_EQ(hl::lines(memo), Lines {"again"});
+
+    EXPECT_FALSE(hl::verticalScrollBar(memo));
+    memo.setScrollBars(ui::TScrollStyle::ssVertical);
+    EXPECT_TRUE(hl::verticalScrollBar(memo));
+}
+
+using Label = Headless;
+
+// The label's size follows its caption and font; its place stays where it was
+// put, and moving it keeps the size.
+TEST_F(Label, followsItsCaption)
+{
+    ui::TLabel& label = form.label;
+    for (const char* caption : {"score", "-123", "", "a much longer caption"}) {
+        SCOPED_TRACE(caption);
+        const ui::TFont font {"MS Sans Serif", -21, ui::clWindowText};
+        label.SetBounds(416, 8, 48, 25);
+        label.setFont(font);
+        label.setCaption(caption);
+        EXPECT_EQ(label.BoundsRect(), (ui::TRect {416, 8, 416 + hl::textWidth(caption, font), 8 + 21}));
+        EXPECT_EQ(hl::caption(label), caption);
+        label.SetBounds(20, 30, 200, 100);
+        EXPECT_EQ(label.BoundsRect(), (ui::TRect {20, 30, 20 + hl::textWidth(caption, font), 30 + 21}));
+    }
+}

@@ -1,0 +1,166 @@
+// The form: a top-level window placed and sized by its outer frame.
+#include "ui/win32/win32_native.h"
+
+#include <algorithm>
+
+namespace ui::win32 {
+
+FormWindow::FormWindow(detail::FormEvents& form)
+    : form_(form)
+    , brush_(GetSysColorBrush(COLOR_BTNFACE))
+{
+    create(0, formClass, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, nullptr, nullptr);
+    GetWindowRect(hwnd(), &screenRect_);
+    bounds_ = {fromScreen(screenRect_.left), fromScreen(screenRect_.top), fromScreen(screenRect_.right),
+        fromScreen(screenRect_.bottom)};
+}
+
+FormWindow::~FormWindow()
+{
+    freeBrush();
+}
+
+void FormWindow::freeBrush()
+{
+    if (ownsBrush_)
+        DeleteObject(brush_);
+    brush_ = nullptr;
+    ownsBrush_ = false;
+}
+
+void FormWindow::setBounds(const TRect& bounds)
+{
+    bounds_ = bounds;
+    screenRect_ = toScreen(bounds);
+    SetWindowPos(hwnd(), nullptr, screenRect_.left, screenRect_.top, screenRect_.right - screenRect_.left,
+        screenRect_.bottom - screenRect_.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void FormWindow::setVisible(bool visible)
+{
+    if (!visible) {
+        ShowWindow(hwnd(), SW_HIDE);
+        return;
+    }
+    ShowWindow(hwnd(), shownBefore_ ? SW_SHOW : SW_SHOWDEFAULT);
+    shownBefore_ = true;
+}
+
+void FormWindow::activate()
+{
+    SetForegroundWindow(hwnd());
+}
+
+void FormWindow::setCaption(std::string_view caption)
+{
+    SetWindowTextW(hwnd(), widen(caption).c_str());
+}
+
+void FormWindow::setColor(TColor color)
+{
+    color_ = color;
+    freeBrush();
+    if (IsSystemColor(color)) {
+        brush_ = GetSysColorBrush(SystemColorIndex(color));
+    } else {
+        brush_ = CreateSolidBrush(resolve(color));
+        ownsBrush_ = true;
+    }
+    RedrawWindow(hwnd(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+void FormWindow::setFont(const TFont& font)
+{
+    FontHandle previous = std::move(font_);
+    font_ = makeFont(font);
+    for (Child* child : children_)
+        if (child->followsFormFont())
+            SendMessageW(child->hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+}
+
+void FormWindow::add(Child& child)
+{
+    children_.push_back(&child);
+}
+
+void FormWindow::remove(Child& child)
+{
+    std::erase(children_, &child);
+}
+
+Child* FormWindow::childOf(HWND hwnd) const
+{
+    for (Child* child : children_)
+        if (child->hwnd() == hwnd)
+            return child;
+    return nullptr;
+}
+
+LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CLOSE:
+        // Closing asks the form; the window goes only with the form itself.
+        form_.DoClose();
+        return 0;
+    case WM_ERASEBKGND: {
+        RECT client;
+        GetClientRect(hwnd(), &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, brush_);
+        return 1;
+    }
+    // The form itself never keeps the focus; the layer says which control gets it.
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam))
+            form_.Activated();
+        return 0;
+    case WM_SETFOCUS: form_.Activated(); return 0;
+    // The dialog manager asks these of the window IsDialogMessage runs for.
+    case DM_GETDEFID:
+        // No default button: Enter presses nothing.
+        return 0;
+    case WM_NEXTDLGCTL:
+        // Tab and Shift+Tab, from whichever control has the focus.
+        if (!lParam)
+            form_.TabPressed(wParam != 0);
+        else if (Child* child = childOf(reinterpret_cast<HWND>(wParam)))
+            SetFocus(child->hwnd());
+        return 0;
+    case WM_COMMAND:
+        // IsDialogMessage sends IDOK and IDCANCEL for Enter and Esc with the
+        // focused control as the sender; buttons' ids never take those values.
+        if (Child* child = childOf(reinterpret_cast<HWND>(lParam)))
+            child->command(HIWORD(wParam), LOWORD(wParam));
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        if (Child* child = childOf(reinterpret_cast<HWND>(lParam)))
+            if (HBRUSH brush = child->controlColor(reinterpret_cast<HDC>(wParam)))
+                return reinterpret_cast<LRESULT>(brush);
+        break;
+    case WM_WINDOWPOSCHANGED:
+        // Moved or sized by the user: the layout's numbers follow, except while
+        // minimised, where the system parks the window out of sight.
+        if (!IsIconic(hwnd())) {
+            RECT r;
+            GetWindowRect(hwnd(), &r);
+            if (!EqualRect(&r, &screenRect_)) {
+                screenRect_ = r;
+                bounds_ = {fromScreen(r.left), fromScreen(r.top), fromScreen(r.right), fromScreen(r.bottom)};
+            }
+        }
+        break;
+    default: break;
+    }
+    return pass(message, wParam, lParam);
+}
+
+} // namespace ui::win32
+
+namespace ui::detail {
+
+std::unique_ptr<NativeForm> createForm(FormEvents& form)
+{
+    return std::make_unique<win32::FormWindow>(form);
+}
+
+} // namespace ui::detail

@@ -1,0 +1,278 @@
+// Conversions, the screen's resolution, the window classes and the object
+// behind each window, shared by the back end's controls.
+#include "ui/win32/win32_native.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace ui::win32 {
+
+const wchar_t* const formClass = L"TelaForm";
+const wchar_t* const gridClass = L"TelaGrid";
+const wchar_t* const timerClass = L"TelaTimer";
+
+namespace {
+
+ATOM formAtom = 0;
+
+// Floor division, for coordinates that may be negative.
+int floorDiv(int a, int b)
+{
+    const int q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+HICON programIcon(int metricX, int metricY)
+{
+    auto* icon = static_cast<HICON>(LoadImageW(instance(), MAKEINTRESOURCEW(detail::applicationIconId), IMAGE_ICON,
+        GetSystemMetrics(metricX), GetSystemMetrics(metricY), LR_DEFAULTCOLOR | LR_SHARED));
+    return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+}
+
+void registerClass(const wchar_t* name, HBRUSH background, bool withIcon, ATOM* atom = nullptr)
+{
+    WNDCLASSEXW wc {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = instance();
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.lpszClassName = name;
+    if (withIcon) {
+        wc.hIcon = programIcon(SM_CXICON, SM_CYICON);
+        wc.hIconSm = programIcon(SM_CXSMICON, SM_CYSMICON);
+    }
+    const ATOM registered = RegisterClassExW(&wc);
+    if (!registered) {
+        std::fprintf(stderr, "tela: cannot register the window class (error %lu)\n", GetLastError());
+        std::exit(2);
+    }
+    if (atom)
+        *atom = registered;
+}
+
+} // namespace
+
+std::wstring widen(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(std::size_t(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string narrow(std::wstring_view text)
+{
+    if (text.empty())
+        return {};
+    const int size
+        = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(std::size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
+HINSTANCE instance()
+{
+    return GetModuleHandleW(nullptr);
+}
+
+void prepareProcess()
+{
+    static const bool prepared = [] {
+        // The layout scales itself to the screen's resolution; without this the
+        // system would report 96 ppi and stretch the finished picture instead.
+        SetProcessDPIAware();
+        registerClass(formClass, nullptr, true, &formAtom);
+        registerClass(gridClass, nullptr, false);
+        registerClass(timerClass, nullptr, false);
+        return true;
+    }();
+    (void)prepared;
+}
+
+bool isFormWindow(HWND hwnd)
+{
+    return formAtom != 0 && GetClassLongPtrW(hwnd, GCW_ATOM) == formAtom;
+}
+
+int screenDpi()
+{
+    prepareProcess();
+    static const int dpi = [] {
+        HDC screen = GetDC(nullptr);
+        const int ppi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        return ppi > 0 ? ppi : 96;
+    }();
+    return dpi;
+}
+
+int toScreen(int length)
+{
+    return MulDiv(length, screenDpi(), 96);
+}
+
+RECT toScreen(const TRect& rect)
+{
+    return {toScreen(rect.Left), toScreen(rect.Top), toScreen(rect.Right), toScreen(rect.Bottom)};
+}
+
+int fromScreen(int length)
+{
+    return MulDiv(length, 96, screenDpi());
+}
+
+int pointFromScreen(int coordinate)
+{
+    return floorDiv(coordinate * 96, screenDpi());
+}
+
+TRect coverFromScreen(const RECT& rect)
+{
+    const int dpi = screenDpi();
+    return {floorDiv(int(rect.left) * 96, dpi), floorDiv(int(rect.top) * 96, dpi),
+        -floorDiv(-int(rect.right) * 96, dpi), -floorDiv(-int(rect.bottom) * 96, dpi)};
+}
+
+COLORREF resolve(TColor color)
+{
+    if (IsSystemColor(color))
+        return GetSysColor(SystemColorIndex(color));
+    return COLORREF(color & 0xFFFFFF);
+}
+
+FontHandle makeFont(const TFont& font)
+{
+    LOGFONTW logFont {};
+    logFont.lfHeight = toScreen(font.Height);
+    logFont.lfWeight = FW_NORMAL;
+    logFont.lfCharSet = DEFAULT_CHARSET;
+    logFont.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    logFont.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    logFont.lfQuality = DEFAULT_QUALITY;
+    logFont.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+    const std::wstring name = widen(font.Name);
+    name.copy(logFont.lfFaceName, LF_FACESIZE - 1);
+    return FontHandle(CreateFontIndirectW(&logFont));
+}
+
+// --- WindowObject -------------------------------------------------------------------------
+
+WindowObject::~WindowObject()
+{
+    if (!hwnd_)
+        return;
+    // The object is going: the window must not reach it while it is destroyed.
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    if (systemProc_)
+        SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemProc_));
+    HWND hwnd = hwnd_;
+    hwnd_ = nullptr;
+    DestroyWindow(hwnd);
+}
+
+WindowObject* WindowObject::of(HWND hwnd)
+{
+    return reinterpret_cast<WindowObject*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+void WindowObject::create(DWORD exStyle, const wchar_t* windowClass, DWORD style, HWND parent, HMENU menu)
+{
+    prepareProcess();
+    CreateWindowExW(exStyle, windowClass, L"", style, 0, 0, 0, 0, parent, menu, instance(), this);
+    if (!hwnd_) {
+        std::fprintf(stderr, "tela: cannot create a window (error %lu)\n", GetLastError());
+        std::exit(2);
+    }
+}
+
+void WindowObject::createSystem(DWORD exStyle, const wchar_t* windowClass, DWORD style, HWND parent, HMENU menu)
+{
+    prepareProcess();
+    HWND hwnd
+        = CreateWindowExW(exStyle, windowClass, L"", style, 0, 0, 0, 0, parent, menu, instance(), nullptr);
+    if (!hwnd) {
+        std::fprintf(stderr, "tela: cannot create a control (error %lu)\n", GetLastError());
+        std::exit(2);
+    }
+    hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    systemProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(windowProc)));
+}
+
+LRESULT WindowObject::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return pass(message, wParam, lParam);
+}
+
+LRESULT WindowObject::pass(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (systemProc_)
+        return CallWindowProcW(systemProc_, hwnd_, message, wParam, lParam);
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* window = static_cast<WindowObject*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        if (window) {
+            window->hwnd_ = hwnd;
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+        }
+    }
+    WindowObject* window = WindowObject::of(hwnd);
+    if (!window)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        // Destroyed from outside the object (its parent went first).
+        const LRESULT result = window->pass(message, wParam, lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        window->hwnd_ = nullptr;
+        return result;
+    }
+    return window->handle(message, wParam, lParam);
+}
+
+// --- Child --------------------------------------------------------------------------
+
+Child::Child(FormWindow& form, detail::ControlEvents* events)
+    : form_(form)
+    , events_(events)
+{
+}
+
+Child::~Child()
+{
+    form_.remove(*this);
+}
+
+void Child::joinForm()
+{
+    if (followsFormFont())
+        SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(form_.font()), FALSE);
+    form_.add(*this);
+}
+
+void Child::place(const TRect& bounds)
+{
+    bounds_ = bounds;
+    const RECT r = toScreen(bounds);
+    SetWindowPos(
+        hwnd(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT Child::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = pass(message, wParam, lParam);
+    if (message == WM_SETFOCUS && events_)
+        events_->FocusEntered();
+    return result;
+}
+
+} // namespace ui::win32
