@@ -105,6 +105,20 @@ TEST_F(FormLife, terminateInsideAHandlerEndsTheLoopAfterIt)
     EXPECT_EQ(hl::now() - start, 10);
 }
 
+// The system's request to end (SIGTERM on Linux) ends the loop as Terminate
+// does, once the handler it came in has returned.
+TEST_F(FormLife, theSystemsRequestToEndEndsTheLoop)
+{
+    bool terminatedInHandler = true;
+    hl::schedule(10, [&] {
+        hl::requestEnd();
+        terminatedInHandler = !app.Terminated();
+    });
+    app.Run();
+    EXPECT_FALSE(terminatedInHandler);
+    EXPECT_TRUE(app.Terminated());
+}
+
 // A loop that would wait for ever, or run on with nothing to end it, and a box
 // that nobody answers, fail the test instead of hanging it.
 TEST_F(FormLife, whatWouldHangFailsInstead)
@@ -150,6 +164,44 @@ TEST_F(MessageBox, isModalAndRunsTheLoopMeanwhile)
     EXPECT_EQ(form.clicks, 0);
     EXPECT_EQ(hl::now() - before, 250);
     EXPECT_EQ(ticks, 2);
+}
+
+// A handler that writes a cell and opens a box: the box shows over the picture
+// as the handler left it, and what the box's own loop handles repaints at once
+// instead of waiting for the handler to end.
+TEST_F(MessageBox, showsOverThePictureTheHandlerLeft)
+{
+    ui::TStringGrid& grid = form.grid;
+    ui::TTimer inBox;
+    inBox.setEnabled(false);
+    inBox.setInterval(50);
+    inBox.OnTimer = [&](ui::TObject&) {
+        inBox.setEnabled(false);
+        grid.setCells(4, 4, "b");
+    };
+    showActive();
+    bool firstShown = false;
+    bool secondShown = false;
+    hl::answerBoxes([&](const hl::Box&) {
+        hl::processPending();
+        firstShown = hl::screen(grid).drawOf("a") != nullptr;
+        inBox.setEnabled(true);
+        hl::advance(50);
+        hl::processPending();
+        secondShown = hl::screen(grid).drawOf("b") != nullptr;
+    });
+    // A tick, as the game's ends with its box.
+    ui::TTimer tick;
+    tick.setInterval(10);
+    tick.OnTimer = [&](ui::TObject&) {
+        tick.setEnabled(false);
+        grid.setCells(1, 1, "a");
+        app.MessageBox("Game Over", ":/", ui::MB_OK);
+        app.Terminate();
+    };
+    app.Run();
+    EXPECT_TRUE(firstShown);
+    EXPECT_TRUE(secondShown);
 }
 
 using Timer = Headless;

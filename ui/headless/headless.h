@@ -118,6 +118,8 @@ void mouseMove(const TStringGrid& grid, int x, int y, TShiftState shift = 0);
 void mouseUp(const TStringGrid& grid, int x, int y, TShiftState shift = 0);
 // The title bar's close button.
 void requestClose(TForm& form);
+// The system asks the program to end, as SIGTERM does on Linux.
+void requestEnd();
 
 struct Box {
     std::string text;

@@ -197,7 +197,12 @@ namespace {
 
 class Application final : public detail::NativeApplication {
 public:
-    ~Application() override { world().endSession(); }
+    explicit Application(detail::ApplicationEvents& application) { world().application = &application; }
+    ~Application() override
+    {
+        world().application = nullptr;
+        world().endSession();
+    }
 
     // There is always a window system to connect to.
     void initialize() override { }
@@ -251,9 +256,9 @@ public:
 
 namespace ui::detail {
 
-std::unique_ptr<NativeApplication> createApplication()
+std::unique_ptr<NativeApplication> createApplication(ApplicationEvents& application)
 {
-    return std::make_unique<headless::Application>();
+    return std::make_unique<headless::Application>(application);
 }
 
 std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer)

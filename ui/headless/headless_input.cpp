@@ -108,4 +108,11 @@ void requestClose(TForm& form)
     window.events().DoClose();
 }
 
+void requestEnd()
+{
+    if (!world().application)
+        fail("no application to ask to end");
+    world().application->EndRequested();
+}
+
 } // namespace ui::headless

@@ -206,6 +206,7 @@ struct World {
     Window* active = nullptr;
     Window* toActivate = nullptr;
     std::function<void(const Box&)> answerer;
+    detail::ApplicationEvents* application = nullptr;
     std::vector<Box> boxes;
     int openBoxes = 0;
     bool quitting = false;
