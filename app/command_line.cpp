@@ -53,7 +53,8 @@ std::span<const ToolkitOption> toolkitOptions()
 #endif
 }
 
-CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::span<const ToolkitOption> toolkit)
+CommandLine parseCommandLine(
+    std::span<const std::string_view> arguments, std::span<const ToolkitOption> toolkit)
 {
     CommandLine line;
     auto fail = [&line](std::string message) {
@@ -105,24 +106,25 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::s
 
 std::string helpText(std::string_view program, bool hasToolkitOptions)
 {
-    std::string text = "Usage: " + std::string(program) + " [OPTION]...\n"
-        "A small arcade game on a board of text cells. Steer P with a, s, d and w,\n"
-        "catch the purple enemy before it corners you, and quit with \"fechar\".\n"
-        "\n"
-        "  -h, --help     print this help and exit\n"
-        "      --version  print the version and exit\n";
+    std::string text = "Usage: " + std::string(program)
+        + " [OPTION]...\n"
+          "A small arcade game on a board of text cells. Steer P with a, s, d and w,\n"
+          "catch the purple enemy before it corners you, and quit with \"fechar\".\n"
+          "\n"
+          "  -h, --help     print this help and exit\n"
+          "      --version  print the version and exit\n";
     if (hasToolkitOptions)
         text += "\n"
-            "The toolkit's own options, such as -platform NAME, -display HOST:N or\n"
-            "-style NAME, are passed on to Qt.\n";
+                "The toolkit's own options, such as -platform NAME, -display HOST:N or\n"
+                "-style NAME, are passed on to Qt.\n";
     return text;
 }
 
 std::string versionText()
 {
     return "tela " TELA_VERSION "\n"
-        "Copyright (c) 2026 the tela authors\n"
-        "MIT licence: free to use, change and pass on; there is no warranty.\n";
+           "Copyright (c) 2026 the tela authors\n"
+           "MIT licence: free to use, change and pass on; there is no warranty.\n";
 }
 
 } // namespace tela

@@ -38,7 +38,8 @@ struct CommandLine {
 };
 
 // Reads the arguments after the program's name.
-CommandLine parseCommandLine(std::span<const std::string_view> arguments, std::span<const ToolkitOption> toolkit);
+CommandLine parseCommandLine(
+    std::span<const std::string_view> arguments, std::span<const ToolkitOption> toolkit);
 
 std::string helpText(std::string_view program, bool hasToolkitOptions);
 std::string versionText();

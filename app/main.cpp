@@ -18,14 +18,11 @@ int main(int argc, char** argv)
     case tela::CommandLine::Action::Help:
         std::fputs(tela::helpText("tela", !tela::toolkitOptions().empty()).c_str(), stdout);
         return 0;
-    case tela::CommandLine::Action::Version:
-        std::fputs(tela::versionText().c_str(), stdout);
-        return 0;
+    case tela::CommandLine::Action::Version: std::fputs(tela::versionText().c_str(), stdout); return 0;
     case tela::CommandLine::Action::Error:
         std::fprintf(stderr, "tela: %s (try 'tela --help')\n", line.error.c_str());
         return 2;
-    case tela::CommandLine::Action::Play:
-        break;
+    case tela::CommandLine::Action::Play: break;
     }
 
     ui::TApplication application;

@@ -50,10 +50,8 @@ TEST_P(CommandLineTest, Reads)
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest,
     testing::Values(
         // No arguments: the game, and the toolkit sees nothing.
-        Case {{}, Action::Play, {}, ""},
-        Case {{"--help"}, Action::Help, {}, ""},
-        Case {{"-h"}, Action::Help, {}, ""},
-        Case {{"--version"}, Action::Version, {}, ""},
+        Case {{}, Action::Play, {}, ""}, Case {{"--help"}, Action::Help, {}, ""},
+        Case {{"-h"}, Action::Help, {}, ""}, Case {{"--version"}, Action::Version, {}, ""},
         // Help and version stop the reading, as soon as they come.
         Case {{"-platform", "offscreen", "--help"}, Action::Help, {}, ""},
         Case {{"--version", "--bogus"}, Action::Version, {}, ""},

@@ -2,6 +2,8 @@
 // system, the message loop and the message box.
 #include "ui/qt/qt_native.h"
 
+#include "ui/forms.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
@@ -133,7 +135,8 @@ void requireDisplay(const std::vector<std::string>& arguments)
         || !environment("WAYLAND_DISPLAY").empty())
         return;
     for (const std::string& argument : arguments)
-        if (argument == "-platform" || argument == "--platform" || argument == "-display" || argument == "--display")
+        if (argument == "-platform" || argument == "--platform" || argument == "-display"
+            || argument == "--display")
             return;
     stop(2,
         "no display to open: DISPLAY is not set, nor WAYLAND_DISPLAY or QT_QPA_PLATFORM; set DISPLAY "
@@ -226,14 +229,15 @@ public:
                 stop(1, "the running Qt application cannot show widgets");
         } else {
             previousHandler = qInstallMessageHandler(handleMessage);
-            requireDisplay(application_.ToolkitArguments());
+            const std::vector<std::string>& toolkit = Application().ToolkitArguments();
+            requireDisplay(toolkit);
             // QApplication keeps these for its whole life, and takes out of them
             // the options it reads.
             static std::vector<std::string> words;
             static std::vector<char*> arguments;
             static int count = 0;
             words.assign(1, programName());
-            words.insert(words.end(), application_.ToolkitArguments().begin(), application_.ToolkitArguments().end());
+            words.insert(words.end(), toolkit.begin(), toolkit.end());
             arguments.clear();
             for (std::string& word : words)
                 arguments.push_back(word.data());
