@@ -22,13 +22,14 @@ class FaultTest : public QObject {
 
 private:
     std::unique_ptr<ui::TApplication> app_;
+    tela::testing::ScriptedRandom* dice_ = nullptr;
 
-    // The game's form, its enemy walking sideways; the form keeps the dice.
-    Ttela& createForm(hardening::SidewaysRandom*& dice)
+    // The game's form, its enemy walking sideways.
+    Ttela& createForm()
     {
-        auto owned = std::make_unique<hardening::SidewaysRandom>();
-        dice = owned.get();
-        return app_->CreateForm<Ttela>(std::move(owned));
+        auto dice = hardening::sidewaysRandom();
+        dice_ = dice.get();
+        return app_->CreateForm<Ttela>(std::move(dice));
     }
 
 private slots:
@@ -37,16 +38,18 @@ private slots:
         app_ = std::make_unique<ui::TApplication>();
         app_->Initialize();
     }
-    void cleanup() { app_.reset(); }
+    void cleanup()
+    {
+        dice_ = nullptr;
+        app_.reset();
+    }
 
     // The ticks go on through all of it, the board is never laid out again and
     // the direction typed before is kept: showing the window again is not a
     // new start.
     void minimiseRestoreHideAndShowKeepTheGame()
     {
-        hardening::SidewaysRandom* dice = nullptr;
-        Ttela& form = createForm(dice);
-        hardening::SidewaysRandom& random = *dice;
+        Ttela& form = createForm();
         QVERIFY(hardening::showActive(form));
         press(form, Qt::Key_D, Qt::NoModifier, "d");
         // The player walks right from column 10 until the wall at 15.
@@ -68,10 +71,10 @@ private slots:
         };
         for (const Step& step : steps) {
             step.act();
-            const int ticks = random.reseeds;
+            const int ticks = dice_->reseeds;
             // Wait for two ticks after the step, so one ran wholly after it.
-            QTRY_VERIFY2_WITH_TIMEOUT(random.reseeds >= ticks + 2, step.what, 3000);
-            QCOMPARE(form.log.Lines().Count(), 1 + random.reseeds);
+            QTRY_VERIFY2_WITH_TIMEOUT(dice_->reseeds >= ticks + 2, step.what, 3000);
+            QCOMPARE(form.log.Lines().Count(), 1 + dice_->reseeds);
             QCOMPARE(form.game().state.direction, 'r');
             QVERIFY2(form.Kronos.Enabled(), step.what);
             QVERIFY2(!ui::Application().Terminated(), step.what);
@@ -89,7 +92,7 @@ private slots:
     // with the form still there until then.
     void closeWhileTheGameOverBoxIsOpenWaitsForTheBox()
     {
-        Ttela& form = app_->CreateForm<Ttela>(std::make_unique<hardening::SidewaysRandom>());
+        Ttela& form = createForm();
         QVERIFY(hardening::showActive(form));
         // The enemy is gone from the board: the next tick ends the game.
         form.mat.setCells(17, 7, "");

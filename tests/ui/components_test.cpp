@@ -21,6 +21,7 @@
 #include <csignal>
 #include <memory>
 
+using support::BoxAnswerer;
 using test::GridPicture;
 using test::SampleForm;
 using test::widget;
@@ -32,24 +33,6 @@ namespace {
 QColor systemColor(ui::TColor color)
 {
     return ui::qt::toQColor(color, QApplication::palette());
-}
-
-// Arms a check of the modal box that the code about to run opens; it then
-// dismisses the box with its OK button, so a test never waits on one.
-template <class Check> void whenBoxOpens(Check check)
-{
-    QTimer::singleShot(10, [check] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            whenBoxOpens(check);
-            return;
-        }
-        check(*box);
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-            ok->click();
-        else
-            box->reject();
-    });
 }
 
 // Ends a test's message loop that did not end by itself.
@@ -696,7 +679,7 @@ private slots:
             other.Show();
             widget(other).close();
             otherHidden = !other.Visible() && !app_->Terminated();
-            whenBoxOpens([&](QMessageBox&) {
+            const BoxAnswerer answerer([&](QMessageBox&) {
                 widget(form()).close();
                 closedDuringBox = app_->Terminated();
             });
@@ -785,7 +768,7 @@ private slots:
     {
         QVERIFY(test::showActive(form()));
         bool checked = false;
-        whenBoxOpens([&](QMessageBox& box) {
+        const BoxAnswerer answerer([&](QMessageBox& box) {
             checked = true;
             QCOMPARE(box.icon(), QMessageBox::NoIcon);
             QCOMPARE(box.buttons().size(), 1);

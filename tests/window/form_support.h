@@ -3,29 +3,23 @@
 // program's message loop with a time limit.
 #pragma once
 
-#include "ui/qt/qt_native.h"
+#include "tests/support/fake_random.h"
+#include "tests/support/qt_support.h"
 #include "window/Unit1.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace formtest {
 
-inline QWidget& widget(const ui::TControl& control)
-{
-    QWidget* w = ui::qt::widgetOf(control);
-    Q_ASSERT(w);
-    return *w;
-}
+using support::BoxAnswerer;
+using support::widget;
 
 // One character a cell, "." for a cleared one.
 inline std::vector<std::string> board(const Ttela& form)
@@ -69,36 +63,5 @@ inline std::vector<std::string> board(const Ttela& form)
     ui::Application().Run();
     return !timedOut;
 }
-
-// While it lives, answers each modal message box that opens: runs `check` on
-// it, then presses its OK button. It counts the boxes it answered, so a test
-// can also tell that none opened. Scoped to the test, it never outlives it.
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(std::function<void(QMessageBox&)> check = {})
-        : check_(std::move(check))
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            ++answered_;
-            if (check_)
-                check_(*box);
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-                ok->click();
-            else
-                box->reject();
-        });
-        timer_.start(10);
-    }
-
-    int answered() const { return answered_; }
-
-private:
-    std::function<void(QMessageBox&)> check_;
-    QTimer timer_;
-    int answered_ = 0;
-};
 
 } // namespace formtest

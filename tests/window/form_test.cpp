@@ -25,23 +25,6 @@ using formtest::widget;
 
 namespace {
 
-// Dice that always roll the same offsets, so the enemy's path is known.
-class FixedRandom final : public tela::Random {
-public:
-    FixedRandom(int dx, int dy)
-        : rolls_ {rollFor(dx), rollFor(dy)}
-    {
-    }
-    void reseed() override { ++reseeds; }
-    double draw() override { return rolls_[next_++ % 2]; }
-    int reseeds = 0;
-
-private:
-    static double rollFor(int offset) { return offset < 0 ? 0.2 : offset == 0 ? 0.5 : 0.8; }
-    double rolls_[2];
-    unsigned next_ = 0;
-};
-
 // The grid's cells start inside its 2-pixel sunken edge, 18 pixels and a line each.
 QRect cellPixels(int col, int row)
 {
@@ -60,12 +43,12 @@ class FormTest : public QObject {
 
 private:
     std::unique_ptr<ui::TApplication> app_;
-    FixedRandom* dice_ = nullptr;
+    tela::testing::ScriptedRandom* dice_ = nullptr;
 
     // The game's form, its enemy rolling these offsets at every step.
     Ttela& createForm(int dx = 0, int dy = 0)
     {
-        auto dice = std::make_unique<FixedRandom>(dx, dy);
+        auto dice = tela::testing::ScriptedRandom::repeating({{dx, dy}});
         dice_ = dice.get();
         return app_->CreateForm<Ttela>(std::move(dice));
     }
