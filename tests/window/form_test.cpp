@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -103,9 +105,21 @@ private slots:
         QVERIFY(!form.Kronos.Enabled());
         form.Show();
         QVERIFY(form.Kronos.Enabled());
-        // Nothing scrolls: the cells fit the grid's client area.
-        QVERIFY(cellPixels(19, 17).right() < widget(form.mat).width() - 2);
-        QVERIFY(cellPixels(19, 17).bottom() < widget(form.mat).height() - 2);
+        // Nothing scrolls: the grid's client area holds the last cell whole,
+        // and the grid has no scroll bar.
+        const QWidget& grid = widget(form.mat);
+        const ui::TRect last = form.mat.CellRect(19, 17);
+        const QRect lastCell(grid.contentsRect().topLeft() + QPoint(last.Left, last.Top),
+            QSize(last.Right - last.Left, last.Bottom - last.Top));
+        QVERIFY2(grid.contentsRect().contains(lastCell),
+            qPrintable(QString("last cell %1,%2 %3x%4 in a client area of %5x%6")
+                           .arg(lastCell.x())
+                           .arg(lastCell.y())
+                           .arg(lastCell.width())
+                           .arg(lastCell.height())
+                           .arg(grid.contentsRect().width())
+                           .arg(grid.contentsRect().height())));
+        QVERIFY(grid.findChildren<QScrollBar*>().isEmpty());
     }
 
     void typedKeySteersAtTheNextTick()
@@ -232,8 +246,10 @@ private slots:
 
     void enemyShowsAsASquare()
     {
-        Ttela& form = createForm();
+        Ttela& form = createForm(+1, 0);
         QVERIFY(showActive(form));
+        // No tick but the one this test runs.
+        form.Kronos.setEnabled(false);
         const QColor enemy(75, 10, 148);
         const QRect cell = cellPixels(17, 7);
 
@@ -252,6 +268,30 @@ private slots:
             framePixels += image.pixelColor(x, cell.top()) != enemy;
         QVERIFY(framePixels >= 6);
         QCOMPARE(image.pixelColor(cell.center()), enemy);
+
+        // The cell it has just left shows its trail as plain text on the
+        // screen: ink, none of it in the square's colour.
+        form.mat.setCol(0);
+        form.mat.setRow(0);
+        form.KronosTimer(form);
+        QCOMPARE(form.mat.Cells(17, 7), std::string_view("~"));
+        QTest::qWait(30);
+        const QWidget& grid = widget(form.mat);
+        const QImage shown = grid.screen()
+                                 ->grabWindow(grid.window()->winId())
+                                 .toImage()
+                                 .copy(QRect(grid.mapTo(grid.window(), QPoint(0, 0)), grid.size()));
+        const QColor background = ui::qt::toQColor(ui::clWindow, QApplication::palette());
+        int ink = 0;
+        int square = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                ink += shown.pixelColor(x, y) != background;
+                square += shown.pixelColor(x, y) == enemy;
+            }
+        QVERIFY(ink > 0);
+        QCOMPARE(square, 0);
+        QCOMPARE(shown.pixelColor(cellPixels(18, 7).center()), enemy);
     }
 
     void hidingAndShowingKeepsTheGame()
