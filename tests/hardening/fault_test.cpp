@@ -6,8 +6,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -101,32 +99,21 @@ private slots:
         bool boxStillOpen = false;
         bool programStillRunning = false;
         bool formStillShown = false;
-        QMessageBox* seenBox = nullptr;
-        std::function<void()> closeThenAnswer = [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) {
-                QTimer::singleShot(20, closeThenAnswer);
-                return;
-            }
-            seenBox = box;
-            if (closeRequests < 3) {
-                // As the window manager asks when the title bar's close button
-                // is clicked; asked three times, each a little later.
-                ++closeRequests;
+        const hardening::BoxAnswerer answerer([&](QMessageBox& box) {
+            // As the window manager asks when the title bar's close button is
+            // clicked; asked three times, each a little later.
+            for (; closeRequests < 3; ++closeRequests) {
                 widget(form).windowHandle()->close();
-                QTimer::singleShot(50, closeThenAnswer);
-                return;
+                QTest::qWait(50);
             }
-            boxStillOpen = QApplication::activeModalWidget() == box && box->isVisible();
+            boxStillOpen = QApplication::activeModalWidget() == &box && box.isVisible();
             programStillRunning = !ui::Application().Terminated();
             formStillShown = widget(form).isVisible();
-            box->button(QMessageBox::Ok)->click();
-        };
-        QTimer::singleShot(20, closeThenAnswer);
+        });
 
         const bool ended = runsToTermination([] {}, 10000);
         QVERIFY(ended);
-        QVERIFY(seenBox);
+        QCOMPARE(answerer.answered(), 1);
         QCOMPARE(closeRequests, 3);
         QVERIFY(boxStillOpen);
         QVERIFY(programStillRunning);

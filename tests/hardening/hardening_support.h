@@ -23,6 +23,7 @@ inline std::unique_ptr<tela::testing::ScriptedRandom> sidewaysRandom()
 }
 
 using formtest::board;
+using formtest::BoxAnswerer;
 using formtest::runsToTermination;
 using formtest::showActive;
 using formtest::widget;

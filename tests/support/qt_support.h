@@ -1,5 +1,6 @@
-// What the tests over the Qt back end share: the widget behind a control, and
-// an answerer for the modal message boxes the code under test opens.
+// What the tests over the Qt back end share: the widget behind a control, an
+// answerer for the modal message boxes the code under test opens, and a guard
+// on a message loop that might not end.
 #pragma once
 
 #include "ui/controls.h"
@@ -35,11 +36,14 @@ public:
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
+            // A check may wait, running the timer again meanwhile.
+            if (!box || !box->isVisible() || checking_)
                 return;
             ++answered_;
+            checking_ = true;
             if (check_)
                 check_(*box);
+            checking_ = false;
             if (QAbstractButton* ok = box->button(QMessageBox::Ok))
                 ok->click();
             else
@@ -54,6 +58,30 @@ private:
     std::function<void(QMessageBox&)> check_;
     QTimer timer_;
     int answered_ = 0;
+    bool checking_ = false;
+};
+
+// Ends the message loop running while it lives, should the loop not have
+// ended by itself within the time given; it says whether it had to.
+class LoopGuard {
+public:
+    explicit LoopGuard(int timeoutMs = 5000)
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            fired_ = true;
+            QCoreApplication::exit(1);
+        });
+        timer_.start(timeoutMs);
+    }
+
+    bool fired() const { return fired_; }
+    // For calls queued to the loop that must go with the guard, unrun.
+    const QObject* scope() const { return &timer_; }
+
+private:
+    QTimer timer_;
+    bool fired_ = false;
 };
 
 } // namespace support

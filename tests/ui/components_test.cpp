@@ -23,6 +23,7 @@
 #include <memory>
 
 using support::BoxAnswerer;
+using support::LoopGuard;
 using test::GridPicture;
 using test::SampleForm;
 using test::widget;
@@ -57,25 +58,6 @@ QPoint inkOrigin(const QString& text, const ui::TFont& font, const QColor& backg
                 ink |= QRect(x, y, 1, 1);
     return ink.topLeft() - origin;
 }
-
-// Ends a test's message loop that did not end by itself.
-class LoopGuard {
-public:
-    LoopGuard()
-    {
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            fired_ = true;
-            QCoreApplication::exit(1);
-        });
-        timer_.start(5000);
-    }
-    bool fired() const { return fired_; }
-
-private:
-    QTimer timer_;
-    bool fired_ = false;
-};
 
 } // namespace
 

@@ -50,18 +50,10 @@ inline std::vector<std::string> board(const Ttela& form)
 // ended from outside, without marking the program terminated.
 [[nodiscard]] inline bool runsToTermination(const std::function<void()>& act, int timeoutMs = 5000)
 {
-    bool timedOut = false;
-    QTimer::singleShot(0, act);
-    // A timer of this frame's own, so nothing of it outlives the call.
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&timedOut] {
-        timedOut = true;
-        QCoreApplication::exit(0);
-    });
-    watchdog.start(timeoutMs);
+    const support::LoopGuard guard(timeoutMs);
+    QTimer::singleShot(0, guard.scope(), act);
     ui::Application().Run();
-    return !timedOut;
+    return !guard.fired();
 }
 
 } // namespace formtest
