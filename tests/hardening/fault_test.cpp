@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using hardening::board;
 using hardening::press;
@@ -19,28 +20,14 @@ class FaultTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ui::TApplication> app_;
-    tela::testing::ScriptedRandom* dice_ = nullptr;
+    std::optional<formtest::Session> session_;
 
     // The game's form, its enemy walking sideways.
-    Ttela& createForm()
-    {
-        auto dice = hardening::sidewaysRandom();
-        dice_ = dice.get();
-        return app_->CreateForm<Ttela>(std::move(dice));
-    }
+    Ttela& createForm() { return session_->createForm(hardening::sidewaysRandom()); }
 
 private slots:
-    void init()
-    {
-        app_ = std::make_unique<ui::TApplication>();
-        app_->Initialize();
-    }
-    void cleanup()
-    {
-        dice_ = nullptr;
-        app_.reset();
-    }
+    void init() { session_.emplace(); }
+    void cleanup() { session_.reset(); }
 
     // The ticks go on through all of it, the board is never laid out again and
     // the direction typed before is kept: showing the window again is not a
@@ -69,10 +56,10 @@ private slots:
         };
         for (const Step& step : steps) {
             step.act();
-            const int ticks = dice_->reseeds;
+            const int ticks = session_->dice().reseeds;
             // Wait for two ticks after the step, so one ran wholly after it.
-            QTRY_VERIFY2_WITH_TIMEOUT(dice_->reseeds >= ticks + 2, step.what, 3000);
-            QCOMPARE(form.log.Lines().Count(), 1 + dice_->reseeds);
+            QTRY_VERIFY2_WITH_TIMEOUT(session_->dice().reseeds >= ticks + 2, step.what, 3000);
+            QCOMPARE(form.log.Lines().Count(), 1 + session_->dice().reseeds);
             QCOMPARE(form.game().state.direction, 'r');
             QVERIFY2(form.Kronos.Enabled(), step.what);
             QVERIFY2(!ui::Application().Terminated(), step.what);

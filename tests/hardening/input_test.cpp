@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 using hardening::board;
 using hardening::press;
@@ -56,7 +57,7 @@ class InputTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ui::TApplication> app_;
+    std::optional<formtest::Session> session_;
     Ttela* form_ = nullptr;
 
     Ttela& form() { return *form_; }
@@ -71,9 +72,8 @@ private:
 private slots:
     void init()
     {
-        app_ = std::make_unique<ui::TApplication>();
-        app_->Initialize();
-        form_ = &app_->CreateForm<Ttela>(hardening::sidewaysRandom());
+        session_.emplace();
+        form_ = &session_->createForm(hardening::sidewaysRandom());
         QVERIFY(hardening::showActive(form()));
         // No tick runs here: what a key does shows in the direction alone.
         form().Kronos.setEnabled(false);
@@ -85,7 +85,7 @@ private slots:
     void cleanup()
     {
         form_ = nullptr;
-        app_.reset();
+        session_.reset();
     }
 
     void everyEightBitCharacterFollowsTheKeyMapping()

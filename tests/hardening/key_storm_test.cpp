@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using hardening::board;
@@ -54,15 +55,11 @@ class KeyStormTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ui::TApplication> app_;
+    std::optional<formtest::Session> session_;
 
 private slots:
-    void init()
-    {
-        app_ = std::make_unique<ui::TApplication>();
-        app_->Initialize();
-    }
-    void cleanup() { app_.reset(); }
+    void init() { session_.emplace(); }
+    void cleanup() { session_.reset(); }
 
     void aThousandKeysASecondWhileTicking()
     {
@@ -70,7 +67,7 @@ private slots:
         constexpr int stormMs = 10'000;
         using Clock = std::chrono::steady_clock;
 
-        Ttela& form = app_->CreateForm<Ttela>(hardening::sidewaysRandom());
+        Ttela& form = session_->createForm(hardening::sidewaysRandom());
         QVERIFY(hardening::showActive(form));
 
         char expected = tela::dir::start;

@@ -1,6 +1,7 @@
-// What the tests of the game's form share: the widgets behind its controls, the
-// board as rows of text, showing the form as the active window, and running the
-// program's message loop with a time limit.
+// What the tests of the game's form share: a fresh application for each case,
+// the widgets behind its controls, the board as rows of text, showing the form
+// as the active window, and running the program's message loop with a time
+// limit.
 #pragma once
 
 #include "tests/support/fake_random.h"
@@ -13,13 +14,33 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace formtest {
 
 using support::BoxAnswerer;
 using support::widget;
+
+// A fresh application for one test case, and the game's form in it. The form
+// keeps its dice; the session points at them, so that the test can watch them.
+class Session {
+public:
+    Session() { application_.Initialize(); }
+
+    Ttela& createForm(std::unique_ptr<tela::testing::ScriptedRandom> dice)
+    {
+        dice_ = dice.get();
+        return application_.CreateForm<Ttela>(std::move(dice));
+    }
+    const tela::testing::ScriptedRandom& dice() const { return *dice_; }
+
+private:
+    ui::TApplication application_;
+    tela::testing::ScriptedRandom* dice_ = nullptr;
+};
 
 // One character a cell, "." for a cleared one.
 inline std::vector<std::string> board(const Ttela& form)

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,28 +45,17 @@ class FormTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ui::TApplication> app_;
-    tela::testing::ScriptedRandom* dice_ = nullptr;
+    std::optional<formtest::Session> session_;
 
     // The game's form, its enemy rolling these offsets at every step.
     Ttela& createForm(int dx = 0, int dy = 0)
     {
-        auto dice = tela::testing::ScriptedRandom::repeating({{dx, dy}});
-        dice_ = dice.get();
-        return app_->CreateForm<Ttela>(std::move(dice));
+        return session_->createForm(tela::testing::ScriptedRandom::repeating({{dx, dy}}));
     }
 
 private slots:
-    void init()
-    {
-        app_ = std::make_unique<ui::TApplication>();
-        app_->Initialize();
-    }
-    void cleanup()
-    {
-        dice_ = nullptr;
-        app_.reset();
-    }
+    void init() { session_.emplace(); }
+    void cleanup() { session_.reset(); }
 
     void layoutAt96Ppi()
     {
@@ -147,7 +137,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form.score.Caption(), std::string("1"), 2000);
         QTRY_COMPARE_WITH_TIMEOUT(form.mat.Cells(8, 0), std::string_view("P"), 2000);
         // One log line for each enemy step so far, after the first line "log".
-        QCOMPARE(form.log.Lines().Count(), 1 + dice_->reseeds);
+        QCOMPARE(form.log.Lines().Count(), 1 + session_->dice().reseeds);
         QCOMPARE(form.log.Lines()[1], std::string("0"));
     }
 
