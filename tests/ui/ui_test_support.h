@@ -2,10 +2,10 @@
 // share: reaching the widgets, reading pixels of a grab, typing into a window.
 #pragma once
 
+#include "tests/support/qt_support.h"
 #include "ui/extctrls.h"
 #include "ui/forms.h"
 #include "ui/grids.h"
-#include "ui/qt/qt_native.h"
 #include "ui/stdctrls.h"
 
 #include <QImage>
@@ -60,12 +60,7 @@ public:
     int clicks = 0;
 };
 
-inline QWidget& widget(const ui::TControl& control)
-{
-    QWidget* w = ui::qt::widgetOf(control);
-    Q_ASSERT(w);
-    return *w;
-}
+using support::widget;
 
 inline QWindow& window(const ui::TForm& form)
 {
