@@ -3,6 +3,7 @@
 // heap allocations of a tick and of its parts, and one full repaint of the grid
 // against a QTableWidget holding the same texts.
 #include "alloc_count.h"
+#include "tests/support/fake_random.h"
 #include "ui/event_scope.h"
 #include "ui/qt/qt_native.h"
 #include "window/Unit1.h"
@@ -29,32 +30,21 @@ using Clock = std::chrono::steady_clock;
 
 // Rolls drawn once from a fixed seed and handed out in a ring, so every run of
 // the benchmark plays the same enemy walk.
-class ScriptedRandom final : public tela::Random {
-public:
-    ScriptedRandom()
-    {
-        std::uint64_t state = 0x5EED'7E1AULL;
-        for (double& roll : rolls_) {
-            state += 0x9E3779B97F4A7C15ULL;
-            std::uint64_t z = state;
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-            roll = static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
-        }
-    }
-    void reseed() override { }
-    double draw() override { return rolls_[next_++ % rolls_.size()]; }
-
-private:
-    std::array<double, 4096> rolls_ {};
-    std::size_t next_ = 0;
-};
+std::unique_ptr<tela::testing::ScriptedRandom> seededRandom()
+{
+    tela::SplitMix64 numbers(0x5EED'7E1AULL);
+    std::vector<double> rolls(4096);
+    for (double& roll : rolls)
+        roll = numbers.nextUnit();
+    return std::make_unique<tela::testing::ScriptedRandom>(
+        std::move(rolls), tela::testing::ScriptedRandom::AtEnd::repeat);
+}
 
 // The form as the game shows it, laid out and ticking, but with its timer left to
 // the benchmark. The player never moves, so the enemy can never leave the board
 // and the game never ends (a game-over box would wait for a click).
 struct LiveForm {
-    Ttela form {std::make_unique<ScriptedRandom>()};
+    Ttela form {seededRandom()};
 
     LiveForm()
     {
@@ -150,8 +140,8 @@ void BM_TickWithoutLogAndCaption(benchmark::State& state)
 {
     LiveForm& live = liveForm();
     CellsOnly window(live.form.mat);
-    ScriptedRandom random;
-    tela::Game rules(window, random);
+    const auto random = seededRandom();
+    tela::Game rules(window, *random);
     rules.state.rowCount = live.form.mat.RowCount();
     rules.state.colCount = live.form.mat.ColCount();
     timeEach(

@@ -69,15 +69,44 @@ public:
     virtual double draw() = 0;
 };
 
+// SplitMix64: cheap to seed, and seeds that differ only in their low bits still
+// give unrelated outputs, which is what a clock seed every tick needs. A fixed
+// seed replays the same numbers, for tests and benchmarks.
+class SplitMix64 {
+public:
+    constexpr SplitMix64() = default;
+    constexpr explicit SplitMix64(std::uint64_t seed)
+        : state_(seed)
+    {
+    }
+
+    constexpr void seed(std::uint64_t seed) { state_ = seed; }
+
+    constexpr std::uint64_t next()
+    {
+        state_ += 0x9E3779B97F4A7C15ULL;
+        std::uint64_t z = state_;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+
+    // The top 53 bits scaled by 2^-53 fill [0, 1) evenly and can never reach 1.
+    constexpr double nextUnit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+
+private:
+    std::uint64_t state_ = 0;
+};
+
 // Re-seeded from a high-resolution clock. Whole seconds would not do: ticks come
 // every 300 ms, so three enemy steps in a row would roll the same dice.
 class ClockRandom final : public Random {
 public:
     void reseed() override;
-    double draw() override;
+    double draw() override { return numbers_.nextUnit(); }
 
 private:
-    std::uint64_t state_ = 0;
+    SplitMix64 numbers_;
 };
 
 // The five variables the rules keep beside the board, with their start values.

@@ -30,20 +30,8 @@ int offsetForRoll(double roll)
 void ClockRandom::reseed()
 {
     const auto now = std::chrono::high_resolution_clock::now().time_since_epoch();
-    state_ = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
-}
-
-// SplitMix64: cheap to seed, and seeds that differ only in their low bits still
-// give unrelated outputs, which is what a clock seed every tick needs.
-double ClockRandom::draw()
-{
-    state_ += 0x9E3779B97F4A7C15ULL;
-    std::uint64_t z = state_;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    z ^= z >> 31;
-    // The top 53 bits scaled by 2^-53 fill [0, 1) evenly and can never reach 1.
-    return static_cast<double>(z >> 11) * 0x1.0p-53;
+    numbers_.seed(
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
 }
 
 // The scan order matters: a step down lands in the row the scan visits next, so a

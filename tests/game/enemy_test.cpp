@@ -60,7 +60,7 @@ TEST_P(EnemyRolls, MoveTheEnemyAndLogDx)
     EXPECT_EQ(cell(9, 8), step.trail == 0 ? "F" : "~");
     EXPECT_EQ(window.log, (std::vector<std::string> {"log", step.logged}));
     EXPECT_EQ(random.reseeds, 1);
-    EXPECT_TRUE(random.rolls.empty());
+    EXPECT_TRUE(random.allDrawn());
     expectGameGoesOn();
 }
 
@@ -290,23 +290,6 @@ TEST_F(RulesTest, EveryEnemyStepLogsOneLine)
     EXPECT_EQ(random.reseeds, 5);
     expectGameGoesOn();
 }
-
-// Records the order of re-seeds and draws.
-class TracingRandom : public ScriptedRandom {
-public:
-    void reseed() override
-    {
-        trace += 'r';
-        ScriptedRandom::reseed();
-    }
-    double draw() override
-    {
-        trace += 'd';
-        return ScriptedRandom::draw();
-    }
-
-    std::string trace;
-};
 
 TEST(EnemyDice, AreReseededOncePerStepBeforeTheDraws)
 {

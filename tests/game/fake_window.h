@@ -3,10 +3,10 @@
 #pragma once
 
 #include "game/board.h"
+#include "tests/support/fake_random.h"
 
 #include <array>
 #include <cstddef>
-#include <deque>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -100,37 +100,6 @@ private:
             throw std::out_of_range("the rules read or wrote outside the board");
         return static_cast<std::size_t>(row * cols + col);
     }
-};
-
-// Hands out the rolls a test scripts, and counts the re-seeds.
-class ScriptedRandom : public Random {
-public:
-    ScriptedRandom() = default;
-    explicit ScriptedRandom(std::initializer_list<double> script)
-        : rolls(script)
-    {
-    }
-
-    void reseed() override { ++reseeds; }
-    double draw() override
-    {
-        if (rolls.empty())
-            throw std::logic_error("the test scripted too few rolls");
-        const double roll = rolls.front();
-        rolls.pop_front();
-        return roll;
-    }
-
-    // A roll that gives each offset: -1, 0 or +1.
-    static double rollFor(int offset) { return offset < 0 ? 0.1 : offset == 0 ? 0.5 : 0.9; }
-    void push(int dx, int dy)
-    {
-        rolls.push_back(rollFor(dx));
-        rolls.push_back(rollFor(dy));
-    }
-
-    std::deque<double> rolls;
-    int reseeds = 0;
 };
 
 } // namespace tela::testing

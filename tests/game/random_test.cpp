@@ -58,5 +58,17 @@ TEST(ClockRandom, ReseedsMicrosecondsApartRollDifferently)
     }
 }
 
+// The first outputs of the published SplitMix64 from seed 0: a constant or a
+// shift off by one changes them all.
+TEST(SplitMix64, GivesThePublishedSequence)
+{
+    SplitMix64 numbers;
+    EXPECT_EQ(numbers.next(), 0xE220A8397B1DCDAFULL);
+    EXPECT_EQ(numbers.next(), 0x6E789E6AA1B965F4ULL);
+    EXPECT_EQ(numbers.next(), 0x06C45D188009454FULL);
+    numbers.seed(0);
+    EXPECT_EQ(numbers.nextUnit(), static_cast<double>(0xE220A8397B1DCDAFULL >> 11) * 0x1.0p-53);
+}
+
 } // namespace
 } // namespace tela

@@ -69,20 +69,45 @@ TEST_F(RulesTest, ScoreShownAfterATickLeavesOutThatTicksEnemyStep)
     EXPECT_EQ(window.score, "-9");
 }
 
-TEST_F(RulesTest, ScoreFollowsThePlayerOverATrail)
+// A piece walks right across one counted cell from the cell before it, the
+// score shown before each step. The player leaves cleared cells, so a trail
+// cell it crosses raises the score by 2; the enemy leaves trail, so an empty
+// cell it crosses lowers the score by 2.
+struct Crossing {
+    const char* name;
+    char piece;
+    char crossed;
+    std::vector<std::string> shown;
+    char left;
+};
+
+class ScoreCrossing : public RulesTestWithParam<Crossing> { };
+
+TEST_P(ScoreCrossing, FollowsThePiece)
 {
-    // The player enters a trail cell and leaves it: one trail cell less, one empty
-    // cell more.
-    lay(openBoard({{3, 3, 'P'}, {4, 3, '~'}}));
+    const Crossing& crossing = GetParam();
+    lay(openBoard({{3, 3, crossing.piece}, {4, 3, crossing.crossed}}));
     game.steer(U'd');
     std::vector<std::string> shown;
     for (int i = 0; i < 3; ++i) {
         game.updateScore();
         shown.push_back(window.score);
-        game.movePlayer();
+        if (crossing.piece == 'P') {
+            game.movePlayer();
+        } else {
+            random.push(+1, 0);
+            game.moveEnemy();
+        }
     }
-    EXPECT_EQ(shown, (std::vector<std::string> {"-1", "1", "2"}));
+    EXPECT_EQ(shown, crossing.shown);
+    const std::string walked {crossing.left, crossing.left, crossing.left, crossing.piece};
+    EXPECT_EQ(window.picture()[3].substr(3, 4), walked);
 }
+
+INSTANTIATE_TEST_SUITE_P(Score, ScoreCrossing,
+    ::testing::Values(Crossing {"PlayerOverATrail", 'P', '~', {"-1", "1", "2"}, '.'},
+        Crossing {"EnemyOverAnEmptyCell", 'F', '.', {"1", "-1", "-2"}, '~'}),
+    CaseName {});
 
 } // namespace
 } // namespace tela::testing

@@ -6,11 +6,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using hardening::board;
 using hardening::press;
@@ -21,32 +20,21 @@ class FaultTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ui::TApplication> app_;
+    std::optional<formtest::Session> session_;
 
-    // The game's form, its enemy walking sideways; the form keeps the dice.
-    Ttela& createForm(hardening::SidewaysRandom*& dice)
-    {
-        auto owned = std::make_unique<hardening::SidewaysRandom>();
-        dice = owned.get();
-        return app_->CreateForm<Ttela>(std::move(owned));
-    }
+    // The game's form, its enemy walking sideways.
+    Ttela& createForm() { return session_->createForm(hardening::sidewaysRandom()); }
 
 private slots:
-    void init()
-    {
-        app_ = std::make_unique<ui::TApplication>();
-        app_->Initialize();
-    }
-    void cleanup() { app_.reset(); }
+    void init() { session_.emplace(); }
+    void cleanup() { session_.reset(); }
 
     // The ticks go on through all of it, the board is never laid out again and
     // the direction typed before is kept: showing the window again is not a
     // new start.
     void minimiseRestoreHideAndShowKeepTheGame()
     {
-        hardening::SidewaysRandom* dice = nullptr;
-        Ttela& form = createForm(dice);
-        hardening::SidewaysRandom& random = *dice;
+        Ttela& form = createForm();
         QVERIFY(hardening::showActive(form));
         press(form, Qt::Key_D, Qt::NoModifier, "d");
         // The player walks right from column 10 until the wall at 15.
@@ -68,10 +56,10 @@ private slots:
         };
         for (const Step& step : steps) {
             step.act();
-            const int ticks = random.reseeds;
+            const int ticks = session_->dice().reseeds;
             // Wait for two ticks after the step, so one ran wholly after it.
-            QTRY_VERIFY2_WITH_TIMEOUT(random.reseeds >= ticks + 2, step.what, 3000);
-            QCOMPARE(form.log.Lines().Count(), 1 + random.reseeds);
+            QTRY_VERIFY2_WITH_TIMEOUT(session_->dice().reseeds >= ticks + 2, step.what, 3000);
+            QCOMPARE(form.log.Lines().Count(), 1 + session_->dice().reseeds);
             QCOMPARE(form.game().state.direction, 'r');
             QVERIFY2(form.Kronos.Enabled(), step.what);
             QVERIFY2(!ui::Application().Terminated(), step.what);
@@ -89,7 +77,7 @@ private slots:
     // with the form still there until then.
     void closeWhileTheGameOverBoxIsOpenWaitsForTheBox()
     {
-        Ttela& form = app_->CreateForm<Ttela>(std::make_unique<hardening::SidewaysRandom>());
+        Ttela& form = createForm();
         QVERIFY(hardening::showActive(form));
         // The enemy is gone from the board: the next tick ends the game.
         form.mat.setCells(17, 7, "");
@@ -98,32 +86,21 @@ private slots:
         bool boxStillOpen = false;
         bool programStillRunning = false;
         bool formStillShown = false;
-        QMessageBox* seenBox = nullptr;
-        std::function<void()> closeThenAnswer = [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) {
-                QTimer::singleShot(20, closeThenAnswer);
-                return;
-            }
-            seenBox = box;
-            if (closeRequests < 3) {
-                // As the window manager asks when the title bar's close button
-                // is clicked; asked three times, each a little later.
-                ++closeRequests;
+        const hardening::BoxAnswerer answerer([&](QMessageBox& box) {
+            // As the window manager asks when the title bar's close button is
+            // clicked; asked three times, each a little later.
+            for (; closeRequests < 3; ++closeRequests) {
                 widget(form).windowHandle()->close();
-                QTimer::singleShot(50, closeThenAnswer);
-                return;
+                QTest::qWait(50);
             }
-            boxStillOpen = QApplication::activeModalWidget() == box && box->isVisible();
+            boxStillOpen = QApplication::activeModalWidget() == &box && box.isVisible();
             programStillRunning = !ui::Application().Terminated();
             formStillShown = widget(form).isVisible();
-            box->button(QMessageBox::Ok)->click();
-        };
-        QTimer::singleShot(20, closeThenAnswer);
+        });
 
         const bool ended = runsToTermination([] {}, 10000);
         QVERIFY(ended);
-        QVERIFY(seenBox);
+        QCOMPARE(answerer.answered(), 1);
         QCOMPARE(closeRequests, 3);
         QVERIFY(boxStillOpen);
         QVERIFY(programStillRunning);

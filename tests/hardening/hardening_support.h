@@ -1,6 +1,7 @@
 // What the hardening tests share besides the form tests' helpers: dice that
-// keep the game going, and keys sent the way the window system sends them, to
-// the window, which routes them to the control with the focus.
+// keep the game going, keys sent the way the window system sends them, to the
+// window, which routes them to the control with the focus, and the directions
+// typed characters set.
 #pragma once
 
 #include "tests/window/form_support.h"
@@ -9,26 +10,20 @@
 #include <QKeyEvent>
 #include <QWindow>
 
+#include <memory>
+
 namespace hardening {
 
 // The enemy steps left and right along its row and never up or down. With the
 // player kept to the top row, the two never meet, so no game-over box can
 // open in a test that does not want one.
-class SidewaysRandom final : public tela::Random {
-public:
-    void reseed() override { ++reseeds; }
-    double draw() override
-    {
-        static constexpr double rolls[] = {0.1, 0.5, 0.9, 0.5, 0.5, 0.5, 0.9, 0.5};
-        return rolls[next_++ % 8];
-    }
-    int reseeds = 0;
-
-private:
-    unsigned next_ = 0;
-};
+inline std::unique_ptr<tela::testing::ScriptedRandom> sidewaysRandom()
+{
+    return tela::testing::ScriptedRandom::repeating({{-1, 0}, {+1, 0}, {0, 0}, {+1, 0}});
+}
 
 using formtest::board;
+using formtest::BoxAnswerer;
 using formtest::runsToTermination;
 using formtest::showActive;
 using formtest::widget;
@@ -44,17 +39,13 @@ inline void press(Ttela& form, int key, Qt::KeyboardModifiers modifiers, const Q
     QCoreApplication::sendEvent(window, &up);
 }
 
-// The direction a typed character must set: the four steering letters, in
-// lower case only, and anything else stops the player.
-inline char expectedDirection(char32_t typed)
-{
-    switch (typed) {
-    case U'a': return 'l';
-    case U'd': return 'r';
-    case U's': return 'd';
-    case U'w': return 'u';
-    default: return 'n';
-    }
-}
+// The directions typed characters must set: the four steering letters, in
+// lower case only. Any other character typed stops the player.
+struct Steering {
+    char32_t typed;
+    char direction;
+};
+inline constexpr Steering steering[] = {{U'a', 'l'}, {U'd', 'r'}, {U's', 'd'}, {U'w', 'u'}};
+inline constexpr char stopped = 'n';
 
 } // namespace hardening

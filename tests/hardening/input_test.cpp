@@ -8,10 +8,11 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 using hardening::board;
-using hardening::expectedDirection;
 using hardening::press;
 using hardening::widget;
 
@@ -33,11 +34,21 @@ int keyFor(char32_t ch)
     }
 }
 
-// A steering key whose direction differs from what `ch` must give, so that a
-// key that changed nothing is told apart from one that set the same code.
-QString primerFor(char32_t ch)
+// What each 8-bit character must set.
+std::array<char, 0x100> eightBitDirections()
 {
-    return expectedDirection(ch) == 'l' ? QString("d") : QString("a");
+    std::array<char, 0x100> directions {};
+    directions.fill(hardening::stopped);
+    for (const hardening::Steering& s : hardening::steering)
+        directions[s.typed] = s.direction;
+    return directions;
+}
+
+// A steering key whose direction differs from `expected`, so that a key that
+// changed nothing is told apart from one that set the same code.
+QString primerFor(char expected)
+{
+    return expected == 'l' ? QString("d") : QString("a");
 }
 
 } // namespace
@@ -46,23 +57,23 @@ class InputTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ui::TApplication> app_;
+    std::optional<formtest::Session> session_;
     Ttela* form_ = nullptr;
 
     Ttela& form() { return *form_; }
 
-    void prime(char32_t ch)
+    // Sets a direction other than `expected`.
+    void prime(char expected)
     {
-        const QString primer = primerFor(ch);
+        const QString primer = primerFor(expected);
         press(form(), keyFor(primer[0].unicode()), Qt::NoModifier, primer);
     }
 
 private slots:
     void init()
     {
-        app_ = std::make_unique<ui::TApplication>();
-        app_->Initialize();
-        form_ = &app_->CreateForm<Ttela>(std::make_unique<hardening::SidewaysRandom>());
+        session_.emplace();
+        form_ = &session_->createForm(hardening::sidewaysRandom());
         QVERIFY(hardening::showActive(form()));
         // No tick runs here: what a key does shows in the direction alone.
         form().Kronos.setEnabled(false);
@@ -74,21 +85,22 @@ private slots:
     void cleanup()
     {
         form_ = nullptr;
-        app_.reset();
+        session_.reset();
     }
 
     void everyEightBitCharacterFollowsTheKeyMapping()
     {
         const auto before = board(form());
+        const std::array<char, 0x100> expected = eightBitDirections();
         for (char32_t ch = 0; ch < 0x100; ++ch) {
             // Tab is not typed into the grid: it moves the focus on.
             if (ch == U'\t')
                 continue;
-            prime(ch);
+            prime(expected[ch]);
             const char primed = form().game().state.direction;
             press(form(), keyFor(ch), Qt::NoModifier, QString(QChar(char16_t(ch))));
             const char got = form().game().state.direction;
-            if (got != expectedDirection(ch) || primed == got)
+            if (got != expected[ch] || primed == got)
                 QFAIL(qPrintable(QString("character %1 set direction '%2' after '%3'")
                                      .arg(uint(ch))
                                      .arg(QChar(got))
@@ -128,11 +140,11 @@ private slots:
         QFETCH(char, direction);
         const auto before = board(form());
 
-        prime(U'x');
+        prime(hardening::stopped);
         press(form(), Qt::Key_unknown, Qt::NoModifier, text);
         QCOMPARE(form().game().state.direction, direction);
 
-        prime(U'x');
+        prime(hardening::stopped);
         QInputMethodEvent commit;
         commit.setCommitString(text);
         QCoreApplication::sendEvent(&widget(form().mat), &commit);
@@ -145,7 +157,7 @@ private slots:
     // Text still being composed is not typed yet; only the commit counts.
     void inputMethodPreeditDoesNotSteer()
     {
-        prime(U'x');
+        prime(hardening::stopped);
         QInputMethodEvent preedit(QString("d"), {});
         QCoreApplication::sendEvent(&widget(form().mat), &preedit);
         QCOMPARE(form().game().state.direction, 'l');
@@ -187,7 +199,7 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(QString, text);
         const auto before = board(form());
-        prime(U'x');
+        prime(hardening::stopped);
         press(form(), key, Qt::KeyboardModifiers(modifiers), text);
         QCOMPARE(form().game().state.direction, 'n');
         QCOMPARE(board(form()), before);
@@ -242,12 +254,12 @@ private slots:
         QFETCH(QPoint, cell);
         QFETCH(QRect, selection);
         const auto before = board(form());
-        for (const char steering : {'a', 'd', 's', 'w'}) {
+        for (const hardening::Steering& steering : hardening::steering) {
             form().mat.setCol(5);
             form().mat.setRow(5);
-            press(form(), keyFor(char32_t(steering)), Qt::NoModifier, QString(QChar(steering)));
+            press(form(), keyFor(steering.typed), Qt::NoModifier, QString(QChar(char16_t(steering.typed))));
             press(form(), key, Qt::KeyboardModifiers(modifiers), QString());
-            QCOMPARE(form().game().state.direction, expectedDirection(char32_t(steering)));
+            QCOMPARE(form().game().state.direction, steering.direction);
         }
         if (checkCell) {
             QCOMPARE(QPoint(form().mat.Col(), form().mat.Row()), cell);

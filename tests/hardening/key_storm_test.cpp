@@ -14,10 +14,10 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using hardening::board;
-using hardening::expectedDirection;
 using hardening::press;
 
 namespace {
@@ -26,26 +26,27 @@ struct Key {
     int key;
     Qt::KeyboardModifiers modifiers;
     const char* text;
-    // The character it types, or none for a key that types nothing.
-    char32_t typed;
+    // The direction the character it types sets, or 0 for a key that types
+    // nothing and so leaves the direction as it was.
+    char direction;
 };
 
 // Never "s": stepping down could take the player to the enemy's row and end
 // the game, which is not what this test is about.
 const Key storm[] = {
-    {Qt::Key_A, Qt::NoModifier, "a", U'a'},
-    {Qt::Key_D, Qt::NoModifier, "d", U'd'},
+    {Qt::Key_A, Qt::NoModifier, "a", 'l'},
+    {Qt::Key_D, Qt::NoModifier, "d", 'r'},
     {Qt::Key_Left, Qt::NoModifier, "", 0},
-    {Qt::Key_W, Qt::NoModifier, "w", U'w'},
-    {Qt::Key_X, Qt::NoModifier, "x", U'x'},
+    {Qt::Key_W, Qt::NoModifier, "w", 'u'},
+    {Qt::Key_X, Qt::NoModifier, "x", 'n'},
     {Qt::Key_Right, Qt::ShiftModifier, "", 0},
-    {Qt::Key_D, Qt::NoModifier, "d", U'd'},
-    {Qt::Key_S, Qt::ControlModifier, "\x13", U'\x13'},
+    {Qt::Key_D, Qt::NoModifier, "d", 'r'},
+    {Qt::Key_S, Qt::ControlModifier, "\x13", 'n'},
     {Qt::Key_F5, Qt::NoModifier, "", 0},
-    {Qt::Key_A, Qt::NoModifier, "a", U'a'},
-    {Qt::Key_Eacute, Qt::NoModifier, "é", U'é'},
-    {Qt::Key_Return, Qt::NoModifier, "\r", U'\r'},
-    {Qt::Key_D, Qt::NoModifier, "d", U'd'},
+    {Qt::Key_A, Qt::NoModifier, "a", 'l'},
+    {Qt::Key_Eacute, Qt::NoModifier, "é", 'n'},
+    {Qt::Key_Return, Qt::NoModifier, "\r", 'n'},
+    {Qt::Key_D, Qt::NoModifier, "d", 'r'},
 };
 
 } // namespace
@@ -54,15 +55,11 @@ class KeyStormTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ui::TApplication> app_;
+    std::optional<formtest::Session> session_;
 
 private slots:
-    void init()
-    {
-        app_ = std::make_unique<ui::TApplication>();
-        app_->Initialize();
-    }
-    void cleanup() { app_.reset(); }
+    void init() { session_.emplace(); }
+    void cleanup() { session_.reset(); }
 
     void aThousandKeysASecondWhileTicking()
     {
@@ -70,7 +67,7 @@ private slots:
         constexpr int stormMs = 10'000;
         using Clock = std::chrono::steady_clock;
 
-        Ttela& form = app_->CreateForm<Ttela>(std::make_unique<hardening::SidewaysRandom>());
+        Ttela& form = session_->createForm(hardening::sidewaysRandom());
         QVERIFY(hardening::showActive(form));
 
         char expected = tela::dir::start;
@@ -105,8 +102,8 @@ private slots:
             for (; sent < due; ++sent) {
                 const Key& k = storm[std::size_t(sent) % std::size(storm)];
                 press(form, k.key, k.modifiers, QString::fromUtf8(k.text));
-                if (k.typed)
-                    expected = expectedDirection(k.typed);
+                if (k.direction)
+                    expected = k.direction;
             }
             if (now >= stormMs)
                 driver.stop();

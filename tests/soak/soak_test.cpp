@@ -35,11 +35,11 @@ constexpr long soakTicks = 1'000'000;
 // many ticks it is abandoned and a new one begins, so the soak covers many games.
 constexpr long maxTicksPerGame = 20'000;
 
-// SplitMix64 with a fixed seed, so a failure replays exactly.
+// Numbers from a fixed seed, so a failure replays exactly.
 class SeededRandom final : public Random {
 public:
     explicit SeededRandom(std::uint64_t seed)
-        : state_(seed)
+        : numbers_(seed)
     {
     }
 
@@ -48,25 +48,18 @@ public:
     void reseed() override { ++reseeds; }
     double draw() override
     {
-        const double roll = static_cast<double>(next() >> 11) * 0x1.0p-53;
+        const double roll = numbers_.nextUnit();
         rolls.push_back(roll);
         return roll;
     }
 
-    std::uint64_t next()
-    {
-        state_ += 0x9E3779B97F4A7C15ULL;
-        std::uint64_t z = state_;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
+    std::uint64_t next() { return numbers_.next(); }
 
     long reseeds = 0;
     std::vector<double> rolls;
 
 private:
-    std::uint64_t state_;
+    SplitMix64 numbers_;
 };
 
 // A character as a player, or a cat on the keyboard, might type it: mostly the

@@ -12,6 +12,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -24,6 +25,8 @@
 #include <csignal>
 #include <memory>
 
+using support::BoxAnswerer;
+using support::LoopGuard;
 using test::GridPicture;
 using test::SampleForm;
 using test::widget;
@@ -51,42 +54,27 @@ QColor systemColor(ui::TColor color)
     return ui::qt::toQColor(color, QApplication::palette());
 }
 
-// Arms a check of the modal box that the code about to run opens; it then
-// dismisses the box with its OK button, so a test never waits on one.
-template <class Check> void whenBoxOpens(Check check)
+// Where the ink of a text begins when the text's top left is at (0, 0): the
+// same text drawn by hand, in the same font and colours.
+QPoint inkOrigin(const QString& text, const ui::TFont& font, const QColor& background)
 {
-    QTimer::singleShot(10, [check] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            whenBoxOpens(check);
-            return;
-        }
-        check(*box);
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-            ok->click();
-        else
-            box->reject();
-    });
-}
-
-// Ends a test's message loop that did not end by itself.
-class LoopGuard {
-public:
-    LoopGuard()
+    const QFont qfont = ui::qt::toQFont(font);
+    const QPoint origin(16, 16);
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(background);
     {
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            fired_ = true;
-            QCoreApplication::exit(1);
-        });
-        timer_.start(5000);
+        QPainter painter(&image);
+        painter.setFont(qfont);
+        painter.setPen(systemColor(font.Color));
+        painter.drawText(origin + QPoint(0, QFontMetrics(qfont).ascent()), text);
     }
-    bool fired() const { return fired_; }
-
-private:
-    QTimer timer_;
-    bool fired_ = false;
-};
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != background)
+                ink |= QRect(x, y, 1, 1);
+    return ink.topLeft() - origin;
+}
 
 } // namespace
 
@@ -144,18 +132,33 @@ private slots:
         QCOMPARE(picture.at(10, 5 * 19 + 5), window);
         QCOMPARE(picture.at(396, 364), window);
 
-        // The text starts 2 px in from the cell's left and top edges, in the
-        // window-text colour; an empty cell shows nothing.
+        // The text's top left lies 2 px in from the cell's left and top edges,
+        // to the pixel; it is in the window-text colour; an empty cell shows
+        // nothing.
         const ui::TRect cell = grid.CellRect(1, 1);
         const QRect ink = picture.ink(cell, window);
-        const QFontMetrics metrics(ui::qt::toQFont(grid.Font()));
-        const QRect glyph = metrics.tightBoundingRect("X");
-        QVERIFY2(
-            qAbs(ink.left() - (cell.Left + 2 + glyph.left())) <= 1, qPrintable(QString::number(ink.left())));
-        QVERIFY2(qAbs(ink.top() - (cell.Top + 2 + metrics.ascent() + glyph.top())) <= 1,
-            qPrintable(QString::number(ink.top())));
+        QCOMPARE(ink.topLeft(), QPoint(cell.Left + 2, cell.Top + 2) + inkOrigin("X", grid.Font(), window));
         QVERIFY(test::near(picture.strongest(cell, window), systemColor(ui::clWindowText)));
         QVERIFY(picture.ink(grid.CellRect(2, 1), window).isEmpty());
+    }
+
+    // A cell never written reads the empty text, also one that a resize
+    // added or cut off and brought back; the others keep their texts.
+    void cellsNeverWrittenReadEmpty()
+    {
+        ui::TStringGrid& grid = form().grid;
+        for (int r = 0; r < grid.RowCount(); ++r)
+            for (int c = 0; c < grid.ColCount(); ++c)
+                QCOMPARE(grid.Cells(c, r), std::string_view(""));
+        grid.setCells(1, 1, "*");
+        grid.setCells(5, 4, "X");
+        grid.setColCount(5);
+        grid.setColCount(8);
+        grid.setRowCount(7);
+        QCOMPARE(grid.Cells(1, 1), std::string_view("*"));
+        QCOMPARE(grid.Cells(5, 4), std::string_view(""));
+        QCOMPARE(grid.Cells(4, 4), std::string_view(""));
+        QCOMPARE(grid.Cells(7, 6), std::string_view(""));
     }
 
     // Every text the game shows, and the widest and deepest letters, stay
@@ -333,7 +336,8 @@ private slots:
     // Each row is a script of mouse and key actions on the grid, in cells:
     // "click c r", "shift-click c r", "right-click c r", "drag c r c r",
     // "click-line" (between two cells), "click-past" (beyond the last
-    // column), and arrow keys, with "shift+" for extending.
+    // column), "tab" (the focus moves on to the memo), and arrow keys, with
+    // "shift+" for extending.
     void selectionFollowsMouseAndArrows_data()
     {
         QTest::addColumn<QStringList>("actions");
@@ -366,6 +370,10 @@ private slots:
             << QStringList {"click 2 2", "right-click 4 4"} << QPoint(2, 2) << QRect(2, 2, 1, 1);
         QTest::newRow("arrows go on from a click")
             << QStringList {"click 4 1", "shift+down"} << QPoint(4, 2) << QRect(4, 1, 1, 2);
+        QTest::newRow("after tab the arrows are not the grid's")
+            << QStringList {"tab", "right"} << QPoint(0, 0) << QRect(0, 0, 1, 1);
+        QTest::newRow("after tab a click gives the grid the keys back")
+            << QStringList {"tab", "click 1 1", "right"} << QPoint(2, 1) << QRect(2, 1, 1, 1);
     }
     void selectionFollowsMouseAndArrows()
     {
@@ -400,6 +408,8 @@ private slots:
                 QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, QPoint(2 * 19 + 18 + 2, 30));
             } else if (word[0] == "click-past") {
                 QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, QPoint(6 * 19 + 5, 30));
+            } else if (word[0] == "tab") {
+                test::typeKey(form(), Qt::Key_Tab);
             } else if (word[0].startsWith("shift+")) {
                 test::typeKey(form(), arrows.at(word[0].mid(6)), Qt::ShiftModifier);
             } else {
@@ -706,7 +716,7 @@ private slots:
             other.Show();
             widget(other).close();
             otherHidden = !other.Visible() && !app_->Terminated();
-            whenBoxOpens([&](QMessageBox&) {
+            const BoxAnswerer answerer([&](QMessageBox&) {
                 widget(form()).close();
                 closedDuringBox = app_->Terminated();
             });
@@ -795,7 +805,7 @@ private slots:
     {
         QVERIFY(test::showActive(form()));
         bool checked = false;
-        whenBoxOpens([&](QMessageBox& box) {
+        const BoxAnswerer answerer([&](QMessageBox& box) {
             checked = true;
             QCOMPARE(box.icon(), QMessageBox::NoIcon);
             QCOMPARE(box.buttons().size(), 1);

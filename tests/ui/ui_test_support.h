@@ -1,11 +1,12 @@
-// A small form of every kind of control, and the helpers the component tests
-// share: reaching the widgets, reading pixels of a grab, typing into a window.
+// What the component tests share: the small form of every kind of control,
+// reaching the widgets, reading pixels of a grab, typing into a window.
 #pragma once
 
+#include "tests/support/qt_support.h"
+#include "tests/support/sample_form.h"
 #include "ui/extctrls.h"
 #include "ui/forms.h"
 #include "ui/grids.h"
-#include "ui/qt/qt_native.h"
 #include "ui/stdctrls.h"
 
 #include <QImage>
@@ -19,53 +20,9 @@
 
 namespace test {
 
-// Made in a different order from its tab order, so that the tab order shows
-// it is the one followed.
-class SampleForm : public ui::TForm {
-public:
-    SampleForm()
-    {
-        SetBounds(100, 80, 300, 200);
-        setCaption("sample");
+using testforms::SampleForm;
 
-        button.SetBounds(150, 130, 65, 25);
-        button.setCaption("press");
-        button.setTabOrder(2);
-        button.OnClick = [this](ui::TObject&) { ++clicks; };
-
-        grid.SetBounds(8, 8, 130, 110);
-        grid.setFont(Font());
-        grid.setColCount(6);
-        grid.setRowCount(5);
-        grid.setFixedCols(0);
-        grid.setFixedRows(0);
-        grid.setDefaultColWidth(18);
-        grid.setDefaultRowHeight(18);
-        grid.setTabOrder(0);
-        grid.OnKeyPress = [this](ui::TObject&, char32_t& key) { typed.push_back(key); };
-
-        memo.SetBounds(150, 8, 100, 100);
-        memo.setTabOrder(1);
-
-        label.SetBounds(8, 130, 48, 25);
-        label.setCaption("label");
-    }
-
-    ui::TButton button {*this};
-    ui::TStringGrid grid {*this};
-    ui::TMemo memo {*this};
-    ui::TLabel label {*this};
-
-    std::vector<char32_t> typed;
-    int clicks = 0;
-};
-
-inline QWidget& widget(const ui::TControl& control)
-{
-    QWidget* w = ui::qt::widgetOf(control);
-    Q_ASSERT(w);
-    return *w;
-}
+using support::widget;
 
 inline QWindow& window(const ui::TForm& form)
 {

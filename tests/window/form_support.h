@@ -1,31 +1,46 @@
-// What the tests of the game's form share: the widgets behind its controls, the
-// board as rows of text, showing the form as the active window, and running the
-// program's message loop with a time limit.
+// What the tests of the game's form share: a fresh application for each case,
+// the widgets behind its controls, the board as rows of text, showing the form
+// as the active window, and running the program's message loop with a time
+// limit.
 #pragma once
 
-#include "ui/qt/qt_native.h"
+#include "tests/support/fake_random.h"
+#include "tests/support/qt_support.h"
 #include "window/Unit1.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace formtest {
 
-inline QWidget& widget(const ui::TControl& control)
-{
-    QWidget* w = ui::qt::widgetOf(control);
-    Q_ASSERT(w);
-    return *w;
-}
+using support::BoxAnswerer;
+using support::widget;
+
+// A fresh application for one test case, and the game's form in it. The form
+// keeps its dice; the session points at them, so that the test can watch them.
+class Session {
+public:
+    Session() { application_.Initialize(); }
+
+    Ttela& createForm(std::unique_ptr<tela::testing::ScriptedRandom> dice)
+    {
+        dice_ = dice.get();
+        return application_.CreateForm<Ttela>(std::move(dice));
+    }
+    const tela::testing::ScriptedRandom& dice() const { return *dice_; }
+
+private:
+    ui::TApplication application_;
+    tela::testing::ScriptedRandom* dice_ = nullptr;
+};
 
 // One character a cell, "." for a cleared one.
 inline std::vector<std::string> board(const Ttela& form)
@@ -56,49 +71,10 @@ inline std::vector<std::string> board(const Ttela& form)
 // ended from outside, without marking the program terminated.
 [[nodiscard]] inline bool runsToTermination(const std::function<void()>& act, int timeoutMs = 5000)
 {
-    bool timedOut = false;
-    QTimer::singleShot(0, act);
-    // A timer of this frame's own, so nothing of it outlives the call.
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&timedOut] {
-        timedOut = true;
-        QCoreApplication::exit(0);
-    });
-    watchdog.start(timeoutMs);
+    const support::LoopGuard guard(timeoutMs);
+    QTimer::singleShot(0, guard.scope(), act);
     ui::Application().Run();
-    return !timedOut;
+    return !guard.fired();
 }
-
-// While it lives, answers each modal message box that opens: runs `check` on
-// it, then presses its OK button. It counts the boxes it answered, so a test
-// can also tell that none opened. Scoped to the test, it never outlives it.
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(std::function<void(QMessageBox&)> check = {})
-        : check_(std::move(check))
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            ++answered_;
-            if (check_)
-                check_(*box);
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-                ok->click();
-            else
-                box->reject();
-        });
-        timer_.start(10);
-    }
-
-    int answered() const { return answered_; }
-
-private:
-    std::function<void(QMessageBox&)> check_;
-    QTimer timer_;
-    int answered_ = 0;
-};
 
 } // namespace formtest

@@ -8,12 +8,15 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,23 +27,6 @@ using formtest::showActive;
 using formtest::widget;
 
 namespace {
-
-// Dice that always roll the same offsets, so the enemy's path is known.
-class FixedRandom final : public tela::Random {
-public:
-    FixedRandom(int dx, int dy)
-        : rolls_ {rollFor(dx), rollFor(dy)}
-    {
-    }
-    void reseed() override { ++reseeds; }
-    double draw() override { return rolls_[next_++ % 2]; }
-    int reseeds = 0;
-
-private:
-    static double rollFor(int offset) { return offset < 0 ? 0.2 : offset == 0 ? 0.5 : 0.8; }
-    double rolls_[2];
-    unsigned next_ = 0;
-};
 
 // The grid's cells start inside its 2-pixel sunken edge, 18 pixels and a line each.
 QRect cellPixels(int col, int row)
@@ -59,28 +45,17 @@ class FormTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ui::TApplication> app_;
-    FixedRandom* dice_ = nullptr;
+    std::optional<formtest::Session> session_;
 
     // The game's form, its enemy rolling these offsets at every step.
     Ttela& createForm(int dx = 0, int dy = 0)
     {
-        auto dice = std::make_unique<FixedRandom>(dx, dy);
-        dice_ = dice.get();
-        return app_->CreateForm<Ttela>(std::move(dice));
+        return session_->createForm(tela::testing::ScriptedRandom::repeating({{dx, dy}}));
     }
 
 private slots:
-    void init()
-    {
-        app_ = std::make_unique<ui::TApplication>();
-        app_->Initialize();
-    }
-    void cleanup()
-    {
-        dice_ = nullptr;
-        app_.reset();
-    }
+    void init() { session_.emplace(); }
+    void cleanup() { session_.reset(); }
 
     void layoutAt96Ppi()
     {
@@ -120,9 +95,21 @@ private slots:
         QVERIFY(!form.Kronos.Enabled());
         form.Show();
         QVERIFY(form.Kronos.Enabled());
-        // Nothing scrolls: the cells fit the grid's client area.
-        QVERIFY(cellPixels(19, 17).right() < widget(form.mat).width() - 2);
-        QVERIFY(cellPixels(19, 17).bottom() < widget(form.mat).height() - 2);
+        // Nothing scrolls: the grid's client area holds the last cell whole,
+        // and the grid has no scroll bar.
+        const QWidget& grid = widget(form.mat);
+        const ui::TRect last = form.mat.CellRect(19, 17);
+        const QRect lastCell(grid.contentsRect().topLeft() + QPoint(last.Left, last.Top),
+            QSize(last.Right - last.Left, last.Bottom - last.Top));
+        QVERIFY2(grid.contentsRect().contains(lastCell),
+            qPrintable(QString("last cell %1,%2 %3x%4 in a client area of %5x%6")
+                           .arg(lastCell.x())
+                           .arg(lastCell.y())
+                           .arg(lastCell.width())
+                           .arg(lastCell.height())
+                           .arg(grid.contentsRect().width())
+                           .arg(grid.contentsRect().height())));
+        QVERIFY(grid.findChildren<QScrollBar*>().isEmpty());
     }
 
     void typedKeySteersAtTheNextTick()
@@ -150,7 +137,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form.score.Caption(), std::string("1"), 2000);
         QTRY_COMPARE_WITH_TIMEOUT(form.mat.Cells(8, 0), std::string_view("P"), 2000);
         // One log line for each enemy step so far, after the first line "log".
-        QCOMPARE(form.log.Lines().Count(), 1 + dice_->reseeds);
+        QCOMPARE(form.log.Lines().Count(), 1 + session_->dice().reseeds);
         QCOMPARE(form.log.Lines()[1], std::string("0"));
     }
 
@@ -249,8 +236,10 @@ private slots:
 
     void enemyShowsAsASquare()
     {
-        Ttela& form = createForm();
+        Ttela& form = createForm(+1, 0);
         QVERIFY(showActive(form));
+        // No tick but the one this test runs.
+        form.Kronos.setEnabled(false);
         const QColor enemy(75, 10, 148);
         const QRect cell = cellPixels(17, 7);
 
@@ -269,6 +258,30 @@ private slots:
             framePixels += image.pixelColor(x, cell.top()) != enemy;
         QVERIFY(framePixels >= 6);
         QCOMPARE(image.pixelColor(cell.center()), enemy);
+
+        // The cell it has just left shows its trail as plain text on the
+        // screen: ink, none of it in the square's colour.
+        form.mat.setCol(0);
+        form.mat.setRow(0);
+        form.KronosTimer(form);
+        QCOMPARE(form.mat.Cells(17, 7), std::string_view("~"));
+        QTest::qWait(30);
+        const QWidget& grid = widget(form.mat);
+        const QImage shown = grid.screen()
+                                 ->grabWindow(grid.window()->winId())
+                                 .toImage()
+                                 .copy(QRect(grid.mapTo(grid.window(), QPoint(0, 0)), grid.size()));
+        const QColor background = ui::qt::toQColor(ui::clWindow, QApplication::palette());
+        int ink = 0;
+        int square = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                ink += shown.pixelColor(x, y) != background;
+                square += shown.pixelColor(x, y) == enemy;
+            }
+        QVERIFY(ink > 0);
+        QCOMPARE(square, 0);
+        QCOMPARE(shown.pixelColor(cellPixels(18, 7).center()), enemy);
     }
 
     void hidingAndShowingKeepsTheGame()

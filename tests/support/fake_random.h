@@ -1,0 +1,98 @@
+// Dice a test or a benchmark scripts: the rolls it hands out are the ones given,
+// so the enemy's path is known in advance.
+#pragma once
+
+#include "game/board.h"
+
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tela::testing {
+
+// One enemy step's offsets, each -1, 0 or +1.
+struct Step {
+    int dx = 0;
+    int dy = 0;
+};
+
+// Hands out the rolls scripted, in order, and counts the re-seeds. Once the
+// script has run out it fails the test, or, for a game left to run, starts
+// over. Drawing never allocates, so a benchmark can count a tick's allocations.
+class ScriptedRandom : public Random {
+public:
+    enum class AtEnd { fail, repeat };
+
+    ScriptedRandom() = default;
+    explicit ScriptedRandom(std::vector<double> script, AtEnd atEnd = AtEnd::fail)
+        : rolls(std::move(script))
+        , atEnd_(atEnd)
+    {
+    }
+    // Dice for a game left to run: these steps again and again.
+    static std::unique_ptr<ScriptedRandom> repeating(std::initializer_list<Step> steps)
+    {
+        return std::make_unique<ScriptedRandom>(rollsFor(steps), AtEnd::repeat);
+    }
+
+    void reseed() override { ++reseeds; }
+    double draw() override
+    {
+        if (drawn == rolls.size()) {
+            if (atEnd_ == AtEnd::fail || rolls.empty())
+                throw std::logic_error("the test scripted too few rolls");
+            drawn = 0;
+        }
+        return rolls[drawn++];
+    }
+
+    // A roll that gives each offset: -1, 0 or +1.
+    static double rollFor(int offset) { return offset < 0 ? 0.1 : offset == 0 ? 0.5 : 0.9; }
+    static std::vector<double> rollsFor(std::initializer_list<Step> steps)
+    {
+        std::vector<double> out;
+        for (const Step& step : steps) {
+            out.push_back(rollFor(step.dx));
+            out.push_back(rollFor(step.dy));
+        }
+        return out;
+    }
+    // Adds one step to the script.
+    void push(int dx, int dy)
+    {
+        rolls.push_back(rollFor(dx));
+        rolls.push_back(rollFor(dy));
+    }
+    bool allDrawn() const { return drawn == rolls.size(); }
+
+    std::vector<double> rolls;
+    std::size_t drawn = 0;
+    int reseeds = 0;
+
+private:
+    AtEnd atEnd_ = AtEnd::fail;
+};
+
+// The same, and it writes down the order of the calls: "r" for a re-seed, "d"
+// for a draw.
+class TracingRandom : public ScriptedRandom {
+public:
+    void reseed() override
+    {
+        trace += 'r';
+        ScriptedRandom::reseed();
+    }
+    double draw() override
+    {
+        trace += 'd';
+        return ScriptedRandom::draw();
+    }
+
+    std::string trace;
+};
+
+} // namespace tela::testing
