@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The same sources in another folder, built again on another day's clock, make
-# the same package, byte for byte.
+# The same sources in another folder, built again with another umask, time zone
+# and locale, make the same package, byte for byte.
 #
 #   deb_reproducible.sh <source folder> <folder of the first build> <another folder>
 set -uo pipefail
@@ -21,7 +21,8 @@ copy=$elsewhere/another/place/for/tela
 mkdir -p "$copy"
 (cd "$src" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy") ||
   fail "could not copy the sources"
-bash "$here/deb_build.sh" "$copy" "$elsewhere/b" >/dev/null || fail "the second build failed"
+(umask 0027 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 bash "$here/deb_build.sh" "$copy" "$elsewhere/b") >/dev/null ||
+  fail "the second build failed"
 
 a=$(ls "$first"/tela_*.deb) b=$(ls "$elsewhere"/b/tela_*.deb)
 if ! cmp -s "$a" "$b"; then
