@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# tela.exe built again from the same sources copied to another folder is the
-# same, byte for byte.
+# tela.exe built again from the same sources copied to another folder, under
+# another time zone and locale, is the same, byte for byte.
 #
 #   exe_reproducible.sh <source folder> <tela.exe of this build> <another folder>
 set -uo pipefail
@@ -16,6 +16,7 @@ mkdir -p "$copy"
 (cd "$src" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy") ||
     fail "could not copy the sources"
 jobs=$(nproc 2>/dev/null || echo 2)
+export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8
 cmake -S "$copy" --preset win32 -B "$copy/build/again" -DTELA_BUILD_TESTS=OFF >"$elsewhere/configure.log" 2>&1 ||
     { cat "$elsewhere/configure.log" >&2; fail "the second configure failed"; }
 cmake --build "$copy/build/again" --target tela --parallel "$jobs" >"$elsewhere/build.log" 2>&1 ||
