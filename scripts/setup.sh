@@ -47,7 +47,13 @@ wanted=("${play_packages[@]}")
 [ "$want_tests" -eq 0 ] || wanted+=("${test_packages[@]}")
 [ "$want_win32" -eq 0 ] || wanted+=("${win32_packages[@]}")
 # Once each, in order.
-mapfile -t wanted < <(printf '%s\n' "${wanted[@]}" | awk '!seen[$0]++')
+declare -A seen=()
+unique=()
+for p in "${wanted[@]}"; do
+  [ -n "${seen[$p]:-}" ] || unique+=("$p")
+  seen[$p]=1
+done
+wanted=("${unique[@]}")
 
 if [ "$list_only" -eq 1 ]; then
   printf '%s\n' "${wanted[@]}"
