@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds tela optimised in a build folder of its own (build/bench), runs every
 # benchmark and prints one table: each figure beside what it is compared with
-# in the same run, the goal, and the command that made it.
+# in the same run, the goal, and the command that made it. Where wine and the
+# mingw-w64 compiler are installed, the Windows build's figures come from
+# bench/wine_cpu.sh, in build/bench-win32.
 #
 #   bench/run.sh
 set -euo pipefail
@@ -89,6 +91,21 @@ out=$(measure "${display[@]}" "$b/bench/tela_bench_launch" cpu 30 "$b/app/tela")
 row "CPU while playing, 30 s of ticks ($platform)" \
   "$(sed -E 's/CPU while playing: ([0-9.]+ %).*/\1/' <<<"$out") of one core" \
   "$(sed -E 's/.*\((.*)\)/\1/' <<<"$out")" "at most 0.15 %" "$cmd"
+
+# The Windows build under wine, beside a bare Win32 window, when wine and the
+# cross compiler are there; it builds and runs on a display of its own.
+cmd="bench/wine_cpu.sh"
+if command -v wine >/dev/null && command -v i686-w64-mingw32-g++-posix >/dev/null &&
+  command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  if out=$(measure "$cmd"); then
+    while IFS= read -r line; do rows+=("$line"); done < <(grep '^| ' <<<"$out")
+  else
+    row "CPU of tela.exe while playing under wine" "not measured: the script failed, see $log" "" "" "$cmd"
+  fi
+else
+  row "CPU of tela.exe while playing under wine" \
+    "not measured: needs wine, Xvfb, xdotool and the mingw-w64 compiler (scripts/setup.sh --win32)" "" "" "$cmd"
+fi
 
 cmd="$b/bench/tela_bench_form cadence 100"
 out=$(measure "${display[@]}" $cmd)
