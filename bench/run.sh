@@ -12,7 +12,7 @@ build=$root/build/bench
 jobs=$(nproc 2>/dev/null || echo 2)
 log=$build/run.log
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTELA_BUILD_BENCH=ON -DTELA_BUILD_TESTS=ON >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTELA_BUILD_BENCH=ON -DTELA_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build" --parallel "$jobs" \
   --target tela tela_bench tela_bench_form tela_bench_bare tela_bench_launch tela_key_storm_tests >/dev/null
 : >"$log"
