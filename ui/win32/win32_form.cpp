@@ -51,6 +51,17 @@ void FormWindow::activate()
     SetForegroundWindow(hwnd());
 }
 
+TRect FormWindow::workArea(const TRect& bounds) const
+{
+    const RECT wanted = toScreen(bounds);
+    MONITORINFO info {};
+    info.cbSize = sizeof info;
+    HMONITOR monitor = MonitorFromRect(&wanted, MONITOR_DEFAULTTOPRIMARY);
+    if (!monitor || !GetMonitorInfoW(monitor, &info))
+        return {};
+    return insideFromScreen(info.rcWork);
+}
+
 void FormWindow::setCaption(std::string_view caption)
 {
     SetWindowTextW(hwnd(), widen(caption).c_str());
@@ -103,6 +114,11 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         // Closing asks the form; the window goes only with the form itself.
         form_.DoClose();
         return 0;
+    case WM_DESTROY:
+        // Our own windows go with their objects, which first take themselves out
+        // of the window's reach: this one was destroyed by someone else.
+        form_.Destroyed();
+        break;
     case WM_ERASEBKGND: {
         RECT client;
         GetClientRect(hwnd(), &client);
