@@ -11,7 +11,7 @@ packages=(
   cmake g++ make
   libgtest-dev libbenchmark-dev
   qt6-base-dev fonts-dejavu-core
-  xvfb xdotool imagemagick x11-utils
+  xvfb xdotool imagemagick x11-utils xauth libx11-dev
   valgrind
 )
 win32_packages=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine file)

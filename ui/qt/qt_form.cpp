@@ -249,6 +249,7 @@ void FormWidget::paintEvent(QPaintEvent* event)
     if (painted_)
         return;
     painted_ = true;
+    startupFinished();
     // Queued, the icon comes after this frame has reached the screen.
     QMetaObject::invokeMethod(this, &installApplicationIcon, Qt::QueuedConnection);
 }
