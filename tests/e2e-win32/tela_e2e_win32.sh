@@ -363,12 +363,15 @@ wait_for_exit 10 "Return in the game-over box"
 
 # === The form at 144 pixels per inch ===================================================
 
-# Everything the layout says scales by 1.5: positions, sizes and fonts.
+# Everything the layout says scales by 1.5: positions, sizes and fonts. The
+# window, 735 x 699 at 678,357, would reach past the 1280 x 1024 screen, so it
+# is moved into it, keeping its size: its layout place 363,216 (the 853 x 682
+# layout pixels of the screen less its own 490 x 466) is 545,324 on the screen.
 set_ppi 144
 start_tela ppi144
 run_probe ppi144 window || fail "the probe could not read the window"
 set_ppi 96
-expect_line ppi144 "window 678 357 735 699"
+expect_line ppi144 "window 545 324 735 699"
 grid_line=$(report ppi144 "child TelaGrid ")
 case "$grid_line" in
     *'at 12 0 size 602 554 '*) ;;
@@ -384,7 +387,7 @@ case "$label_line" in
     *'at 624 12 size '*) ;;
     *) fail "at 144 ppi the score label is not at 624,12: '$label_line'" ;;
 esac
-say "at 144 ppi the form stands at 678,357, 735 x 699, its controls scaled alike"
+say "at 144 ppi the form stands at 545,324 inside the screen, 735 x 699, its controls scaled alike"
 read -r _ client_x client_y _ < <(report ppi144 "client ")
 focus_window "$win"
 xdotool mousemove --sync $((client_x + 504 + 49)) $((client_y + 564 + 19)) click 1 || fail "xdotool could not click"

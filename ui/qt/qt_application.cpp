@@ -7,10 +7,12 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -578,6 +580,29 @@ void requireDisplay()
         "to a running X server");
 }
 
+// --- The message box under a window manager ---------------------------------------------
+
+// What a window manager shows of a message box: a title bar with the whole
+// caption and a close button only (minimising a box iconifies the window it
+// belongs to, and a box has nothing to maximise), the text centred, and the
+// player called back to a program that waits on the box while it is in the
+// background or minimised.
+void behaveAsAMessageBox(QMessageBox& box, QWidget* owner)
+{
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+        | Qt::MSWindowsFixedSizeDialogHint);
+    // The window manager's title font and buttons are its own: room for the
+    // caption at up to twice our font's width, the window menu and close
+    // buttons, and the bar's edges.
+    const int caption = box.fontMetrics().horizontalAdvance(box.windowTitle());
+    const int titleBar = 2 * caption + 3 * 32 + 2 * 16;
+    if (auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        text->setAlignment(Qt::AlignCenter);
+        text->setMinimumWidth(std::max(text->sizeHint().width(), titleBar - 2 * 24));
+    }
+    QApplication::alert(owner ? owner : &box);
+}
+
 class QtApplication final : public detail::NativeApplication {
 public:
     QtApplication() = default;
@@ -647,6 +672,7 @@ public:
         box.setDefaultButton(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
         box.setWindowModality(Qt::ApplicationModal);
+        behaveAsAMessageBox(box, owner ? &formWidget(*owner) : nullptr);
         box.exec();
         return 1; // IDOK
     }
