@@ -587,6 +587,25 @@ void requireDisplay()
 // belongs to, and a box has nothing to maximise), the text centred, and the
 // player called back to a program that waits on the box while it is in the
 // background or minimised.
+class BoxKeeper final : public QObject {
+public:
+    explicit BoxKeeper(QWidget& box)
+        : QObject(&box)
+    {
+    }
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::WindowStateChange && box->isMinimized())
+            QMetaObject::invokeMethod(
+                box, [box] { box->setWindowState(box->windowState() & ~Qt::WindowMinimized); },
+                Qt::QueuedConnection);
+        return false;
+    }
+};
+
 void behaveAsAMessageBox(QMessageBox& box, QWidget* owner)
 {
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
@@ -600,7 +619,22 @@ void behaveAsAMessageBox(QMessageBox& box, QWidget* owner)
         text->setAlignment(Qt::AlignCenter);
         text->setMinimumWidth(std::max(text->sizeHint().width(), titleBar - 2 * 24));
     }
-    QApplication::alert(owner ? owner : &box);
+    // Once the box is up, and only where the player is elsewhere: the window
+    // manager marks the window as asking for attention until it is active.
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || (owner && (owner->isMinimized() || active != owner)))
+        QMetaObject::invokeMethod(
+            &box,
+            [&box, owner] {
+                if (owner)
+                    QApplication::alert(owner);
+                QApplication::alert(&box);
+            },
+            Qt::QueuedConnection);
+    // Window managers that offer to minimise any window anyway (openbox)
+    // iconify the box's owner with it, and the program would sit unseen,
+    // waiting on a box no one can see: the box comes back at once.
+    box.installEventFilter(new BoxKeeper(box));
 }
 
 class QtApplication final : public detail::NativeApplication {
