@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
@@ -615,6 +616,16 @@ void behaveAsAMessageBox(QMessageBox& box, QWidget* owner)
     // buttons, and the bar's edges.
     const int caption = box.fontMetrics().horizontalAdvance(box.windowTitle());
     const int titleBar = 2 * caption + 3 * 32 + 2 * 16;
+    // A box without an icon still indents its text as if for one, by a spacer
+    // and the spacing beside it; without them the text sits in the middle.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        for (int i = grid->count() - 1; i >= 0; --i)
+            if (QSpacerItem* indent = grid->itemAt(i)->spacerItem()) {
+                grid->removeItem(indent);
+                delete indent;
+            }
+        grid->setHorizontalSpacing(0);
+    }
     if (auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         text->setAlignment(Qt::AlignCenter);
         text->setMinimumWidth(std::max(text->sizeHint().width(), titleBar - 2 * 24));
