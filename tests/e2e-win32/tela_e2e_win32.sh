@@ -7,7 +7,8 @@
 # keys, a click on "fechar" ending the program with status 0; a second game
 # ended the same way by the title bar's close button; then a third game played to
 # its end, where the box ":/" "Game Over" closes with Return and the program ends
-# with status 0; last, the whole layout scaled at 144 pixels per inch.
+# with status 0; then the whole layout scaled at 144 pixels per inch; last, the
+# window destroyed by another program ends the game.
 #
 #   tela_e2e_win32.sh <tela.exe> <probe.exe> <wine-prefix.sh> <prefix> [<output folder>]
 #
@@ -392,5 +393,13 @@ read -r _ client_x client_y _ < <(report ppi144 "client ")
 focus_window "$win"
 xdotool mousemove --sync $((client_x + 504 + 49)) $((client_y + 564 + 19)) click 1 || fail "xdotool could not click"
 wait_for_exit 10 "the click on \"fechar\" at 144 ppi"
+
+# === The window destroyed by another program =============================================
+
+# xdotool windowclose destroys the X window behind the form; the game ends as a
+# close would.
+start_tela destroyed
+xdotool windowclose "$win" || fail "xdotool could not destroy the window"
+wait_for_exit 10 "another program destroyed the window"
 
 say "PASS"

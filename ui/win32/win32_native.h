@@ -167,6 +167,8 @@ private:
     FontHandle font_;
     std::vector<Child*> children_;
     bool shownBefore_ = false;
+    // Whether wine has been seen to keep an X window for this one.
+    bool hadXWindow_ = false;
     int nextCommandId_ = 100;
 };
 
