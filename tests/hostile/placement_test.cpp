@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <ostream>
 
 namespace ui {
@@ -41,7 +42,14 @@ const Case cases[] = {
     {"a second screen left of the primary", {-1280, 0, 0, 1024}, designed, {-490, 238, 0, 704}},
     {"left of and above the area", {100, 100, 1280, 1024}, {-50, -20, 440, 446}, {100, 100, 590, 566}},
     {"no work area known: left alone", {}, designed, designed},
+    // A degenerate scale has made Qt report rectangles like this one.
+    {"a work area as wide as int", {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, designed, designed},
 };
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.screen;
+}
 
 class Placement : public testing::TestWithParam<Case> { };
 

@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <utility>
 
@@ -148,22 +149,33 @@ public:
     void setCaption(std::string_view caption) override { widget_.setWindowTitle(toQString(caption)); }
 
     // Qt's screen coordinates are already layout pixels: it scales them itself.
+    // What it reports is checked before use: under a degenerate scale its
+    // rectangles span the whole range of int, and their widths overflow.
     TRect workArea(const TRect& bounds) const override
     {
+        const auto area = [](const QRect& r) {
+            return r.isValid() ? (qint64(r.right()) - r.left() + 1) * (qint64(r.bottom()) - r.top() + 1) : 0;
+        };
         const QRect wanted = toQRect(bounds);
         const QScreen* best = nullptr;
         qint64 bestArea = 0;
         for (const QScreen* screen : QGuiApplication::screens()) {
-            const QRect common = screen->geometry().intersected(wanted);
-            const qint64 area = qint64(common.width()) * common.height();
-            if (area > bestArea) {
+            const qint64 common = area(screen->geometry().intersected(wanted));
+            if (common > bestArea) {
                 best = screen;
-                bestArea = area;
+                bestArea = common;
             }
         }
         if (!best)
             best = QGuiApplication::primaryScreen();
-        return best ? toTRect(best->availableGeometry()) : TRect {};
+        if (!best)
+            return {};
+        const QRect available = best->availableGeometry();
+        const qint64 right = qint64(available.right()) + 1;
+        const qint64 bottom = qint64(available.bottom()) + 1;
+        if (!available.isValid() || right > INT_MAX || bottom > INT_MAX)
+            return {};
+        return {available.left(), available.top(), int(right), int(bottom)};
     }
 
     void setColor(TColor color) override
