@@ -22,6 +22,8 @@
 #include <optional>
 #include <vector>
 
+#include <csignal>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -60,6 +62,8 @@ public:
     {
         if (server_.state() == QProcess::NotRunning)
             return;
+        if (frozen_)
+            ::kill(pid_t(server_.processId()), SIGCONT);
         server_.terminate();
         if (!server_.waitForFinished(5000)) {
             server_.kill();
@@ -68,11 +72,17 @@ public:
     }
     // Empty when no server could be started.
     const QString& name() const { return name_; }
+    // Stops the server, as a frozen one: connections still queue, nothing answers.
+    void freeze()
+    {
+        frozen_ = ::kill(pid_t(server_.processId()), SIGSTOP) == 0;
+    }
     QString socket() const { return "/tmp/.X11-unix/X" + name_.mid(1); }
 
 private:
     QProcess server_;
     QString name_;
+    bool frozen_ = false;
 };
 
 // A Unix socket that takes connections into its backlog and never answers, as
@@ -293,6 +303,7 @@ private slots:
         QTest::newRow("session manager")
             << "SESSION_MANAGER" << "local/localhost:%1,unix/localhost:%1" << "the session manager";
         QTest::newRow("Wayland compositor") << "WAYLAND_DISPLAY" << "%1" << "the Wayland compositor";
+        QTest::newRow("X server") << "DISPLAY" << "" << "the X server";
     }
     void silentServiceIsNamed()
     {
@@ -308,11 +319,15 @@ private slots:
         Xserver server({"-screen", "0", "1280x1024x24"});
         if (server.name().isEmpty())
             QSKIP("Xvfb cannot be started here");
+        QStringList set {"DISPLAY=" + server.name(), "XDG_RUNTIME_DIR=" + runtimeDir(),
+            "XDG_SESSION_TYPE=" + QString(variable == "WAYLAND_DISPLAY" ? "wayland" : "x11")};
+        if (variable == "DISPLAY")
+            server.freeze();
+        else
+            set << variable + "=" + value.arg(path);
 
         QProcess program;
-        program.setProcessEnvironment(environment(
-            {"DISPLAY=" + server.name(), "XDG_RUNTIME_DIR=" + runtimeDir(), variable + "=" + value.arg(path),
-                "XDG_SESSION_TYPE=" + QString(variable == "WAYLAND_DISPLAY" ? "wayland" : "x11")}));
+        program.setProcessEnvironment(environment(set));
         QElapsedTimer clock;
         clock.start();
         program.setReadChannel(QProcess::StandardError);
