@@ -1,6 +1,7 @@
 #include "ui/forms.h"
 
 #include "ui/event_scope.h"
+#include "ui/placement.h"
 
 #include <algorithm>
 #include <cassert>
@@ -61,7 +62,8 @@ void TForm::setFont(const TFont& value)
 
 void TForm::Show()
 {
-    setVisible(true);
+    if (!windowGone_)
+        setVisible(true);
 }
 void TForm::Hide()
 {
@@ -80,16 +82,24 @@ void TForm::BringToFront()
 
 void TForm::visibilityChanging(bool visible)
 {
-    if (!visible || shownOnce_)
+    if (!visible)
         return;
-    // The first picture already shows what the show handler set up, with the
-    // focus on the first control in the tab order unless it chose another.
-    shownOnce_ = true;
-    detail::EventScope scope;
-    if (OnShow)
-        OnShow(*this);
-    if (!activeControl_)
-        SelectNext(nullptr, true);
+    if (!shownOnce_) {
+        // The first picture already shows what the show handler set up, with
+        // the focus on the first control in the tab order unless it chose another.
+        shownOnce_ = true;
+        detail::EventScope scope;
+        if (OnShow)
+            OnShow(*this);
+        if (!activeControl_)
+            SelectNext(nullptr, true);
+    }
+    // Laid out for one screen, shown on another: the player must be able to
+    // see the window and reach its close button.
+    const TRect bounds = BoundsRect();
+    const TRect placed = detail::placeInWorkArea(bounds, native().workArea(bounds));
+    if (placed != bounds)
+        native().setBounds(placed);
 }
 
 void TForm::DoClose()
@@ -103,6 +113,14 @@ void TForm::DoClose()
         app.Terminate();
     else
         Hide();
+}
+
+void TForm::Destroyed()
+{
+    windowGone_ = true;
+    // Gone is closed: the main form's loss ends the program, at once unless a
+    // modal box holds it, and then as soon as the box is dismissed.
+    DoClose();
 }
 
 void TForm::Activated()
@@ -241,8 +259,12 @@ int TApplication::MessageBox(std::string_view text, std::string_view caption, in
     const detail::EventScope::Suspension suspended;
     TForm* main = MainForm();
     detail::NativeForm* owner
-        = main && main->Visible() ? &static_cast<detail::NativeForm&>(detail::nativeOf(*main)) : nullptr;
-    return native_->messageBox(text, caption, owner);
+        = main && main->Visible() && !main->windowGone_ ? &static_cast<detail::NativeForm&>(detail::nativeOf(*main))
+                                                        : nullptr;
+    const int result = native_->messageBox(text, caption, owner);
+    if (main && main->windowGone_ && modalDepth_ == 1)
+        Terminate();
+    return result;
 }
 
 TApplication& Application()

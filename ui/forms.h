@@ -47,12 +47,14 @@ public:
 
 private:
     friend class TWinControl;
+    friend class TApplication;
 
     detail::NativeForm& native() const;
 
     void DoClose() override;
     void Activated() override;
     void TabPressed(bool backward) override;
+    void Destroyed() override;
 
     void visibilityChanging(bool visible) override;
 
@@ -68,6 +70,8 @@ private:
     TColor color_ = clBtnFace;
     TFont font_;
     bool shownOnce_ = false;
+    // Another program destroyed the window; it is never shown again.
+    bool windowGone_ = false;
     std::vector<TWinControl*> controls_;
     TWinControl* activeControl_ = nullptr;
     int nextSerial_ = 0;

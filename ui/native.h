@@ -59,6 +59,9 @@ public:
     // Tab or Shift+Tab was pressed anywhere in the window. The back end moves no
     // focus of its own for it.
     virtual void TabPressed(bool backward) = 0;
+    // The window is gone without the layer asking: another program destroyed
+    // it. The native form must not be shown or asked for its window again.
+    virtual void Destroyed() = 0;
 
 protected:
     ~FormEvents() = default;
@@ -131,6 +134,11 @@ public:
     virtual void setFont(const TFont& font) = 0;
     // Brings the window to the front and makes it the active one.
     virtual void activate() = 0;
+    // The part of the screen that windows may cover (without panels and task
+    // bars) of the screen where a window at `bounds` would show: the one that
+    // holds most of it, or the primary one. In layout pixels, as bounds are; an
+    // empty rectangle where the back end knows of no screen.
+    virtual TRect workArea(const TRect& bounds) const = 0;
 };
 
 class NativeGrid : public NativeControl {

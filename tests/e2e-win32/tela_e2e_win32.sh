@@ -7,7 +7,8 @@
 # keys, a click on "fechar" ending the program with status 0; a second game
 # ended the same way by the title bar's close button; then a third game played to
 # its end, where the box ":/" "Game Over" closes with Return and the program ends
-# with status 0; last, the whole layout scaled at 144 pixels per inch.
+# with status 0; then the whole layout scaled at 144 pixels per inch; last, the
+# window destroyed by another program ends the game.
 #
 #   tela_e2e_win32.sh <tela.exe> <probe.exe> <wine-prefix.sh> <prefix> [<output folder>]
 #
@@ -363,12 +364,15 @@ wait_for_exit 10 "Return in the game-over box"
 
 # === The form at 144 pixels per inch ===================================================
 
-# Everything the layout says scales by 1.5: positions, sizes and fonts.
+# Everything the layout says scales by 1.5: positions, sizes and fonts. The
+# window, 735 x 699 at 678,357, would reach past the 1280 x 1024 screen, so it
+# is moved into it, keeping its size: its layout place 363,216 (the 853 x 682
+# layout pixels of the screen less its own 490 x 466) is 545,324 on the screen.
 set_ppi 144
 start_tela ppi144
 run_probe ppi144 window || fail "the probe could not read the window"
 set_ppi 96
-expect_line ppi144 "window 678 357 735 699"
+expect_line ppi144 "window 545 324 735 699"
 grid_line=$(report ppi144 "child TelaGrid ")
 case "$grid_line" in
     *'at 12 0 size 602 554 '*) ;;
@@ -384,10 +388,18 @@ case "$label_line" in
     *'at 624 12 size '*) ;;
     *) fail "at 144 ppi the score label is not at 624,12: '$label_line'" ;;
 esac
-say "at 144 ppi the form stands at 678,357, 735 x 699, its controls scaled alike"
+say "at 144 ppi the form stands at 545,324 inside the screen, 735 x 699, its controls scaled alike"
 read -r _ client_x client_y _ < <(report ppi144 "client ")
 focus_window "$win"
 xdotool mousemove --sync $((client_x + 504 + 49)) $((client_y + 564 + 19)) click 1 || fail "xdotool could not click"
 wait_for_exit 10 "the click on \"fechar\" at 144 ppi"
+
+# === The window destroyed by another program =============================================
+
+# xdotool windowclose destroys the X window behind the form; the game ends as a
+# close would.
+start_tela destroyed
+xdotool windowclose "$win" || fail "xdotool could not destroy the window"
+wait_for_exit 10 "another program destroyed the window"
 
 say "PASS"

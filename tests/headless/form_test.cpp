@@ -119,6 +119,37 @@ TEST_F(FormLife, theSystemsRequestToEndEndsTheLoop)
     EXPECT_TRUE(app.Terminated());
 }
 
+// A window another program destroyed ends the program as a close does.
+TEST_F(FormLife, aDestroyedMainWindowEndsTheLoop)
+{
+    hl::schedule(10, [&] { hl::destroyWindow(form); });
+    app.Run();
+    EXPECT_TRUE(app.Terminated());
+}
+
+// On show, the form keeps its place where it fits the screen's work area and
+// is moved, never resized, where it does not: as much of it as can be on the
+// screen, its top left first.
+TEST_F(FormLife, showingPlacesTheFormInTheWorkArea)
+{
+    struct Case {
+        const char* name;
+        ui::TRect area;
+        ui::TRect shown;
+    };
+    const Case cases[] = {
+        {"fits", {0, 0, 1280, 1024}, {100, 80, 400, 280}},
+        {"past the right and bottom", {0, 0, 350, 250}, {50, 50, 350, 250}},
+        {"smaller than the form", {20, 10, 220, 110}, {20, 10, 320, 210}},
+    };
+    for (const Case& c : cases) {
+        SampleForm& shown = app.CreateForm<SampleForm>();
+        hl::setWorkArea(c.area);
+        shown.Show();
+        EXPECT_EQ(shown.BoundsRect(), c.shown) << c.name;
+    }
+}
+
 // A loop that would wait for ever, or run on with nothing to end it, and a box
 // that nobody answers, fail the test instead of hanging it.
 TEST_F(FormLife, whatWouldHangFailsInstead)

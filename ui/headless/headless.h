@@ -120,6 +120,11 @@ void mouseUp(const TStringGrid& grid, int x, int y, TShiftState shift = 0);
 void requestClose(TForm& form);
 // The system asks the program to end, as SIGTERM does on Linux.
 void requestEnd();
+// Another program destroys the form's window.
+void destroyWindow(TForm& form);
+// The part of the screen windows may cover, in layout pixels; empty (the
+// default) for no screen, where forms stay as they are laid out.
+void setWorkArea(const TRect& area);
 
 struct Box {
     std::string text;

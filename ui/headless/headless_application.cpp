@@ -27,6 +27,7 @@ void World::endSession()
     quitting = false;
     toActivate = nullptr;
     runLimit = World {}.runLimit;
+    workArea = {};
 }
 
 std::optional<Due> World::next() const

@@ -117,6 +117,11 @@ void Window::activate()
     world().activateWindow(*this);
 }
 
+TRect Window::workArea(const TRect&) const
+{
+    return world().workArea;
+}
+
 bool Window::isActive() const
 {
     return world().active == this;

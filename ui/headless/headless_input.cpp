@@ -108,6 +108,16 @@ void requestClose(TForm& form)
     window.events().DoClose();
 }
 
+void destroyWindow(TForm& form)
+{
+    windowOf(form).events().Destroyed();
+}
+
+void setWorkArea(const TRect& area)
+{
+    world().workArea = area;
+}
+
 void requestEnd()
 {
     if (!world().application)

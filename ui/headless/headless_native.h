@@ -90,6 +90,7 @@ public:
     void setColor(TColor color) override { color_ = color; }
     void setFont(const TFont& font) override { font_ = font; }
     void activate() override;
+    TRect workArea(const TRect& bounds) const override;
     bool isActive() const;
 
     const std::string& caption() const override { return caption_; }
@@ -207,6 +208,8 @@ struct World {
     Window* toActivate = nullptr;
     std::function<void(const Box&)> answerer;
     detail::ApplicationEvents* application = nullptr;
+    // No screen unless a test sets one: the form stays where it is laid out.
+    TRect workArea;
     std::vector<Box> boxes;
     int openBoxes = 0;
     bool quitting = false;

@@ -6,15 +6,24 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QLabel>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QStyle>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -22,6 +31,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace ui::qt {
@@ -50,8 +64,11 @@ std::string firstLine(const QString& text)
     return text.section(QLatin1Char('\n'), 0, 0).trimmed().toStdString();
 }
 
+void endCapture();
+
 [[noreturn]] void stop(int status, const std::string& message)
 {
+    endCapture();
     std::fprintf(stderr, "%s: %s\n", programName().c_str(), message.c_str());
     std::fflush(stderr);
     // Qt is half built or in an unknown state here, so nothing of it is torn down.
@@ -73,39 +90,468 @@ bool connecting = false;
 std::vector<HeldMessage> held;
 QtMessageHandler previousHandler = nullptr;
 
-// Qt names the platform plugin it tried in its complaint about it.
-std::string platformTried()
+// Xlib writes its reasons for refusing a connection ("Maximum number of clients
+// reached") straight to stderr; while the toolkit connects, that goes into a
+// memory file instead, to be read for the cause or passed on when all is well.
+int savedStderr = -1;
+int captureFile = -1;
+
+void beginCapture()
 {
-    for (const HeldMessage& message : held) {
-        const qsizetype at = message.text.indexOf(QLatin1String("platform plugin \""));
-        if (at >= 0)
-            return message.text.mid(at + 17).section(QLatin1Char('"'), 0, 0).toStdString();
+    captureFile = memfd_create("tela-stderr", MFD_CLOEXEC);
+    savedStderr = captureFile < 0 ? -1 : fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (savedStderr < 0 || dup2(captureFile, STDERR_FILENO) < 0) {
+        if (captureFile >= 0)
+            close(captureFile);
+        if (savedStderr >= 0)
+            close(savedStderr);
+        captureFile = savedStderr = -1;
     }
-    const std::string chosen = environment("QT_QPA_PLATFORM");
-    return chosen.empty() ? "xcb" : chosen;
 }
+
+// What was written to stderr meanwhile, with stderr itself back in place.
+std::string captured;
+
+void endCapture()
+{
+    if (captureFile < 0)
+        return;
+    std::fflush(stderr);
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
+    const off_t size = lseek(captureFile, 0, SEEK_END);
+    if (size > 0) {
+        captured.resize(std::size_t(size));
+        const ssize_t got = pread(captureFile, captured.data(), captured.size(), 0);
+        captured.resize(got > 0 ? std::size_t(got) : 0);
+    }
+    close(captureFile);
+    captureFile = savedStderr = -1;
+}
+
+// --- Settings the toolkit cannot start with -------------------------------------------
+
+// Qt takes any number here. At 0, below 0 or not a number its geometry turns
+// into nonsense and the window runs unseen; below 1 it paints only part of the
+// window; past a few dozen the window cannot be made at all.
+void requireUsableScale()
+{
+    const std::string text = environment("QT_SCALE_FACTOR");
+    if (text.empty())
+        return;
+    char* end = nullptr;
+    errno = 0;
+    const double factor = std::strtod(text.c_str(), &end);
+    const bool number = end != text.c_str() && *end == '\0' && errno == 0 && std::isfinite(factor);
+    if (!number || factor < 1 || factor > 32)
+        stop(2,
+            "QT_SCALE_FACTOR=\"" + text
+                + "\" is not a scale the window can be drawn at; give a number from 1 to 32, or unset it");
+}
+
+// Qt paints through images of 15 bits a pixel or more; on fewer (an 8-bit
+// colour map) every paint fails and the window stays black.
+void requirePaintableDepth()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || screen->depth() >= 15)
+        return;
+    stop(2,
+        "the display has " + std::to_string(screen->depth())
+            + " bits a pixel, too few to draw the window on; use a display of 15 bits or more");
+}
+
+// With no font at all (fontconfig knows only its aliases) Qt draws every
+// character as the same empty box, and says nothing: the board would be
+// unreadable. The game still runs.
+void warnWithoutFonts()
+{
+    const QFont font = QApplication::font();
+    if (!QFontInfo(font).family().isEmpty() && QFontMetrics(font).inFont(QLatin1Char('0')))
+        return;
+    std::fprintf(stderr,
+        "%s: warning: the window's font \"%s\" resolves to no installed font; every character will show "
+        "as an empty box (install a font, such as Debian's fonts-dejavu-core)\n",
+        programName().c_str(), qPrintable(font.families().value(0)));
+}
+
+// Qt looks in the runtime folder for a flatpak marker while it starts. Where
+// XDG_RUNTIME_DIR is unset it makes /tmp/runtime-<user> and says so; where it
+// names a folder that is not there, it makes that folder. The game keeps
+// nothing there, so the toolkit is pointed at a private folder that already
+// exists: the one the system keeps for this user, or the home folder when
+// only its owner can enter it. A folder that exists is left as it is.
+void keepRuntimeFolderUntouched()
+{
+    const std::string given = environment("XDG_RUNTIME_DIR");
+    struct stat info {};
+    if (!given.empty() && stat(given.c_str(), &info) == 0)
+        return;
+    const auto isPrivate = [](const std::string& path) {
+        struct stat s {};
+        return !path.empty() && stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode) && s.st_uid == geteuid()
+            && (s.st_mode & 07777) == 0700;
+    };
+    for (const std::string& candidate : {"/run/user/" + std::to_string(geteuid()), environment("HOME")})
+        if (isPrivate(candidate)) {
+            setenv("XDG_RUNTIME_DIR", candidate.c_str(), 1);
+            return;
+        }
+}
+
+// --- A start that does not finish ------------------------------------------------------
+
+// From the moment the toolkit starts until the main form's first frame, an
+// alarm checks on the start. A service the toolkit waits on may accept a
+// connection and never answer (a stopped session bus, a frozen X server); then
+// Qt waits with it, for minutes or for ever, showing nothing. The alarm names
+// the one that does not answer after a few seconds, and ends a start that is
+// still held by it a while later.
+//
+// It is an alarm, not a thread, because a start may fail for want of threads;
+// so everything it does is safe in a signal handler: every message is written
+// out beforehand, and the probes are plain socket calls with a time limit.
+namespace watch {
+
+constexpr unsigned noticeSeconds = 3;
+constexpr unsigned giveUpSeconds = 15;
+
+struct Service {
+    sockaddr_un address {};
+    socklen_t length = 0;
+    // What is sent first; each of these protocols answers it at once.
+    std::string hello;
+    std::string notice;
+    std::string giveUp;
+};
+
+std::vector<Service> services;
+std::string noThreadNotice;
+std::string noThreadGiveUp;
+volatile sig_atomic_t threadFailed = 0;
+volatile sig_atomic_t stage = 0; // 0 off, 1 before the notice, 2 after it
+int errorOutput = STDERR_FILENO;
+
+// "unix:path=/p" and "unix:abstract=n" (the first of a list) as a socket address.
+bool busAddress(const std::string& address, sockaddr_un& out, socklen_t& length)
+{
+    const std::string first = address.substr(0, address.find(';'));
+    if (first.rfind("unix:", 0) != 0)
+        return false;
+    std::string path;
+    bool abstract = false;
+    std::size_t at = 5;
+    while (at < first.size()) {
+        const std::size_t comma = first.find(',', at);
+        const std::string pair = first.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        if (pair.rfind("path=", 0) == 0)
+            path = pair.substr(5);
+        else if (pair.rfind("abstract=", 0) == 0) {
+            path = pair.substr(9);
+            abstract = true;
+        }
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    if (path.empty() || path.size() + 1 >= sizeof out.sun_path)
+        return false;
+    out = {};
+    out.sun_family = AF_UNIX;
+    const std::size_t offset = abstract ? 1 : 0;
+    std::memcpy(out.sun_path + offset, path.data(), path.size());
+    length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+    return true;
+}
+
+bool socketAddress(const std::string& path, sockaddr_un& out, socklen_t& length)
+{
+    if (path.empty() || path.size() + 1 >= sizeof out.sun_path)
+        return false;
+    out = {};
+    out.sun_family = AF_UNIX;
+    std::memcpy(out.sun_path, path.data(), path.size());
+    length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    return true;
+}
+
+void add(const sockaddr_un& address, socklen_t length, std::string hello, const std::string& what)
+{
+    const std::string name = programName();
+    services.push_back({address, length, std::move(hello),
+        name + ": still starting after " + std::to_string(noticeSeconds) + " s: " + what
+            + " accepts a connection but does not answer; the window waits on it\n",
+        name + ": gave up starting after " + std::to_string(giveUpSeconds) + " s: " + what
+            + " never answered\n"});
+}
+
+// The services Qt may wait on at start, from what the environment names.
+void collect()
+{
+    sockaddr_un address {};
+    socklen_t length = 0;
+    // The X server: a connection set-up without authorisation gets an answer,
+    // refused or not.
+    const std::string display = environment("DISPLAY");
+    const std::size_t colon = display.rfind(':');
+    const std::string host = colon == std::string::npos ? "" : display.substr(0, colon);
+    if (colon != std::string::npos && (host.empty() || host == "unix")) {
+        const std::string number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
+        if (!number.empty() && socketAddress("/tmp/.X11-unix/X" + number, address, length))
+            add(address, length, std::string("l\0\x0b\0\0\0\0\0\0\0\0\0", 12),
+                "the X server on DISPLAY=" + display);
+    }
+    // The session bus, which the accessibility bridge asks: a bus answers an
+    // empty AUTH with the mechanisms it offers.
+    const std::string auth("\0AUTH\r\n", 7);
+    const std::string bus = environment("DBUS_SESSION_BUS_ADDRESS");
+    if (!bus.empty() && busAddress(bus, address, length))
+        add(address, length, auth, "the session bus (DBUS_SESSION_BUS_ADDRESS=" + bus + ")");
+    const std::string runtime = environment("XDG_RUNTIME_DIR");
+    if (bus.empty() && !runtime.empty() && socketAddress(runtime + "/bus", address, length)
+        && access((runtime + "/bus").c_str(), F_OK) == 0)
+        add(address, length, auth, "the session bus (" + runtime + "/bus)");
+    const std::string accessibility = environment("AT_SPI_BUS_ADDRESS");
+    if (!accessibility.empty() && busAddress(accessibility, address, length))
+        add(address, length, auth, "the accessibility bus (AT_SPI_BUS_ADDRESS=" + accessibility + ")");
+    // A Wayland compositor answers a sync request on the display object.
+    const std::string wayland = environment("WAYLAND_DISPLAY");
+    if (!wayland.empty()) {
+        const std::string path = wayland.front() == '/' ? wayland : runtime + "/" + wayland;
+        if ((wayland.front() == '/' || !runtime.empty()) && socketAddress(path, address, length))
+            add(address, length, std::string("\x01\0\0\0\0\0\x0c\0\x02\0\0\0", 12),
+                "the Wayland compositor (WAYLAND_DISPLAY=" + wayland + ")");
+    }
+    // The session manager: "local/host:/path,unix/host:/path,tcp/...". An ICE
+    // peer answers the byte-order message.
+    const std::string manager = environment("SESSION_MANAGER");
+    std::size_t at = 0;
+    while (at < manager.size()) {
+        const std::size_t comma = manager.find(',', at);
+        const std::string entry = manager.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        const std::size_t pathAt = entry.find(':');
+        if ((entry.rfind("local/", 0) == 0 || entry.rfind("unix/", 0) == 0) && pathAt != std::string::npos
+            && socketAddress(entry.substr(pathAt + 1), address, length)) {
+            add(address, length, std::string("\0\x01\0\0\0\0\0\0", 8),
+                "the session manager (SESSION_MANAGER=" + manager + ")");
+            break;
+        }
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    const std::string name = programName();
+    noThreadNotice = name + ": still starting after " + std::to_string(noticeSeconds)
+        + " s: the toolkit could not create a thread; the limit on memory or processes (ulimit -v, ulimit -u) "
+          "is too low\n";
+    noThreadGiveUp = name + ": gave up starting after " + std::to_string(giveUpSeconds)
+        + " s: the toolkit could not create a thread; the limit on memory or processes (ulimit -v, ulimit -u) "
+          "is too low\n";
+}
+
+// Whether the service sends anything, or closes, within half a second.
+bool answers(const Service& service)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true;
+    bool answered = true;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&service.address), service.length) == 0
+        || errno == EINPROGRESS) {
+        pollfd ready {fd, POLLOUT, 0};
+        if (poll(&ready, 1, 500) == 1 && (ready.revents & POLLOUT)
+            && send(fd, service.hello.data(), service.hello.size(), MSG_NOSIGNAL) >= 0) {
+            pollfd reply {fd, POLLIN, 0};
+            answered = poll(&reply, 1, 500) != 0;
+        }
+    }
+    close(fd);
+    return answered;
+}
+
+void say(const std::string& line)
+{
+    // A short write to a pipe or terminal is all or nothing.
+    [[maybe_unused]] const ssize_t written = write(errorOutput, line.data(), line.size());
+}
+
+void onAlarm(int)
+{
+    const int savedErrno = errno;
+    const bool giveUp = stage == 2;
+    const std::string* line = nullptr;
+    for (const Service& service : services)
+        if (!answers(service)) {
+            line = giveUp ? &service.giveUp : &service.notice;
+            break;
+        }
+    if (!line && threadFailed)
+        line = giveUp ? &noThreadGiveUp : &noThreadNotice;
+    if (giveUp && line) {
+        say(*line);
+        _exit(2);
+    }
+    if (line && stage == 1)
+        say(*line);
+    // After the notice, the rest of the time; a start that is merely slow and
+    // held by nothing is left to finish.
+    if (stage == 1) {
+        stage = 2;
+        alarm(giveUpSeconds - noticeSeconds);
+    }
+    errno = savedErrno;
+}
+
+void begin()
+{
+    collect();
+    struct sigaction action {};
+    action.sa_handler = onAlarm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &action, nullptr);
+    stage = 1;
+    alarm(noticeSeconds);
+}
+
+void end()
+{
+    if (stage == 0)
+        return;
+    alarm(0);
+    stage = 0;
+    signal(SIGALRM, SIG_DFL);
+}
+
+} // namespace watch
+
+// --- Why the window system could not be reached ------------------------------------------
+
+// Everything the toolkit and Xlib said while connecting, one line each.
+std::vector<std::string> whatWasSaid(const QString& fatal)
+{
+    std::vector<std::string> lines;
+    for (const HeldMessage& message : held)
+        lines.push_back(message.text.toStdString());
+    std::size_t at = 0;
+    while (at < captured.size()) {
+        const std::size_t end = captured.find('\n', at);
+        lines.push_back(captured.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? captured.size() : end + 1;
+    }
+    lines.push_back(fatal.toStdString());
+    return lines;
+}
+
+bool said(const std::vector<std::string>& lines, std::string_view text)
+{
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The name in quotes after `lead` in the first line that has it.
+std::string quotedAfter(const std::vector<std::string>& lines, std::string_view lead)
+{
+    for (const std::string& line : lines) {
+        const std::size_t at = line.find(lead);
+        if (at == std::string::npos)
+            continue;
+        const std::size_t from = at + lead.size();
+        return line.substr(from, line.find('"', from) - from);
+    }
+    return {};
+}
+
+std::string displayNamed()
+{
+    const std::string display = environment("DISPLAY");
+    return display.empty() ? "DISPLAY is not set" : "DISPLAY=\"" + display + "\"";
+}
+
+// The most telling line: the toolkit's own fatal one unless it only says that
+// no platform could start, else its first critical line, else its first
+// warning; never the notices it makes on the way.
+std::string mostSevere(const QString& fatal)
+{
+    if (!fatal.isEmpty() && !fatal.contains(QLatin1String("no Qt platform plugin could be initialized")))
+        return firstLine(fatal);
+    for (QtMsgType type : {QtCriticalMsg, QtWarningMsg})
+        for (const HeldMessage& message : held)
+            if (message.type == type && !message.text.startsWith(QLatin1String("QStandardPaths:")))
+                return firstLine(message.text);
+    return firstLine(fatal);
+}
+
+// One cause for each way the start has been seen to fail, the most particular
+// first; the first whose signs are in what was said gives the message.
+struct Cause {
+    bool (*applies)(const std::vector<std::string>& said);
+    std::string (*message)(const std::vector<std::string>& said, const QString& fatal);
+};
+
+const Cause causes[] = {
+    {[](const auto& lines) { return said(lines, "Maximum number of clients reached"); },
+        [](const auto&, const QString&) {
+            return "the X server on " + displayNamed()
+                + " is full: it has as many clients as it takes; close some of its programs and start again";
+        }},
+    {[](const auto& lines) {
+         return said(lines, "Authorization required") || said(lines, "Invalid MIT-MAGIC-COOKIE")
+             || said(lines, "No protocol specified");
+     },
+        [](const auto&, const QString&) {
+            const std::string cookies = environment("XAUTHORITY");
+            return "the X server on " + displayNamed() + " refused us: not authorised by the cookie in "
+                + (cookies.empty() ? std::string("~/.Xauthority") : "XAUTHORITY=\"" + cookies + "\"")
+                + "; start the game from that display's session, or add its cookie with xauth";
+        }},
+    {[](const auto& lines) {
+         return environment("DISPLAY").empty() && !environment("WAYLAND_DISPLAY").empty()
+             && said(lines, "Could not find the Qt platform plugin \"wayland\"");
+     },
+        [](const auto&, const QString&) {
+            return "WAYLAND_DISPLAY=\"" + environment("WAYLAND_DISPLAY")
+                + "\" is set, but the toolkit's Wayland platform (Debian's qt6-wayland) is not installed "
+                  "and DISPLAY is not set; install qt6-wayland, or set DISPLAY to a running X server";
+        }},
+    {[](const auto& lines) { return said(lines, "could not connect to display"); },
+        [](const auto&, const QString&) {
+            if (environment("DISPLAY").empty())
+                return std::string(
+                    "cannot open a display: DISPLAY is not set (platform xcb); set DISPLAY to a running X server");
+            return "cannot open the display \"" + environment("DISPLAY")
+                + "\" (platform xcb): no X server answers there; set DISPLAY to a running X server";
+        }},
+    {[](const auto& lines) { return said(lines, "Could not find the Qt platform plugin \""); },
+        [](const auto& lines, const QString&) {
+            std::string message = "there is no platform \""
+                + quotedAfter(lines, "Could not find the Qt platform plugin \"") + "\" (QT_QPA_PLATFORM)";
+            for (const std::string& line : lines) {
+                const std::size_t at = line.find("Available platform plugins are: ");
+                if (at != std::string::npos)
+                    message += "; the ones installed are " + line.substr(at + 32, line.find('.', at + 32) - at - 32);
+            }
+            return message;
+        }},
+};
 
 [[noreturn]] void failToConnect(const QString& fatal)
 {
-    const std::string platform = platformTried();
-    for (const HeldMessage& message : held) {
-        if (message.text.contains(QLatin1String("could not connect to display"))) {
-            const std::string display = environment("DISPLAY");
-            if (display.empty())
-                stop(2,
-                    "cannot open a display: DISPLAY is not set (platform " + platform
-                        + "); set DISPLAY to a running X server");
-            stop(2,
-                "cannot open the display \"" + display + "\" (platform " + platform
-                    + "); set DISPLAY to a running X server");
-        }
-    }
-    const std::string reason = held.empty() ? firstLine(fatal) : firstLine(held.front().text);
-    stop(2, "cannot start the window system (platform " + platform + "): " + reason);
+    endCapture();
+    const std::vector<std::string> lines = whatWasSaid(fatal);
+    for (const Cause& cause : causes)
+        if (cause.applies(lines))
+            stop(2, cause.message(lines, fatal));
+    const std::string platform = environment("QT_QPA_PLATFORM").empty() ? "xcb" : environment("QT_QPA_PLATFORM");
+    stop(2, "cannot start the window system (platform " + platform + "): " + mostSevere(fatal));
 }
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
+    if (watch::stage != 0 && text.contains(QLatin1String("Thread creation error")))
+        watch::threadFailed = 1;
     if (connecting) {
         if (type == QtFatalMsg)
             failToConnect(text);
@@ -204,6 +650,73 @@ private:
     struct sigaction previous_[std::size(caught)] {};
 };
 
+// --- The message box under a window manager ---------------------------------------------
+
+// What a window manager shows of a message box: a title bar with the whole
+// caption and a close button only (minimising a box iconifies the window it
+// belongs to, and a box has nothing to maximise), the text centred, and the
+// player called back to a program that waits on the box while it is in the
+// background or minimised.
+class BoxKeeper final : public QObject {
+public:
+    explicit BoxKeeper(QWidget& box)
+        : QObject(&box)
+    {
+    }
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::WindowStateChange && box->isMinimized())
+            QMetaObject::invokeMethod(
+                box, [box] { box->setWindowState(box->windowState() & ~Qt::WindowMinimized); },
+                Qt::QueuedConnection);
+        return false;
+    }
+};
+
+void behaveAsAMessageBox(QMessageBox& box, QWidget* owner)
+{
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+        | Qt::MSWindowsFixedSizeDialogHint);
+    // The window manager's title font and buttons are its own: room for the
+    // caption at up to twice our font's width, the window menu and close
+    // buttons, and the bar's edges.
+    const int caption = box.fontMetrics().horizontalAdvance(box.windowTitle());
+    const int titleBar = 2 * caption + 3 * 32 + 2 * 16;
+    // A box without an icon still indents its text as if for one, by a spacer
+    // and the spacing beside it; without them the text sits in the middle.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        for (int i = grid->count() - 1; i >= 0; --i)
+            if (QSpacerItem* indent = grid->itemAt(i)->spacerItem()) {
+                grid->removeItem(indent);
+                delete indent;
+            }
+        grid->setHorizontalSpacing(0);
+    }
+    if (auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        text->setAlignment(Qt::AlignCenter);
+        text->setMinimumWidth(std::max(text->sizeHint().width(), titleBar - 2 * 24));
+    }
+    // Once the box is up, and only where the player is elsewhere: the window
+    // manager marks the window as asking for attention until it is active.
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || (owner && (owner->isMinimized() || active != owner)))
+        QMetaObject::invokeMethod(
+            &box,
+            [&box, owner] {
+                if (owner)
+                    QApplication::alert(owner);
+                QApplication::alert(&box);
+            },
+            Qt::QueuedConnection);
+    // Window managers that offer to minimise any window anyway (openbox)
+    // iconify the box's owner with it, and the program would sit unseen,
+    // waiting on a box no one can see: the box comes back at once.
+    box.installEventFilter(new BoxKeeper(box));
+}
+
 class QtApplication final : public detail::NativeApplication {
 public:
     explicit QtApplication(detail::ApplicationEvents& application)
@@ -214,6 +727,7 @@ public:
     ~QtApplication() override
     {
         signals_.reset();
+        startupFinished();
         if (!owned_)
             return;
         owned_.reset();
@@ -227,10 +741,13 @@ public:
             // message handling.
             if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
                 stop(1, "the running Qt application cannot show widgets");
+            configure();
         } else {
             previousHandler = qInstallMessageHandler(handleMessage);
+            requireUsableScale();
             const std::vector<std::string>& toolkit = Application().ToolkitArguments();
             requireDisplay(toolkit);
+            keepRuntimeFolderUntouched();
             // QApplication keeps these for its whole life, and takes out of them
             // the options it reads.
             static std::vector<std::string> words;
@@ -243,12 +760,20 @@ public:
                 arguments.push_back(word.data());
             arguments.push_back(nullptr);
             count = static_cast<int>(words.size());
+            watch::errorOutput = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+            watch::begin();
+            beginCapture();
             connecting = true;
             owned_ = std::make_unique<QApplication>(count, arguments.data());
             connecting = false;
+            endCapture();
+            if (!captured.empty())
+                std::fputs(captured.c_str(), stderr);
             passOnHeldMessages();
+            requirePaintableDepth();
+            configure();
+            warnWithoutFonts();
         }
-        configure();
         signals_ = std::make_unique<TerminationSignals>(application_);
     }
 
@@ -256,7 +781,11 @@ public:
 
     // Ends the running loop, also from inside a handler, once control is back
     // in it; nested loops of modal boxes end too.
-    void quit() override { QCoreApplication::exit(0); }
+    void quit() override
+    {
+        startupFinished();
+        QCoreApplication::exit(0);
+    }
 
     int messageBox(std::string_view text, std::string_view caption, detail::NativeForm* owner) override
     {
@@ -270,6 +799,7 @@ public:
         box.setDefaultButton(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
         box.setWindowModality(Qt::ApplicationModal);
+        behaveAsAMessageBox(box, owner ? &formWidget(*owner) : nullptr);
         box.exec();
         return 1; // IDOK
     }
@@ -311,6 +841,15 @@ private:
 };
 
 } // namespace
+
+void startupFinished()
+{
+    watch::end();
+    if (watch::errorOutput >= 0 && watch::errorOutput != STDERR_FILENO) {
+        close(watch::errorOutput);
+        watch::errorOutput = STDERR_FILENO;
+    }
+}
 
 void installApplicationIcon()
 {

@@ -1,12 +1,19 @@
 // The form: a top-level widget placed and sized by its outer frame.
 #include "ui/qt/qt_native.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMargins>
 #include <QMetaObject>
+#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <utility>
 
 namespace ui::qt {
 
@@ -28,6 +35,7 @@ public:
     }
 
     void detach() { form_ = nullptr; }
+    detail::FormEvents*& events() { return form_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,6 +74,51 @@ private:
     bool painted_ = false;
 };
 
+// Another X client (xdotool windowclose, a task manager) may destroy the
+// window outright. Qt only reports that as errors on the next requests for it,
+// so the server's DestroyNotify is watched for here.
+class DestroyWatcher final : public QAbstractNativeEventFilter {
+public:
+    DestroyWatcher(const QWidget& widget, detail::FormEvents*& form)
+        : widget_(widget)
+        , form_(form)
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~DestroyWatcher() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t" || !form_ || !widget_.internalWinId())
+            return false;
+        // The layout of xcb_destroy_notify_event_t, which is all that is read.
+        struct DestroyNotify {
+            std::uint8_t responseType;
+            std::uint8_t pad;
+            std::uint16_t sequence;
+            std::uint32_t event;
+            std::uint32_t window;
+        };
+        constexpr std::uint8_t destroyNotify = 17;
+        const auto* event = static_cast<const DestroyNotify*>(message);
+        if ((event->responseType & 0x7f) != destroyNotify || event->window != widget_.internalWinId())
+            return false;
+        // Once: the form learns of it, and nothing more reaches it from here.
+        detail::FormEvents* form = std::exchange(form_, nullptr);
+        form->Destroyed();
+        return false;
+    }
+
+private:
+    const QWidget& widget_;
+    detail::FormEvents*& form_;
+};
+
 class QtForm final : public detail::NativeForm, public WidgetHolder {
 public:
     explicit QtForm(detail::FormEvents& form)
@@ -94,6 +147,36 @@ public:
     }
 
     void setCaption(std::string_view caption) override { widget_.setWindowTitle(toQString(caption)); }
+
+    // Qt's screen coordinates are already layout pixels: it scales them itself.
+    // What it reports is checked before use: under a degenerate scale its
+    // rectangles span the whole range of int, and their widths overflow.
+    TRect workArea(const TRect& bounds) const override
+    {
+        const auto area = [](const QRect& r) {
+            return r.isValid() ? (qint64(r.right()) - r.left() + 1) * (qint64(r.bottom()) - r.top() + 1) : 0;
+        };
+        const QRect wanted = toQRect(bounds);
+        const QScreen* best = nullptr;
+        qint64 bestArea = 0;
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            const qint64 common = area(screen->geometry().intersected(wanted));
+            if (common > bestArea) {
+                best = screen;
+                bestArea = common;
+            }
+        }
+        if (!best)
+            best = QGuiApplication::primaryScreen();
+        if (!best)
+            return {};
+        const QRect available = best->availableGeometry();
+        const qint64 right = qint64(available.right()) + 1;
+        const qint64 bottom = qint64(available.bottom()) + 1;
+        if (!available.isValid() || right > INT_MAX || bottom > INT_MAX)
+            return {};
+        return {available.left(), available.top(), int(right), int(bottom)};
+    }
 
     void setColor(TColor color) override
     {
@@ -127,7 +210,7 @@ public:
     {
         if (frameSettled_ || !widget_.isVisible() || (widget_.windowState() != Qt::WindowNoState))
             return;
-        if (frameMargins() != appliedMargins_)
+        if (frameMarginsOrNone() != appliedMargins_)
             applyBounds();
         frameSettled_ = !appliedMargins_.isNull();
     }
@@ -139,15 +222,27 @@ private:
         return window ? window->frameMargins() : QMargins();
     }
 
+    // What the window system says of the frame is taken only where it can be a
+    // frame of this window: under a degenerate scale factor Qt has reported
+    // margins of INT_MIN.
+    QMargins frameMarginsOrNone() const
+    {
+        const QMargins m = frameMargins();
+        const bool plausible = m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0
+            && qint64(m.left()) + m.right() <= outer_.Width() && qint64(m.top()) + m.bottom() <= outer_.Height();
+        return plausible ? m : QMargins();
+    }
+
     void applyBounds()
     {
-        appliedMargins_ = frameMargins();
+        appliedMargins_ = frameMarginsOrNone();
         widget_.move(outer_.Left, outer_.Top);
         widget_.resize(std::max(0, outer_.Width() - appliedMargins_.left() - appliedMargins_.right()),
             std::max(0, outer_.Height() - appliedMargins_.top() - appliedMargins_.bottom()));
     }
 
     FormWidget widget_;
+    DestroyWatcher destroyWatcher_ {widget_, widget_.events()};
     TRect outer_ = toTRect(widget_.geometry());
     QMargins appliedMargins_;
     bool frameSettled_ = false;
@@ -166,6 +261,7 @@ void FormWidget::paintEvent(QPaintEvent* event)
     if (painted_)
         return;
     painted_ = true;
+    startupFinished();
     // Queued, the icon comes after this frame has reached the screen.
     QMetaObject::invokeMethod(this, &installApplicationIcon, Qt::QueuedConnection);
 }

@@ -54,6 +54,10 @@ QFont toQFont(const TFont& font);
 // Sets the colour a widget writes its text in.
 void setTextColor(QWidget& widget, TColor color);
 
+// The main form's first frame is up: the start is over, and nothing watches
+// it any longer.
+void startupFinished();
+
 // Gives every window the program's icon, once; the first paint of a form asks
 // for it, so that decoding the pictures does not hold up the first frame.
 void installApplicationIcon();

@@ -5,6 +5,19 @@
 
 namespace ui::win32 {
 
+namespace {
+
+// Under wine another X client can destroy the X window behind the form
+// (xdotool windowclose). Wine then only drops the property that names that X
+// window; the Win32 window lives on, never to be seen again. Looking for the
+// property now and then is how the form learns of it. On Windows the property
+// never exists and the check finds nothing.
+constexpr UINT_PTR goneCheckTimer = 1;
+constexpr UINT goneCheckMs = 500;
+const wchar_t* const wineXWindowProperty = L"__wine_x11_whole_window";
+
+} // namespace
+
 FormWindow::FormWindow(detail::FormEvents& form)
     : form_(form)
     , brush_(GetSysColorBrush(COLOR_BTNFACE))
@@ -43,12 +56,26 @@ void FormWindow::setVisible(bool visible)
         return;
     }
     ShowWindow(hwnd(), shownBefore_ ? SW_SHOW : SW_SHOWDEFAULT);
+    if (!shownBefore_)
+        SetTimer(hwnd(), goneCheckTimer, goneCheckMs, nullptr);
+    hadXWindow_ = hadXWindow_ || GetPropW(hwnd(), wineXWindowProperty);
     shownBefore_ = true;
 }
 
 void FormWindow::activate()
 {
     SetForegroundWindow(hwnd());
+}
+
+TRect FormWindow::workArea(const TRect& bounds) const
+{
+    const RECT wanted = toScreen(bounds);
+    MONITORINFO info {};
+    info.cbSize = sizeof info;
+    HMONITOR monitor = MonitorFromRect(&wanted, MONITOR_DEFAULTTOPRIMARY);
+    if (!monitor || !GetMonitorInfoW(monitor, &info))
+        return {};
+    return insideFromScreen(info.rcWork);
 }
 
 void FormWindow::setCaption(std::string_view caption)
@@ -103,6 +130,21 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         // Closing asks the form; the window goes only with the form itself.
         form_.DoClose();
         return 0;
+    case WM_TIMER:
+        if (wParam != goneCheckTimer)
+            break;
+        if (GetPropW(hwnd(), wineXWindowProperty)) {
+            hadXWindow_ = true;
+        } else if (hadXWindow_) {
+            KillTimer(hwnd(), goneCheckTimer);
+            form_.Destroyed();
+        }
+        return 0;
+    case WM_DESTROY:
+        // Our own windows go with their objects, which first take themselves out
+        // of the window's reach: this one was destroyed by someone else.
+        form_.Destroyed();
+        break;
     case WM_ERASEBKGND: {
         RECT client;
         GetClientRect(hwnd(), &client);

@@ -32,6 +32,8 @@ int fromScreen(int length);
 int pointFromScreen(int coordinate);
 // The smallest layout rectangle that covers the screen rectangle.
 TRect coverFromScreen(const RECT& rect);
+// The largest layout rectangle that the screen rectangle covers.
+TRect insideFromScreen(const RECT& rect);
 
 COLORREF resolve(TColor color);
 
@@ -136,6 +138,7 @@ public:
     void setBounds(const TRect& bounds) override;
     void setVisible(bool visible) override;
     void activate() override;
+    TRect workArea(const TRect& bounds) const override;
 
     void setCaption(std::string_view caption) override;
     void setColor(TColor color) override;
@@ -164,6 +167,8 @@ private:
     FontHandle font_;
     std::vector<Child*> children_;
     bool shownBefore_ = false;
+    // Whether wine has been seen to keep an X window for this one.
+    bool hadXWindow_ = false;
     int nextCommandId_ = 100;
 };
 

@@ -138,6 +138,13 @@ TRect coverFromScreen(const RECT& rect)
         -floorDiv(-int(rect.right) * 96, dpi), -floorDiv(-int(rect.bottom) * 96, dpi)};
 }
 
+TRect insideFromScreen(const RECT& rect)
+{
+    const int dpi = screenDpi();
+    return {-floorDiv(-int(rect.left) * 96, dpi), -floorDiv(-int(rect.top) * 96, dpi),
+        floorDiv(int(rect.right) * 96, dpi), floorDiv(int(rect.bottom) * 96, dpi)};
+}
+
 COLORREF resolve(TColor color)
 {
     if (IsSystemColor(color))
