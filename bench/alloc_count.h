@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts the heap allocations of the benchmark binary. alloc_count.cpp, which only
 // this binary links, replaces the global operator new and also stands in for
 // malloc, calloc and realloc in front of the C library's own: Qt takes the memory

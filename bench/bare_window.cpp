@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor for start-up and memory: a bare Qt 6 window of the game window's size,
 // with nothing in it.
 //

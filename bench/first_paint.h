@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Notes the moment a program's first window has been painted, from inside the
 // program, so a launcher outside can time start to first paint.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's form, started as the game starts it, with a probe of the bench's own
 // that reports a moment from inside. The game itself has no such switch.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs programs from outside and measures them as whole processes, taking turns
 // between the program and its floor so that the noise of a shared machine falls
 // on both alike. Prints medians.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds tela optimised in a build folder of its own (build/bench), runs every
 # benchmark and prints one table: each figure beside what it is compared with
 # in the same run, the goal, and the command that made it. Where wine and the

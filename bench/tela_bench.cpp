@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Figures measured inside one process, on the real form under Qt's offscreen
 // platform: one tick against the floor of three plain scans of the board, the
 // heap allocations of a tick and of its parts, and one full repaint of the grid

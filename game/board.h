@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules of tela: the board, the game state and the operations over them.
 //
 // Nothing here knows about a toolkit. The rules see the window only through

@@ -2,8 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Adds the SPDX-License-Identifier line to every source and script file that
 # lacks it (or to the files named), in the comment style of each file: below
-# a "#!" line or an XML declaration, otherwise first. The files it fixed leave
-# scripts/spdx-pending.txt.
+# a "#!" line or an XML declaration, otherwise first.
 #
 #   scripts/add-spdx.sh [<file>...]
 set -euo pipefail
@@ -34,11 +33,3 @@ for f in "${files[@]}"; do
     fixed+=("$f")
     echo "add-spdx: $f"
 done
-
-pending_list=$here/spdx-pending.txt
-if [ "${#fixed[@]}" -gt 0 ] && [ -f "$pending_list" ]; then
-    grep -vxF -f <(printf '%s\n' "${fixed[@]}") "$pending_list" >"$pending_list.new" || true
-    mv "$pending_list.new" "$pending_list"
-    # Only its heading left: the sweep is done.
-    grep -qv '^#' "$pending_list" || rm -f "$pending_list"
-fi

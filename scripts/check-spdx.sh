@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Lists every source and script file that lacks its SPDX-License-Identifier line
-# near the top, and fails when there is one. Files named in spdx-pending.txt
-# are awaiting scripts/add-spdx.sh and are only counted.
+# near the top, and fails when there is one.
 #
 #   scripts/check-spdx.sh [<top folder>]
 set -euo pipefail
@@ -11,28 +10,11 @@ cd "${1:-$here/..}"
 # shellcheck source=spdx-files.sh
 source "$here/spdx-files.sh"
 
-pending_list=$here/spdx-pending.txt
-declare -A pending=()
-if [ -f "$pending_list" ]; then
-    while IFS= read -r f; do
-        [ -z "$f" ] || [ "${f:0:1}" = '#' ] || pending[$f]=1
-    done <"$pending_list"
-fi
-
 missing=()
-waiting=0
 while IFS= read -r f; do
-    has_spdx "$f" && continue
-    if [ -n "${pending[$f]:-}" ]; then
-        waiting=$((waiting + 1))
-    else
-        missing+=("$f")
-    fi
+    has_spdx "$f" || missing+=("$f")
 done < <(spdx_files)
 
-if [ "$waiting" -gt 0 ]; then
-    echo "check-spdx: $waiting files listed in scripts/spdx-pending.txt still wait for scripts/add-spdx.sh"
-fi
 if [ "${#missing[@]}" -gt 0 ]; then
     echo "check-spdx: these files lack the line '$spdx_line' in their first five lines:" >&2
     printf '  %s\n' "${missing[@]}" >&2

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The roots of our component layer: objects, controls and events.
 #pragma once
 

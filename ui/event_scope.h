@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handling of one event from the back end, inside the shared half.
 #pragma once
 

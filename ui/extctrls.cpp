@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/extctrls.h"
 
 #include "ui/event_scope.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form and the application object.
 #pragma once
 

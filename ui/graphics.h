@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colours, rectangles, fonts and the drawing surface of our component layer.
 // Every coordinate here is in pixels of a 96-ppi layout; a back end scales to
 // the screen it draws on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The string grid: a rectangle of text cells with a current cell and a range
 // selection, painted by the grid itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys and modifiers in the terms of the component layer, and the one rule of
 // which key presses type a character.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole contract between the component layer and a back end.
 //
 // The toolkit-free half of the layer (ui/*.cpp) keeps every property and every

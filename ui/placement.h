@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a window goes on the screen it is shown on.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Labels, memos and buttons.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/Unit1.h"
 
 #include <utility>

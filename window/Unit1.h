@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's one window: the board grid, the score, the hidden log, the tick
 // timer and the close button, and the handlers that connect them to the rules.
 #pragma once

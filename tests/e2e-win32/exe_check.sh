@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What tela.exe is and carries: a 32-bit GUI executable for Intel 80386 that
 # needs no DLL beside the system's own, with an icon of five sizes, each 32-bit
 # with an alpha channel, version information, and no manifest that would turn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Looks at the running tela.exe from beside it, as another Windows program of
 // the same desktop: what the window manager of Windows knows (places, styles,
 // focus, the message box's texts), what the executable carries (icon, version),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # tela.exe under wine in a virtual X display of its own, played as a player
 # plays it: the window "tela" in its place with its controls, the enemy's purple
 # square on the screen, a typed "a" walking the player left, Tab moving the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real program in a real, virtual X display, driven as a player drives it:
 # the window "tela" appears where it belongs, the enemy shows as its purple
 # square, a typed "a" walks the player left until the wall stops it, and a click

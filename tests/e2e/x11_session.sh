@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # What the end-to-end scripts share, for the Linux program and for the Windows one
 # under wine: a virtual X display of their own, the children they started and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the window: the board as a plain 20 x 18 array of texts, and a
 // record of every other call the rules make.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixture for the rules: a fake window, scripted dice and a game over them, and
 // boards written as pictures of rows, one character a cell, "." for a cleared cell.
 #pragma once

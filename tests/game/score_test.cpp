@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rules_fixture.h"
 
 #include <cstddef>

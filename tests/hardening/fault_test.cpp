@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults met while the game runs its own message loop on the real form:
 // minimising, restoring, hiding and showing the window, and a close request
 // while the game-over box waits for its click. Each test function gets an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the hardening tests share besides the form tests' helpers: dice that
 // keep the game going, keys sent the way the window system sends them, to the
 // window, which routes them to the control with the focus, and the directions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game as its main() starts it, closed from the title bar's close path
 // after 100 ticks, so that a leak checker can watch a whole run that ends by
 // itself. Built for the tests only; the game has no such switch.

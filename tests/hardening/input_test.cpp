@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bad and odd input on the real form: every 8-bit character, text beyond ASCII,
 // input-method commits, control keys, arrows and function keys, all sent to the
 // window and routed by Qt to the grid. Only the four steering letters steer,

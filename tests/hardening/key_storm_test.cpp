@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A thousand keys a second for ten seconds into the running game, the ticks
 // coming from the form's own timer meanwhile. What must hold is checked at
 // every tick: the direction is the one the last typed character sets, one log

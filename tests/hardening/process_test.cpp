@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program as a whole process: SIGTERM, SIGINT and SIGHUP end it
 // promptly and cleanly, and so does closing its window from the title bar
 // during play, each with status 0. The close

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form's life and the application's loop, the message box, the timer,
 // the memo and the label.
 #include "headless_fixture.h"

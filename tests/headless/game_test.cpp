@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's form on the headless back end, played as a user would: keys into
 // the window, the tick timer on the virtual clock, the game-over box answered.
 #include "headless_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The string grid: what it paints, what it asks to repaint, and how its
 // current cell and selection follow the mouse and the arrows.
 #include "headless_fixture.h"

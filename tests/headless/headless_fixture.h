@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the headless tests share: a small form of every kind of control on a
 // fresh application, and ways to name its cells and controls.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys and the focus: which key presses reach OnKeyPress, the focus chain that
 // Tab walks, the first focus, and the button pressed by key and mouse.
 #include "headless_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program on desktops that work against it: displays that refuse it,
 // screens and scales it was not laid out for, services that accept and never
 // answer, a window destroyed by another program, no fonts, no runtime folder.

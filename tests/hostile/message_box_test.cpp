@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game-over box as a window manager meets it: a title bar with the whole
 // caption and a close button only, the text centred, back at once when
 // minimised, and a call for attention when the player is elsewhere.

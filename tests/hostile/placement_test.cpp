@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the form goes on screens it was not laid out for: its designed place
 // where it fits, otherwise moved (never resized) to show as much as possible,
 // top-left corner first.

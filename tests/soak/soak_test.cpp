@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays a great many games to their end on the in-memory board, with random keys
 // typed between ticks and random dice, and checks after every tick what the rules
 // promise whatever happens.

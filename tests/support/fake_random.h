@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dice a test or a benchmark scripts: the rolls it hands out are the ones given,
 // so the enemy's path is known in advance.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which key presses reach OnKeyPress, and as what: one table for every back
 // end's key translation. Each row gives the key by its virtual-key code, the
 // modifiers held, and the text the platform gives the press (as X11 does);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests over the Qt back end share: the widget behind a control, an
 // answerer for the modal message boxes the code under test opens, and a guard
 // on a message loop that might not end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Toolkit-free pieces of the component tests, for every back end's suite: a
 // small form of every kind of control, and a grid's texts as rows.
 #pragma once

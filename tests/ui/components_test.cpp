@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component layer on Qt, driven through small forms of its own: what the
 // grid paints, how selection, keys and focus move, the other controls, the
 // form's life and the application's loop and message box.

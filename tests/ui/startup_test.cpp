@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program, started where no display can be had: one clear line on
 // stderr and status 2, never the toolkit's abort.
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the component tests share: the small form of every kind of control,
 // reaching the widgets, reading pixels of a grab, typing into a window.
 #pragma once

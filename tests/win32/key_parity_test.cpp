@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of key presses against the Windows program's own translation: each
 // press posted to the real grid as the system sends it (WM_KEYDOWN, or
 // WM_SYSKEYDOWN with Alt held), with the modifiers in the keyboard state, and

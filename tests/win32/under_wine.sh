@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a test program of the Windows build under wine, in a virtual X display and
 # a wine prefix of its own: windows cannot be made without a display, and a
 # prefix whose desktop started without one would go on without it.

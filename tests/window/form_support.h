@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests of the game's form share: a fresh application for each case,
 // the widgets behind its controls, the board as rows of text, showing the form
 // as the active window, and running the program's message loop with a time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game form as a player meets it: real widgets on the offscreen platform,
 // keys sent through the window's focus routing, pixels read from grabs. Each
 // test function gets an application of its own, since ending the program is

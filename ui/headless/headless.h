@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless back end as tests drive it: a window system in memory, a clock
 // that moves only when told, and a user who types, clicks and answers boxes.
 //

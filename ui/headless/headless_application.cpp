@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application on the in-memory window system: the virtual clock, timers,
 // the message loop and the message box.
 #include "ui/headless/headless_native.h"

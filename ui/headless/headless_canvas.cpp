@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixels: the classic palette, the box font and the canvas that paints a
 // grid into memory.
 #include "ui/headless/headless_native.h"

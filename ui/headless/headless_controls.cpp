@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The native form and controls: state in memory, the platform's focus, and
 // the grid's screen.
 #include "ui/headless/headless_native.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user: keys into the active window, clicks, the close button.
 #include "ui/headless/headless_native.h"
 

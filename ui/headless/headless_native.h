@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless back end's inside: the native objects, and the one in-memory
 // window system they live in.
 #pragma once

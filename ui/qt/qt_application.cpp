@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object on QApplication: the connection to the window
 // system, the message loop and the message box.
 #include "ui/qt/qt_native.h"

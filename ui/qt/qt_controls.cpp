@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Labels, memos, buttons and timers on their Qt counterparts.
 #include "ui/qt/qt_native.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form: a top-level widget placed and sized by its outer frame.
 #include "ui/qt/qt_native.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The string grid: one painted frame. The drawing and the behaviour live in
 // TStringGrid; this widget only hands it a canvas, keys, the mouse and focus.
 #include "ui/qt/qt_keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt's keys in the terms of our component layer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt back end's shared pieces: the widget behind each native object,
 // conversions between our types and Qt's, and the base of child controls.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message loop, the message box and the timer.
 #include "ui/win32/win32_native.h"
 

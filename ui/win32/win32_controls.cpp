@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Labels, memos and buttons on the system's STATIC, EDIT and BUTTON classes.
 #include "ui/win32/win32_native.h"
 

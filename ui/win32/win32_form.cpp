@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form: a top-level window placed and sized by its outer frame.
 #include "ui/win32/win32_native.h"
 

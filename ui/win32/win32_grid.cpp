@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The string grid: one window the layer paints, with its keys, mouse and focus.
 #include "ui/win32/win32_native.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 back end's shared pieces: text and unit conversions, the object
 // behind every window, and the form that holds the controls.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions, the screen's resolution, the window classes and the object
 // behind each window, shared by the back end's controls.
 #include "ui/win32/win32_native.h"
