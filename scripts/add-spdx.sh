@@ -17,7 +17,6 @@ else
     mapfile -t files < <(spdx_files)
 fi
 
-fixed=()
 for f in "${files[@]}"; do
     has_spdx "$f" && continue
     comment=$(spdx_comment "$f")
@@ -30,6 +29,5 @@ for f in "${files[@]}"; do
     # Keeps the file's mode (the scripts' execute bits).
     cat "$tmp" >"$f"
     rm -f "$tmp"
-    fixed+=("$f")
     echo "add-spdx: $f"
 done
