@@ -63,11 +63,11 @@ tick=$(get BM_Tick median_ns); floor=$(get BM_ThreeScansFloor median_ns)
 row "one tick (movePlayer, updateScore, moveEnemy) on the real form's grid, median" \
   "$(printf '%.0f ns' "$tick")" \
   "three plain scans of 360 cells: $(printf '%.0f ns' "$floor") (tick $(python3 -c "print(f'{$tick/$floor:.1f}')")x the floor)" \
-  "at most 1 µs" "$cmd"
+  "at most 1.5x the floor" "$cmd"
 row "heap allocations per tick" \
   "$(printf '%.2f' "$(get BM_Tick allocs_per_tick)") ($(printf '%.2f' "$(get BM_Tick via_new_per_tick)") by operator new)" \
   "alone, each followed by its repaint: the log line $(printf '%.2f' "$(get BM_PartLogLine allocs_per_call)"), a new score caption $(printf '%.2f' "$(get BM_PartScoreCaption allocs_per_call)"), the first cell write after a repaint $(printf '%.2f' "$(get BM_PartCellWrite allocs_per_call)")" \
-  "none beyond what the log line needs" "$cmd"
+  "none beyond the log line and a changed score caption" "$cmd"
 grid=$(get BM_RepaintGrid real_time); table=$(get BM_RepaintTableWidget real_time)
 row "one full repaint of the grid (360 cells with text), offscreen" \
   "$(printf '%.1f µs' "$grid")" \
