@@ -16,6 +16,11 @@ log=$build/run.log
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTELA_BUILD_BENCH=ON -DTELA_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build" --parallel "$jobs" \
   --target tela tela_bench tela_bench_form tela_bench_bare tela_bench_launch tela_key_storm_tests >/dev/null
+# The same tick on the headless back end, with no toolkit under it.
+core=$root/build/bench-core
+cmake -S "$root" -B "$core" -DCMAKE_BUILD_TYPE=Release -DTELA_UI_BACKEND=headless -DTELA_BUILD_BENCH=ON \
+  -DTELA_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build "$core" --parallel "$jobs" --target tela_bench_headless >/dev/null
 : >"$log"
 
 runtime=$(mktemp -d)
@@ -73,6 +78,14 @@ row "one full repaint of the grid (360 cells with text), offscreen" \
   "$(printf '%.1f µs' "$grid")" \
   "QTableWidget, same 360 texts and size: $(printf '%.1f µs' "$table") (ratio $(python3 -c "print(f'{$grid/$table:.2f}')"))" \
   "at most 1 ms and 0.5x" "$cmd"
+
+cmd="build/bench-core/bench/tela_bench_headless --benchmark_format=json"
+json=$(measure $cmd)
+tick=$(get BM_Tick median_ns); floor=$(get BM_ThreeScansFloor median_ns)
+row "one tick on the headless back end (the rules and the shared half alone), median" \
+  "$(printf '%.0f ns' "$tick"), $(printf '%.6f' "$(get BM_Tick allocs_per_tick)") heap allocations a tick" \
+  "three plain scans of 360 cells: $(printf '%.0f ns' "$floor") (tick $(python3 -c "print(f'{$tick/$floor:.2f}')")x the floor)" \
+  "at most 1.5x the floor; no allocation beyond the log line and a changed caption" "$cmd"
 
 # Whole processes, taken in turn with the bare window.
 cmd="$b/bench/tela_bench_launch first-paint 31 '$b/bench/tela_bench_form first-paint' '$b/bench/tela_bench_bare first-paint'"

@@ -191,11 +191,17 @@ void Grid::repaint()
     }
     if (!dirtyAll_ && dirty_.empty())
         return;
-    std::vector<TRect> rects = dirtyAll_ ? std::vector<TRect> {area} : std::move(dirty_);
+    // Into a list kept from paint to paint, so that painting what a tick asked
+    // for allocates nothing: a paint handler may ask for more meanwhile.
+    painting_.clear();
+    if (dirtyAll_)
+        painting_.push_back(area);
+    else
+        painting_.insert(painting_.end(), dirty_.begin(), dirty_.end());
     dirty_.clear();
     dirtyAll_ = false;
     screen.texts.clear();
-    for (const TRect& rect : rects) {
+    for (const TRect& rect : painting_) {
         if (!rect.Intersects(area))
             continue;
         PixelCanvas canvas(screen, rect);

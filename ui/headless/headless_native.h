@@ -174,6 +174,7 @@ private:
     detail::GridEvents& events_;
     bool exposed_ = false;
     std::vector<TRect> dirty_;
+    std::vector<TRect> painting_;
     bool dirtyAll_ = false;
     bool buttonHeld_ = false;
 };
