@@ -4,18 +4,15 @@
 // during play, each with status 0. The close
 // is the window manager's request (WM_DELETE_WINDOW), sent here by hand on a
 // virtual display of the test's own, since that display has no window manager.
+#include "tests/support/real_program.h"
+
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
-#ifdef TELA_HAVE_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#endif
 
 #include <csignal>
 #include <cstdio>
@@ -31,68 +28,30 @@ QProcessEnvironment offscreen()
     return env;
 }
 
-// Waits for the program to end; if it does not, stops it by force so that
-// the test never leaves it behind.
-bool endsWithin(QProcess& program, int ms)
-{
-    if (program.waitForFinished(ms))
-        return true;
-    program.kill();
-    program.waitForFinished(5000);
-    return false;
-}
+using support::endsWithin;
 
-#ifdef TELA_HAVE_X11
-// An X server of the test's own, on the first display number free.
+// An X server of the test's own, and a connection to it for looking at the
+// program's window as a window manager would.
 class VirtualDisplay {
 public:
     VirtualDisplay()
     {
-        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        if (xvfb.isEmpty())
-            return;
-        for (int n = 170; n < 200; ++n) {
-            if (QFileInfo::exists(QString("/tmp/.X%1-lock").arg(n))
-                || QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
-                continue;
-            server_.start(xvfb,
-                {QString(":%1").arg(n), "-screen", "0", "1280x1024x24", "-dpi", "96", "-nolisten", "tcp",
-                    "-noreset"});
-            if (!server_.waitForStarted(5000))
-                return;
-            QElapsedTimer waited;
-            waited.start();
-            while (waited.elapsed() < 10000 && server_.state() == QProcess::Running
-                && !QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
-                QTest::qWait(50);
-            if (server_.state() == QProcess::Running
-                && (display_ = XOpenDisplay(qPrintable(QString(":%1").arg(n))))) {
-                name_ = QString(":%1").arg(n);
-                return;
-            }
-            // Another server took this number in the meantime; try the next.
-            server_.kill();
-            server_.waitForFinished(5000);
-        }
+        if (!server_.name().isEmpty())
+            display_ = XOpenDisplay(qPrintable(server_.name()));
     }
     ~VirtualDisplay()
     {
         if (display_)
             XCloseDisplay(display_);
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(5000)) {
-                server_.kill();
-                server_.waitForFinished(5000);
-            }
-        }
     }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     bool running() const { return display_ != nullptr; }
-    const QString& name() const { return name_; }
+    const QString& name() const { return server_.name(); }
 
     // The shown top-level window with this title, or 0.
-    Window findShown(const char* title) const { return find(DefaultRootWindow(display_), title); }
+    Window findShown(const char* title) const { return support::findShownWindow(display_, title).value_or(0); }
 
     // What a window manager sends when the title bar's close button is clicked.
     void requestClose(Window window) const
@@ -123,36 +82,10 @@ public:
     }
 
 private:
-    Window find(Window parent, const char* title) const
-    {
-        Window root = 0;
-        Window up = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display_, parent, &root, &up, &children, &count))
-            return 0;
-        Window found = 0;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            XWindowAttributes attributes {};
-            char* name = nullptr;
-            if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable
-                && XFetchName(display_, children[i], &name) && name) {
-                if (qstrcmp(name, title) == 0)
-                    found = children[i];
-            }
-            if (name)
-                XFree(name);
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-
-    QProcess server_;
+    support::Xserver server_ {{"-screen", "0", "1280x1024x24"}};
     Display* display_ = nullptr;
-    QString name_;
 };
-#endif
+
 
 } // namespace
 
@@ -194,9 +127,6 @@ private slots:
 
     void titleBarCloseDuringPlayExitsWithZero()
     {
-#ifndef TELA_HAVE_X11
-        QSKIP("built without Xlib");
-#else
         VirtualDisplay display;
         if (!display.running())
             QSKIP("no Xvfb to start a display with");
@@ -222,7 +152,6 @@ private slots:
         QVERIFY2(endsWithin(program, 5000), "still running 5 s after the close request");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-#endif
     }
 };
 

@@ -4,14 +4,14 @@
 // answer, a window destroyed by another program, no fonts, no runtime folder.
 // Each case starts the program and watches what it prints, how it ends and
 // where its window is; every X server and peer here is the test's own.
+#include "tests/support/real_program.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,60 +31,8 @@
 
 namespace {
 
-// An Xvfb of the test's own, stopped by its PID.
-class Xserver {
-public:
-    explicit Xserver(const QStringList& extra)
-    {
-        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        if (xvfb.isEmpty())
-            return;
-        for (int attempt = 0; attempt < 20 && name_.isEmpty(); ++attempt) {
-            const int n = 3000 + int(QRandomGenerator::global()->bounded(20000));
-            if (QFileInfo::exists(QString("/tmp/.X%1-lock").arg(n))
-                || QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
-                continue;
-            QStringList args {QString(":%1").arg(n), "-nolisten", "tcp", "-noreset", "-dpi", "96"};
-            server_.start(xvfb, args + extra);
-            if (!server_.waitForStarted(5000))
-                return;
-            QElapsedTimer waited;
-            waited.start();
-            while (waited.elapsed() < 10000 && server_.state() == QProcess::Running
-                && !QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
-                QTest::qWait(50);
-            if (server_.state() == QProcess::Running)
-                name_ = QString(":%1").arg(n);
-            else
-                server_.waitForFinished(1000);
-        }
-    }
-    ~Xserver()
-    {
-        if (server_.state() == QProcess::NotRunning)
-            return;
-        if (frozen_)
-            ::kill(pid_t(server_.processId()), SIGCONT);
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) {
-            server_.kill();
-            server_.waitForFinished(5000);
-        }
-    }
-    // Empty when no server could be started.
-    const QString& name() const { return name_; }
-    // Stops the server, as a frozen one: connections still queue, nothing answers.
-    void freeze()
-    {
-        frozen_ = ::kill(pid_t(server_.processId()), SIGSTOP) == 0;
-    }
-    QString socket() const { return "/tmp/.X11-unix/X" + name_.mid(1); }
-
-private:
-    QProcess server_;
-    QString name_;
-    bool frozen_ = false;
-};
+using support::endsWithin;
+using support::Xserver;
 
 // A Unix socket that takes connections into its backlog and never answers, as
 // a stopped daemon does.
@@ -123,17 +71,6 @@ QProcessEnvironment environment(const QStringList& set)
     return env;
 }
 
-// Waits for the program to end; if it does not, stops it so that the test
-// never leaves it behind.
-bool endsWithin(QProcess& program, int ms)
-{
-    if (program.waitForFinished(ms))
-        return true;
-    program.kill();
-    program.waitForFinished(5000);
-    return false;
-}
-
 void stopProgram(QProcess& program)
 {
     if (program.state() == QProcess::NotRunning)
@@ -142,36 +79,12 @@ void stopProgram(QProcess& program)
     program.waitForFinished(5000);
 }
 
-// The program's visible top-level window "tela" on the display, if there is one.
-std::optional<Window> findForm(Display* display)
-{
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return std::nullopt;
-    std::optional<Window> found;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes {};
-        char* name = nullptr;
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
-            && XFetchName(display, children[i], &name) && name) {
-            if (qstrcmp(name, "tela") == 0)
-                found = children[i];
-            XFree(name);
-        }
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
 std::optional<Window> waitForForm(Display* display, QProcess& program)
 {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 15000 && program.state() == QProcess::Running) {
-        if (auto form = findForm(display))
+        if (auto form = support::findShownWindow(display, "tela"))
             return form;
         QTest::qWait(100);
     }
