@@ -24,13 +24,8 @@ TForm::TForm()
     native().setFont(font_);
 }
 
-TForm::~TForm()
-{
-    // Controls are members of the derived form and are gone by now; none may
-    // be reached through the chain any more.
-    controls_.clear();
-    activeControl_ = nullptr;
-}
+// The controls, members of the derived form, have left the chain by now.
+TForm::~TForm() = default;
 
 detail::NativeForm& TForm::native() const
 {

@@ -398,9 +398,32 @@ wait_for_exit 10 "the click on \"fechar\" at 144 ppi"
 # === The window destroyed by another program =============================================
 
 # xdotool windowclose destroys the X window behind the form; the game ends as a
-# close would.
-start_tela destroyed
-xdotool windowclose "$win" || fail "xdotool could not destroy the window"
-wait_for_exit 10 "another program destroyed the window"
+# close would. Wine's own X11 driver may touch the dead window first, and then
+# Xlib ends the process with status 1 and a BadWindow error before the form has
+# noticed. That race is wine's, so the step is tried again, up to three times,
+# and must once end with status 0; any other end fails at once.
+destroyed=0
+for try in 1 2 3; do
+    start_tela "destroyed-$try"
+    xdotool windowclose "$win" || fail "xdotool could not destroy the window"
+    deadline=$((SECONDS + 10))
+    while kill -0 "$tela_pid" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "tela.exe still runs 10 s after another program destroyed the window"
+        sleep 0.1
+    done
+    wait "$tela_pid"
+    status=$?
+    tela_pid=""
+    if [ "$status" -eq 0 ]; then
+        destroyed=1
+        break
+    fi
+    if [ "$status" -ne 1 ] || ! grep -q "BadWindow" "$out/tela-destroyed-$try.log"; then
+        fail "tela.exe ended with status $status after another program destroyed the window, expected 0"
+    fi
+    say "try $try: wine's X11 driver met the destroyed window first (status 1, BadWindow); again"
+done
+[ "$destroyed" -eq 1 ] || fail "in three tries wine's X11 driver always ended tela.exe before the form noticed"
+say "after another program destroyed the window tela.exe ended with status 0"
 
 say "PASS"

@@ -241,7 +241,7 @@ protected:
             QFrame::mousePressEvent(event);
             return;
         }
-        setFocus(Qt::MouseFocusReason);
+        // The layer gives the grid the focus for the click.
         const QPoint at = clientPoint(*event);
         grid_->MouseDown(at.x(), at.y(), shiftState(event->modifiers()) | ssLeft);
     }

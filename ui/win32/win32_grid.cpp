@@ -221,8 +221,7 @@ LRESULT GridWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN: grid_.KeyDown(int(wParam), keyShift()); return 0;
     case WM_CHAR: typed(wchar_t(wParam)); return 0;
     case WM_LBUTTONDOWN:
-        if (GetFocus() != hwnd())
-            SetFocus(hwnd());
+        // The layer gives the grid the focus for the click.
         SetCapture(hwnd());
         grid_.MouseDown(x(lParam), y(lParam), mouseShift(wParam));
         return 0;
