@@ -6,6 +6,8 @@
 #   scripts/setup.sh                 the Linux build, its tests and benchmarks
 #   scripts/setup.sh --play          only what building and playing the game needs
 #   scripts/setup.sh --win32         also the 32-bit Windows cross toolchain, wine and NSIS
+#   scripts/setup.sh --web           also Emscripten and Chromium for the WebAssembly build,
+#                                    and the web tests' npm packages (npm ci in tests/web)
 #   scripts/setup.sh ... --list      print the packages wanted, one a line, and stop
 #
 # As root it installs; otherwise through sudo where there is one, or it names
@@ -30,14 +32,23 @@ test_packages=(
 # The Windows build: the cross compiler, wine to run it, ImageMagick to pack the
 # icon, NSIS for the installer.
 win32_packages=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine file imagemagick nsis)
+# The WebAssembly build and its page: Emscripten to compile, Chromium to run the
+# page in for the tests and benchmarks. Node.js and npm run those tests; Debian's
+# are wanted only where there is none, since a Node.js from elsewhere (such as
+# NodeSource's, which comes with its own npm) must not be replaced.
+web_packages=(emscripten chromium)
+command -v node >/dev/null 2>&1 || web_packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || web_packages+=(npm)
 
 want_tests=1
 want_win32=0
+want_web=0
 list_only=0
 for arg in "$@"; do
   case "$arg" in
     --play) want_tests=0 ;;
     --win32) want_win32=1 ;;
+    --web) want_web=1 ;;
     --list) list_only=1 ;;
     *) echo "setup.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac
@@ -46,6 +57,7 @@ done
 wanted=("${play_packages[@]}")
 [ "$want_tests" -eq 0 ] || wanted+=("${test_packages[@]}")
 [ "$want_win32" -eq 0 ] || wanted+=("${win32_packages[@]}")
+[ "$want_web" -eq 0 ] || wanted+=("${web_packages[@]}")
 # Once each, in order.
 declare -A seen=()
 unique=()
@@ -74,26 +86,46 @@ for p in "${wanted[@]}"; do
   installed "$p" || missing+=("$p")
 done
 
-if [ "${#missing[@]}" -eq 0 ] && [ "$need_i386" -eq 0 ]; then
-  exit 0
-fi
+install_missing() {
+  if [ "${#missing[@]}" -eq 0 ] && [ "$need_i386" -eq 0 ]; then
+    return 0
+  fi
 
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null 2>&1; then
-  as_root=(sudo)
-else
-  command="apt-get update && apt-get install --no-install-recommends ${missing[*]}"
-  [ "$need_i386" -eq 0 ] || command="dpkg --add-architecture i386 && $command"
-  echo "setup.sh: some packages are missing and there is no sudo; as root, run: $command" >&2
-  exit 1
-fi
+  local as_root
+  if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+  elif command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo)
+  else
+    local command="apt-get update && apt-get install --no-install-recommends ${missing[*]}"
+    [ "$need_i386" -eq 0 ] || command="dpkg --add-architecture i386 && $command"
+    echo "setup.sh: some packages are missing and there is no sudo; as root, run: $command" >&2
+    exit 1
+  fi
 
-export DEBIAN_FRONTEND=noninteractive
-if [ "$need_i386" -eq 1 ]; then
-  echo "setup.sh: adding the i386 architecture for wine"
-  "${as_root[@]}" dpkg --add-architecture i386
+  export DEBIAN_FRONTEND=noninteractive
+  if [ "$need_i386" -eq 1 ]; then
+    echo "setup.sh: adding the i386 architecture for wine"
+    "${as_root[@]}" dpkg --add-architecture i386
+  fi
+  echo "setup.sh: installing ${missing[*]}"
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+}
+install_missing
+
+# The web tests drive Chromium through playwright-core, pinned with its
+# checksum in tests/web/package-lock.json. npm ci installs exactly that, as the
+# user running this script (no root needed: it writes only under tests/web),
+# and again whenever the lockfile has changed since (npm keeps its own copy in
+# node_modules/.package-lock.json). --ignore-scripts: no package gets to
+# download anything of its own, a browser least of all; the tests use
+# Debian's Chromium.
+if [ "$want_web" -eq 1 ]; then
+  web_tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/web" && pwd)
+  if [ ! -d "$web_tests/node_modules" ] ||
+    [ "$web_tests/package-lock.json" -nt "$web_tests/node_modules/.package-lock.json" ]; then
+    echo "setup.sh: installing the web tests' npm packages (npm ci in tests/web)"
+    (cd "$web_tests" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
+  fi
 fi
-echo "setup.sh: installing ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null

@@ -13,8 +13,9 @@ spdx_files() {
     if list=$(git ls-files --cached --others --exclude-standard 2>/dev/null) && [ -n "$list" ]; then
         :
     else
-        # A tree unpacked from a tarball has no git: everything but builds.
-        list=$(find . -path ./build -prune -o -path ./.git -prune -o -type f -print | sed 's|^\./||' | sort)
+        # A tree unpacked from a tarball has no git: everything but builds and
+        # the npm packages the web tests install.
+        list=$(find . -path ./build -prune -o -path ./.git -prune -o -name node_modules -prune -o -type f -print | sed 's|^\./||' | sort)
     fi
     local f
     while IFS= read -r f; do
@@ -22,9 +23,10 @@ spdx_files() {
         case "$f" in
             # Texts that go into the packages as they are, with no comment syntax.
             */changelog.in | *.txt.in) ;;
-            *.cpp | *.h | *.cmake | *.sh | *.in | CMakeLists.txt | */CMakeLists.txt | *.svg | *.desktop | *.xml | *.6)
+            *.cpp | *.h | *.cmake | *.sh | *.in | CMakeLists.txt | */CMakeLists.txt | *.svg | *.desktop | *.xml | *.6 | \
+                *.js | *.mjs | *.html | *.css)
                 echo "$f" ;;
-            *.png | *.ico | *.json | *.md | *.supp | LICENSE | .gitignore | .clang-format) ;;
+            *.png | *.ico | *.json | *.webmanifest | *.md | *.supp | LICENSE | .gitignore | .clang-format) ;;
             *)
                 # Scripts without an extension, such as run.sh's siblings in .ci/.
                 [ "$(head -c 2 "$f")" = '#!' ] && echo "$f" ;;
@@ -44,8 +46,9 @@ spdx_comment() {
         *.rc.in) f=${f%.in} ;;
     esac
     case "$f" in
-        *.cpp | *.h | *.rc) echo "// $spdx_line" ;;
-        *.svg | *.xml) echo "<!-- $spdx_line -->" ;;
+        *.cpp | *.h | *.rc | *.js | *.mjs) echo "// $spdx_line" ;;
+        *.css) echo "/* $spdx_line */" ;;
+        *.svg | *.xml | *.html) echo "<!-- $spdx_line -->" ;;
         *.6) echo ".\\\" $spdx_line" ;;
         *) echo "# $spdx_line" ;;
     esac

@@ -1,0 +1,233 @@
+#!/usr/bin/env node
+// SPDX-License-Identifier: MIT
+// A plain static file server for the web build, on the loopback address only.
+// The page must come over HTTP: a page opened from file:// cannot fetch its
+// .wasm, and the .wasm must come as application/wasm to be compiled as it
+// streams in.
+//
+//   node scripts/serve.mjs <folder> [--port N] [--page NAME] [--log]
+//
+// --port 0 (the default) takes a free port. Once listening, it prints one line,
+// the address of the page to open (tela.html unless --page names another), and
+// serves until SIGTERM or SIGINT. --log prints each request on stderr.
+//
+// The tests and benchmarks import startServer() and run it in their own
+// process, so that no server outlives them whatever ends them.
+import { createReadStream } from 'node:fs';
+import { realpath, stat } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+// What the page and its parts are sent as. Anything else goes as bytes, and
+// nosniff stops the browser from guessing better.
+export const mimeTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.htm': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.ico': 'image/x-icon',
+  '.txt': 'text/plain; charset=utf-8',
+  '.map': 'application/json',
+};
+
+export function mimeType(file) {
+  return mimeTypes[path.extname(file).toLowerCase()] ?? 'application/octet-stream';
+}
+
+// The file under root that a request path names, or an HTTP status saying why
+// there is none. Every way out of the folder ends here: "..", in any encoding,
+// since the check runs on the decoded path; NUL and backslashes, which no file
+// of ours holds and which only serve to confuse path handling; and symbolic
+// links, since the real path must still lie under the folder's real path.
+export async function resolveRequest(root, rawUrl) {
+  if (typeof rawUrl !== 'string' || !rawUrl.startsWith('/')) {
+    // Absolute-form ("http://host/x") and asterisk-form requests: a proxy's
+    // business, not ours.
+    return { status: 400 };
+  }
+  const rawPath = rawUrl.split(/[?#]/, 1)[0];
+  let decoded;
+  try {
+    decoded = decodeURIComponent(rawPath);
+  } catch {
+    return { status: 400 };
+  }
+  if (decoded.includes('\0') || decoded.includes('\\')) {
+    return { status: 400 };
+  }
+  const segments = decoded.split('/');
+  if (segments.some((s) => s === '..')) {
+    return { status: 404 };
+  }
+  const relative = segments.filter((s) => s !== '' && s !== '.').join('/');
+  if (relative === '') {
+    // The folder itself: no listings.
+    return { status: 404 };
+  }
+  const candidate = path.join(root, relative);
+  let real;
+  try {
+    real = await realpath(candidate);
+  } catch {
+    return { status: 404 };
+  }
+  if (!real.startsWith(root + path.sep)) {
+    return { status: 404 };
+  }
+  let info;
+  try {
+    info = await stat(real);
+  } catch {
+    return { status: 404 };
+  }
+  if (!info.isFile()) {
+    return { status: 404 };
+  }
+  return { status: 200, file: real, size: info.size, mtime: info.mtime };
+}
+
+const reasons = { 400: 'Bad Request', 404: 'Not Found', 405: 'Method Not Allowed', 500: 'Internal Server Error' };
+
+function sendStatus(res, status, extraHeaders = {}) {
+  const body = `${status} ${reasons[status] ?? ''}\n`;
+  res.writeHead(status, {
+    'Content-Type': 'text/plain; charset=utf-8',
+    'Content-Length': Buffer.byteLength(body),
+    'X-Content-Type-Options': 'nosniff',
+    ...extraHeaders,
+  });
+  res.end(res.req.method === 'HEAD' ? undefined : body);
+}
+
+// Starts serving `folder` on 127.0.0.1. Resolves once listening, with the
+// server, its port and the stop() that closes it and every open connection.
+export async function startServer(folder, { port = 0, log = null } = {}) {
+  const root = await realpath(folder);
+  if (!(await stat(root)).isDirectory()) {
+    throw new Error(`${folder} is not a folder`);
+  }
+  const server = createServer(async (req, res) => {
+    res.on('finish', () => log?.(`${req.method} ${req.url} ${res.statusCode}`));
+    try {
+      if (req.method !== 'GET' && req.method !== 'HEAD') {
+        sendStatus(res, 405, { Allow: 'GET, HEAD' });
+        return;
+      }
+      const found = await resolveRequest(root, req.url);
+      if (found.status !== 200) {
+        sendStatus(res, found.status);
+        return;
+      }
+      res.writeHead(200, {
+        'Content-Type': mimeType(found.file),
+        'Content-Length': found.size,
+        'Last-Modified': found.mtime.toUTCString(),
+        // Every load fetches the build as it is now: a rebuilt tela.wasm is
+        // never mixed with a cached tela.js, and each benchmark load starts cold.
+        'Cache-Control': 'no-store',
+        'X-Content-Type-Options': 'nosniff',
+      });
+      if (req.method === 'HEAD') {
+        res.end();
+        return;
+      }
+      const stream = createReadStream(found.file);
+      stream.on('error', () => res.destroy());
+      stream.pipe(res);
+    } catch (error) {
+      log?.(`error serving ${req.url}: ${error.message}`);
+      if (!res.headersSent) {
+        sendStatus(res, 500);
+      } else {
+        res.destroy();
+      }
+    }
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => {
+      server.off('error', reject);
+      resolve();
+    });
+  });
+  const stop = () =>
+    new Promise((resolve) => {
+      server.close(() => resolve());
+      // Keep-alive connections of a browser would hold close() open.
+      server.closeAllConnections();
+    });
+  return { server, port: server.address().port, root, stop };
+}
+
+function usage(message) {
+  if (message) {
+    process.stderr.write(`serve.mjs: ${message}\n`);
+  }
+  process.stderr.write('usage: node scripts/serve.mjs <folder> [--port N] [--page NAME] [--log]\n');
+  process.exit(2);
+}
+
+async function main(argv) {
+  let folder = null;
+  let port = 0;
+  let page = 'tela.html';
+  let log = null;
+  for (let i = 0; i < argv.length; ++i) {
+    const arg = argv[i];
+    if (arg === '--port') {
+      const value = argv[++i];
+      if (value === undefined || !/^\d+$/.test(value) || Number(value) > 65535) {
+        usage(`--port wants a number from 0 to 65535, not ${value ?? 'nothing'}`);
+      }
+      port = Number(value);
+    } else if (arg === '--page') {
+      page = argv[++i];
+      if (!page) {
+        usage('--page wants a file name');
+      }
+    } else if (arg === '--log') {
+      log = (line) => process.stderr.write(`serve.mjs: ${line}\n`);
+    } else if (arg === '--help' || arg === '-h') {
+      usage();
+    } else if (arg.startsWith('-')) {
+      usage(`unknown option ${arg}`);
+    } else if (folder === null) {
+      folder = arg;
+    } else {
+      usage(`one folder only, not also ${arg}`);
+    }
+  }
+  if (folder === null) {
+    usage('which folder?');
+  }
+  let served;
+  try {
+    served = await startServer(folder, { port, log });
+  } catch (error) {
+    process.stderr.write(`serve.mjs: cannot serve ${folder}: ${error.message}\n`);
+    process.exit(1);
+  }
+  let stopping = false;
+  const stop = async () => {
+    if (stopping) {
+      return;
+    }
+    stopping = true;
+    await served.stop();
+    process.exit(0);
+  };
+  process.on('SIGTERM', stop);
+  process.on('SIGINT', stop);
+  process.stdout.write(`http://127.0.0.1:${served.port}/${encodeURI(page)}\n`);
+}
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  await main(process.argv.slice(2));
+}
