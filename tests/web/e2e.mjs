@@ -1,0 +1,877 @@
+// SPDX-License-Identifier: MIT
+// The web build played in headless Chromium as a player plays it: the page
+// served over HTTP, the board read off screenshots of the grid's canvas, keys
+// typed and buttons clicked through the browser's own input.
+//
+//   node tests/web/e2e.mjs <app folder> <output folder> [--only=main,dpr2,arrows,chase]
+//
+// The app folder is the build's (build/web/app: tela.html, tela.js,
+// tela.wasm). Screenshots go to the output folder, those of a failure named
+// after it. One line per check as it passes; on a failure, the check's name and
+// what was seen, and the status 1.
+import { mkdir, writeFile, access } from 'node:fs/promises';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { decodePng } from './lib/png.mjs';
+import {
+  Reader,
+  cellAt,
+  drawTexts,
+  enemyCells,
+  enemyStart,
+  find,
+  firstStep,
+  forEachCell,
+  inkDistance,
+  isWall,
+  playerStart,
+  readBoard,
+  startText,
+} from './lib/board.mjs';
+import { cleanupOnExit, launchChromium, serveFolder } from './lib/browser.mjs';
+
+const args = process.argv.slice(2);
+const positional = args.filter((a) => !a.startsWith('--'));
+const only = (args.find((a) => a.startsWith('--only=')) ?? '--only=main,dpr2,arrows,chase').slice(7).split(',');
+if (positional.length !== 2) {
+  process.stderr.write('usage: node tests/web/e2e.mjs <app folder> <output folder> [--only=main,dpr2,arrows,chase]\n');
+  process.exit(2);
+}
+const [appDir, outDir] = positional.map((p) => path.resolve(p));
+
+// --- Reporting ---------------------------------------------------------------------
+
+class CheckFailed extends Error {}
+
+let passed = 0;
+let failed = 0;
+const started = Date.now();
+const secondsSinceStart = () => ((Date.now() - started) / 1000).toFixed(1);
+const say = (line) => process.stdout.write(`web.e2e: ${line}\n`);
+
+// Every page the test opened, for the console check and the failure shots.
+const pages = [];
+
+async function saveFailureShots(name) {
+  const safe = name.replace(/[^a-z0-9]+/gi, '-').replace(/^-|-$/g, '').slice(0, 60);
+  const saved = [];
+  for (const gp of pages) {
+    if (gp.page.isClosed()) {
+      continue;
+    }
+    const file = path.join(outDir, `fail-${safe}-${gp.name}.png`);
+    try {
+      await gp.page.screenshot({ path: file, fullPage: true, timeout: 5000 });
+      saved.push(file);
+    } catch {
+      // A page that is gone or hung has nothing to show.
+    }
+    if (gp.lastShot) {
+      const grid = path.join(outDir, `fail-${safe}-${gp.name}-grid.png`);
+      await writeFile(grid, gp.lastShot);
+      saved.push(grid);
+    }
+  }
+  return saved;
+}
+
+// Runs one check: a line when it passes; on failure the check's name, what
+// was seen, the screenshots of every open page, and the end of the run.
+async function check(name, fn) {
+  try {
+    const detail = await fn();
+    ++passed;
+    say(`ok ${passed} - ${name}${detail ? `: ${detail}` : ''} (${secondsSinceStart()} s)`);
+  } catch (error) {
+    ++failed;
+    const message = error instanceof CheckFailed ? error.message : `${error.stack ?? error}`;
+    say(`FAIL - ${name}: ${message}`);
+    const shots = await saveFailureShots(name);
+    if (shots.length > 0) {
+      say(`screenshots: ${shots.join(' ')}`);
+    }
+    throw new CheckFailed(`${name}: ${message}`);
+  }
+}
+
+function expect(condition, message) {
+  if (!condition) {
+    throw new CheckFailed(typeof message === 'function' ? message() : message);
+  }
+}
+
+async function waitFor(what, seconds, probe, intervalMs = 100) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = await probe();
+    if (value) {
+      return value;
+    }
+    if (Date.now() > deadline) {
+      throw new CheckFailed(`${what} did not happen within ${seconds} s`);
+    }
+    await sleep(intervalMs);
+  }
+}
+
+// --- What the test sees in each page -----------------------------------------
+
+// Runs in every page before the page's own scripts. It keeps, out of the
+// page's way: each text the score label shows, in order; how many timer,
+// interval and animation-frame callbacks of the page have run (a game that has
+// ended must run none); and, for each key pressed, whether the page took it
+// (preventDefault), read once the key's dispatch is over.
+const probeScript = () => {
+  const probe = { labels: [], timerRuns: 0, keys: [] };
+  Object.defineProperty(window, '__telaProbe', { value: probe });
+  const realSetTimeout = window.setTimeout;
+  const realSetInterval = window.setInterval;
+  const realRaf = window.requestAnimationFrame;
+  const counted = (callback) =>
+    function (...a) {
+      probe.timerRuns += 1;
+      return callback.apply(this, a);
+    };
+  window.setTimeout = function (callback, ...rest) {
+    return realSetTimeout.call(window, typeof callback === 'function' ? counted(callback) : callback, ...rest);
+  };
+  window.setInterval = function (callback, ...rest) {
+    return realSetInterval.call(window, typeof callback === 'function' ? counted(callback) : callback, ...rest);
+  };
+  window.requestAnimationFrame = function (callback) {
+    return realRaf.call(window, counted(callback));
+  };
+  let last = null;
+  const watch = () => {
+    const label = document.querySelector('span.tela-label');
+    if (label && label.textContent !== last) {
+      last = label.textContent;
+      probe.labels.push(last);
+    }
+  };
+  new MutationObserver(watch).observe(document, { subtree: true, childList: true, characterData: true });
+  window.addEventListener(
+    'keydown',
+    (event) => {
+      realSetTimeout.call(window, () => probe.keys.push({ key: event.key, prevented: event.defaultPrevented }), 0);
+    },
+    true,
+  );
+};
+
+class GamePage {
+  constructor(name, context, page, scale) {
+    this.name = name;
+    this.context = context;
+    this.page = page;
+    this.scale = scale;
+    this.errors = [];
+    this.lastShot = null;
+    page.on('console', (message) => {
+      if (message.type() === 'error') {
+        const where = message.location();
+        this.errors.push(`console error: ${message.text()}${where?.url ? ` (${where.url}:${where.lineNumber})` : ''}`);
+      }
+    });
+    page.on('pageerror', (error) => this.errors.push(`uncaught exception: ${error.stack ?? error.message}`));
+    page.on('crash', () => this.errors.push('the page crashed'));
+    pages.push(this);
+  }
+
+  static async open(browser, name, url, { scale = 1, viewport = { width: 800, height: 600 } } = {}) {
+    const context = await browser.newContext({ deviceScaleFactor: scale, viewport });
+    await context.addInitScript(probeScript);
+    const page = await context.newPage();
+    const gp = new GamePage(name, context, page, scale);
+    await gp.load(url);
+    return gp;
+  }
+
+  async load(url) {
+    const response = await this.page.goto(url, { waitUntil: 'load' });
+    expect(response && response.ok(), `${url} answered ${response?.status()}`);
+    await this.waitForBoard();
+  }
+
+  // The board is there once the player's mark and the dot beside it show.
+  async waitForBoard() {
+    await this.page.waitForSelector('canvas.tela-grid', { state: 'visible', timeout: 20000 });
+    return waitFor(`the first paint of the board in ${this.name}`, 20, async () => {
+      const board = await this.board();
+      const ready = cellAt(board, 10, 0).inkCount > 0 && cellAt(board, 9, 0).inkCount > 0;
+      return ready && board;
+    }, 50);
+  }
+
+  // A shot of the grid's canvas. Where the canvas lies whole in the viewport,
+  // a shot of that rectangle of the page, twice as fast as the element's own
+  // (which first waits for it to be stable and scrolls it into view): the
+  // start board has only the 300 ms before the first tick.
+  async shot() {
+    const rect = await this.page.evaluate(() => {
+      const c = document.querySelector('canvas.tela-grid');
+      if (!c) {
+        return null;
+      }
+      const r = c.getBoundingClientRect();
+      const inside = r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+      return inside && Number.isInteger(r.left) && Number.isInteger(r.top) ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;
+    });
+    const png = rect
+      ? await this.page.screenshot({ clip: rect, timeout: 10000 })
+      : await this.page.locator('canvas.tela-grid').screenshot({ timeout: 10000 });
+    this.lastShot = png;
+    return png;
+  }
+
+  async board() {
+    return readBoard(decodePng(await this.shot()), this.scale);
+  }
+
+  async save(name) {
+    const file = path.join(outDir, `${this.name}-${name}.png`);
+    await writeFile(file, this.lastShot ?? (await this.shot()));
+    return file;
+  }
+
+  probe() {
+    return this.page.evaluate(() => ({ ...window.__telaProbe, labels: [...window.__telaProbe.labels] }));
+  }
+
+  label() {
+    return this.page.evaluate(() => document.querySelector('span.tela-label')?.textContent ?? null);
+  }
+
+  activeElement() {
+    return this.page.evaluate(() => {
+      const e = document.activeElement;
+      if (!e || e === document.body) {
+        return e ? 'body' : 'none';
+      }
+      return `${e.tagName.toLowerCase()}${e.className ? `.${[...e.classList].join('.')}` : ''}`;
+    });
+  }
+
+  // Whether the game still shows its form, its box, or its end line.
+  state() {
+    return this.page.evaluate(() => ({
+      form: !!document.querySelector('div.tela-form'),
+      grid: !!document.querySelector('canvas.tela-grid'),
+      boxOpen: !!document.querySelector('dialog.tela-box[open]'),
+      ended: (() => {
+        const p = document.querySelector('p.tela-ended');
+        return p && p.checkVisibility() ? p.textContent.trim() : null;
+      })(),
+      endLink: document.querySelector('p.tela-ended a')?.getAttribute('href') ?? null,
+    }));
+  }
+
+  async close() {
+    await this.context.close().catch(() => {});
+  }
+}
+
+const describeCell = (c) => `ink ${c.inkCount} px, background ${c.background}, ${c.colours} colours, ${c.purple} enemy-coloured`;
+
+// --- The start board -----------------------------------------------------------
+
+// Templates of the three texts of the start board, read off it: the player at
+// its start cell, and for the dots and walls the ink most of their cells show.
+function learnTemplates(board) {
+  const commonest = (text) => {
+    const byInk = new Map();
+    forEachCell(board, (c) => {
+      if (startText(c.col, c.row) === text && !(c.col === 0 && c.row === 0)) {
+        byInk.set(c.ink, [...(byInk.get(c.ink) ?? []), c]);
+      }
+    });
+    return [...byInk.values()].sort((a, b) => b.length - a.length)[0][0];
+  };
+  return { P: cellAt(board, ...playerStart), '*': commonest('*'), X: commonest('X') };
+}
+
+// The start board: the player at (10,0), dots and walls where setup.cpp lays
+// them, the enemy's square whole and exact, no enemy colour anywhere else,
+// silver grid lines, black text on white. `ticked` says whether a tick may
+// already have run when the shot was taken; then the enemy may have rolled
+// away from (17,7), leaving its trail, and only that is let pass.
+function checkStartBoard(board, ticked) {
+  const templates = learnTemplates(board);
+  const reader = new Reader(templates);
+  const s = board.scale;
+  const { full, partial } = enemyCells(board);
+  const problems = [];
+  expect(partial.length === 0 && board.purpleOutside === 0, () =>
+    `the enemy's colour spills: ${partial.map((c) => `(${c.col},${c.row}) ${c.purple} px`).join(', ')}` +
+      ` and ${board.purpleOutside} px outside the cells`);
+  expect(full.length === 1, () => `${full.length} cells filled with the enemy's colour, expected 1: ${full.map((c) => `(${c.col},${c.row})`).join(' ')}`);
+  const enemy = full[0];
+  expect(enemy.size === 324 * s * s, `the enemy's cell has ${enemy.size} pixels, expected ${324 * s * s}`);
+  if (!ticked) {
+    expect(enemy.col === enemyStart[0] && enemy.row === enemyStart[1], `the enemy is at (${enemy.col},${enemy.row}) before any tick, expected (17,7)`);
+  }
+  // The three texts must look different from each other and from a blank cell.
+  for (const [a, b] of [['P', '*'], ['P', 'X'], ['*', 'X']]) {
+    const d = inkDistance(templates[a], templates[b]);
+    expect(d > 0.5, `"${a}" and "${b}" look alike (${templates[a].inkCount} and ${templates[b].inkCount} ink pixels, distance ${d.toFixed(2)})`);
+  }
+  for (const [text, template] of Object.entries(templates)) {
+    expect(template.inkCount > 0, `the start cell of "${text}" is blank`);
+    expect(template.background === '#ffffff', `the cell background behind "${text}" is ${template.background}, expected white`);
+    expect(template.darkest <= 64, `the text "${text}" is not black: its darkest pixel has luma ${template.darkest}`);
+  }
+  const texts = reader.texts(board);
+  let trail = 0;
+  forEachCell(board, (c) => {
+    const want = startText(c.col, c.row);
+    const got = texts[c.row][c.col];
+    if (c === enemy || got === want) {
+      return;
+    }
+    // Once a tick may have run, the enemy's start cell and the dots the enemy
+    // rolled over show its trail, a fourth text.
+    if (ticked && want !== 'X' && want !== 'P' && got === '?') {
+      ++trail;
+      return;
+    }
+    if (!ticked && want === 'F') {
+      return;
+    }
+    problems.push(`(${c.col},${c.row}) reads "${got}", expected "${want}" (${describeCell(c)})`);
+  });
+  expect(problems.length === 0, () => `the board differs from the start layout:\n${problems.join('\n')}\n${drawTexts(texts)}`);
+  if (ticked && (enemy.col !== enemyStart[0] || enemy.row !== enemyStart[1])) {
+    expect(texts[enemyStart[1]][enemyStart[0]] !== '', 'the enemy moved and its start cell (17,7) is blank, with no trail');
+  }
+  expect(board.badLines === 0, () => `${board.badLines} of ${board.lineSamples} grid-line pixels are not silver #c0c0c0, first ${board.firstBadLines.join(', ')}`);
+  return { reader, templates, enemy, trail };
+}
+
+// Takes shots until one shows the board before the first tick (the label
+// still shows "score" after the shot was taken), reloading up to twice; a
+// machine too slow for that gets the check that allows for ticks.
+async function startBoard(gp, url) {
+  let board = null;
+  let ticked = true;
+  for (let attempt = 0; attempt < 3 && ticked; ++attempt) {
+    if (attempt > 0) {
+      await gp.load(url);
+    }
+    board = await gp.waitForBoard();
+    const labels = (await gp.probe()).labels;
+    ticked = !(labels.length === 1 && labels[0] === 'score');
+  }
+  await gp.save('start');
+  return { board, ticked };
+}
+
+// --- Reading the game while it plays ------------------------------------------
+
+async function positions(gp, reader) {
+  const board = await gp.board();
+  const texts = reader.texts(board);
+  const players = find(texts, 'P');
+  const { full } = enemyCells(board);
+  return { board, texts, players, enemies: full.map((c) => [c.col, c.row]) };
+}
+
+const row0 = (texts) => texts[0].map((t) => (t === '' ? '.' : t)).join('');
+
+// The game has ended as it should: the form gone, the end line shown with a
+// link for a new game, no box, and none of the page's timers running any more.
+async function checkEnded(gp, after) {
+  const state = await waitFor(`the end of the game after ${after}`, 5, async () => {
+    const s = await gp.state();
+    return !s.form && s.ended !== null && s;
+  });
+  expect(!state.grid && !state.boxOpen, `after ${after} the grid or the box is still there: ${JSON.stringify(state)}`);
+  expect(state.ended.length > 0 && state.endLink !== null, `the end line has no link for a new game: ${JSON.stringify(state)}`);
+  const before = (await gp.probe()).timerRuns;
+  await sleep(1200);
+  const later = (await gp.probe()).timerRuns;
+  expect(later === before, `${later - before} timer callbacks ran in the 1.2 s after the end`);
+  return `form gone, "${state.ended}" with a link, no timer ran for 1.2 s`;
+}
+
+function checkNoErrors(gp) {
+  expect(gp.errors.length === 0, () => `${gp.name}: ${gp.errors.join('\n')}`);
+  return `${gp.name}: none`;
+}
+
+// --- The flows ------------------------------------------------------------------
+
+// The page at ratio 1, from the start to "fechar" by the keyboard.
+async function mainFlow(browser, url) {
+  const gp = await GamePage.open(browser, 'main', url);
+  const page = gp.page;
+  let reader;
+
+  await check('the page is tela: title, manifest and icons', async () => {
+    const info = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel=manifest]');
+      if (!link) {
+        return { title: document.title, manifest: null };
+      }
+      const res = await fetch(link.href);
+      const manifest = await res.json();
+      const icons = [];
+      for (const icon of manifest.icons ?? []) {
+        const r = await fetch(new URL(icon.src, res.url));
+        icons.push({ src: icon.src, status: r.status, type: r.headers.get('content-type'), bytes: (await r.arrayBuffer()).byteLength });
+      }
+      return { title: document.title, manifest: { type: res.headers.get('content-type'), name: manifest.name, icons } };
+    });
+    expect(info.title === 'tela', `document.title is "${info.title}"`);
+    expect(info.manifest, 'the page links no web app manifest');
+    expect(info.manifest.type === 'application/manifest+json', `the manifest comes as ${info.manifest.type}`);
+    expect(info.manifest.icons.length > 0, 'the manifest names no icons');
+    const bad = info.manifest.icons.filter((i) => i.status !== 200 || !/^image\//.test(i.type) || i.bytes === 0);
+    expect(bad.length === 0, () => `icons that do not load as images: ${JSON.stringify(bad)}`);
+    return `"${info.title}", manifest "${info.manifest.name}" with ${info.manifest.icons.length} icons that load`;
+  });
+
+  await check('the form and its controls stand where the layout puts them', async () => {
+    const layout = await page.evaluate(() => {
+      const form = document.querySelector('div.tela-form');
+      const fr = form.getBoundingClientRect();
+      const place = (selector) => {
+        const el = document.querySelector(selector);
+        if (!el) {
+          return null;
+        }
+        const r = el.getBoundingClientRect();
+        return {
+          box: [r.left - fr.left - form.clientLeft, r.top - fr.top - form.clientTop, r.width, r.height].map((v) => Math.round(v * 100) / 100),
+          text: el.textContent,
+          visible: el.checkVisibility(),
+          parent: el.parentElement === form,
+        };
+      };
+      return {
+        form: [fr.width, fr.height],
+        colour: getComputedStyle(form).backgroundColor,
+        grid: place('canvas.tela-grid'),
+        label: place('span.tela-label'),
+        memo: place('textarea.tela-memo'),
+        button: place('button.tela-button'),
+      };
+    });
+    const wrong = [];
+    const want = (what, got, expected) => {
+      if (JSON.stringify(got) !== JSON.stringify(expected)) {
+        wrong.push(`${what}: ${JSON.stringify(got)}, expected ${JSON.stringify(expected)}`);
+      }
+    };
+    want('form size', layout.form, [482, 439]);
+    want('form colour', layout.colour, 'rgb(212, 208, 200)');
+    want('grid', layout.grid && [layout.grid.box, layout.grid.visible, layout.grid.parent], [[8, 0, 401, 369], true, true]);
+    want('label place', layout.label && [layout.label.box.slice(0, 2), layout.label.visible, layout.label.parent], [[416, 8], true, true]);
+    want('button', layout.button && [layout.button.box, layout.button.text.trim(), layout.button.visible, layout.button.parent], [[336, 376, 65, 25], 'fechar', true, true]);
+    want('memo shown', layout.memo && layout.memo.visible, false);
+    expect(wrong.length === 0, () => wrong.join('\n'));
+    return 'form 482 x 439 in #d4d0c8, grid 8,0 401 x 369, label at 416,8, button "fechar" 336,376 65 x 25, the log hidden';
+  });
+
+  await check('the grid has the keyboard focus when the page opens', async () => {
+    const active = await gp.activeElement();
+    expect(active === 'canvas.tela-grid', `document.activeElement is ${active}`);
+    return active;
+  });
+
+  let start;
+  await check('the start board at ratio 1: player, dots, walls, the enemy\'s exact square, silver lines', async () => {
+    start = await startBoard(gp, url);
+    const result = checkStartBoard(start.board, start.ticked);
+    reader = result.reader;
+    const c = result.enemy;
+    return `enemy (${c.col},${c.row}) ${c.purple} px of (75,10,148), none elsewhere; ${start.board.lineSamples} line pixels silver` +
+      (start.ticked ? `; the first tick had run before every shot, ${result.trail} trail cells let pass` : '; shot before the first tick');
+  });
+
+  await check('the label shows "score" first, then a number', async () => {
+    await waitFor('a number in the label', 5, async () => /^-?\d+$/.test((await gp.label()) ?? ''));
+    const { labels } = await gp.probe();
+    expect(labels[0] === 'score', `the label showed ${JSON.stringify(labels[0])} first`);
+    const notNumbers = labels.slice(1).filter((t) => !/^-?\d+$/.test(t));
+    expect(notNumbers.length === 0, `after "score" the label showed ${JSON.stringify(notNumbers)}`);
+    return `shown so far: ${labels.slice(0, 6).join(', ')}${labels.length > 6 ? ', ...' : ''}`;
+  });
+
+  await check('Enter in the grid presses nothing', async () => {
+    await page.keyboard.press('Enter');
+    await sleep(1000);
+    const state = await gp.state();
+    expect(state.form && !state.boxOpen && state.ended === null, `after Enter: ${JSON.stringify(state)}`);
+    const active = await gp.activeElement();
+    expect(active === 'canvas.tela-grid', `after Enter the focus is on ${active}`);
+    const { players } = await positions(gp, reader);
+    expect(players.length === 1 && players[0].join() === '10,0', `after Enter the player is at ${JSON.stringify(players)}`);
+    return 'the form is still there, no box, the grid keeps the focus, the player stands at (10,0)';
+  });
+
+  await check('"a" walks the player left to the wall at (5,0), clearing the cells behind it', async () => {
+    await page.keyboard.press('a');
+    // On its way: off the start cell, somewhere in row 0 between 6 and 9, every
+    // cell it passed cleared.
+    const moving = await waitFor('the player leaving (10,0)', 5, async () => {
+      const p = await positions(gp, reader);
+      return p.texts[0][10] === '' && p;
+    }, 50);
+    const at = moving.players.length === 1 && moving.players[0][1] === 0 ? moving.players[0][0] : null;
+    expect(at !== null && at >= 6 && at <= 9, `the player left (10,0) but is not in row 0 between 6 and 9: row 0 reads ${row0(moving.texts)}`);
+    for (let c = at + 1; c <= 10; ++c) {
+      expect(moving.texts[0][c] === '', `the player is at (${at},0) but (${c},0) it passed reads "${moving.texts[0][c]}"`);
+    }
+    await waitFor('the player reaching (6,0)', 5, async () => {
+      const p = await positions(gp, reader);
+      return p.players.length === 1 && p.players[0].join() === '6,0';
+    }, 50);
+    await sleep(1000);
+    const still = await positions(gp, reader);
+    await gp.save('at-wall');
+    expect(still.players.length === 1 && still.players[0].join() === '6,0', `1 s after reaching the wall the player is at ${JSON.stringify(still.players)}; row 0 reads ${row0(still.texts)}`);
+    expect(row0(still.texts).slice(5, 11) === 'XP....', `row 0 reads ${row0(still.texts)}, expected the wall, the player and four cleared cells at 5..10`);
+    return `seen on its way at (${at},0); row 0 now reads ${row0(still.texts)}`;
+  });
+
+  await check('the score is the cells cleared less the trail, up to the enemy\'s last step', async () => {
+    // The label is set in a tick before the enemy steps: that step may take one
+    // more cleared or dotted cell into trail, so the label may stand up to 2
+    // above the board's count, never below. Read between two equal labels.
+    const result = await waitFor('a board between two equal labels', 5, async () => {
+      const before = await gp.label();
+      const p = await positions(gp, reader);
+      const after = await gp.label();
+      return before === after && { label: Number(after), p };
+    });
+    let cleared = 0;
+    let trail = 0;
+    for (const line of result.p.texts) {
+      for (const t of line) {
+        cleared += t === '';
+        trail += t === '?';
+      }
+    }
+    const diff = result.label - (cleared - trail);
+    expect(diff >= 0 && diff <= 2, `the label shows ${result.label}; the board has ${cleared} cleared cells and ${trail} of trail`);
+    return `label ${result.label}, board ${cleared} cleared - ${trail} trail`;
+  });
+
+  await check('Tab moves the focus to "fechar", past the hidden log; typed keys then do not steer', async () => {
+    await page.keyboard.press('Tab');
+    const active = await gp.activeElement();
+    expect(active === 'button.tela-button', `after Tab the focus is on ${active}`);
+    await page.keyboard.press('s');
+    await page.keyboard.press('d');
+    await sleep(1000);
+    const p = await positions(gp, reader);
+    expect(p.players.length === 1 && p.players[0].join() === '6,0', `after "s" and "d" on the button the player is at ${JSON.stringify(p.players)}`);
+    const state = await gp.state();
+    expect(state.form && state.ended === null, `typing on the button ended the game: ${JSON.stringify(state)}`);
+    return 'focus on button.tela-button; after "s" and "d" the player still stands at (6,0)';
+  });
+
+  await check('Shift+Tab gives the focus back to the grid, and Tab again to "fechar"', async () => {
+    await page.keyboard.press('Shift+Tab');
+    const back = await gp.activeElement();
+    expect(back === 'canvas.tela-grid', `after Shift+Tab the focus is on ${back}`);
+    await page.keyboard.press('Tab');
+    const again = await gp.activeElement();
+    expect(again === 'button.tela-button', `after Tab the focus is on ${again}`);
+    return `${back}, then ${again}`;
+  });
+
+  await check('the page\'s timers run while it plays', async () => {
+    const a = (await gp.probe()).timerRuns;
+    await sleep(700);
+    const b = (await gp.probe()).timerRuns;
+    expect(b > a, `no timer or animation-frame callback of the page ran in 0.7 s of play (${a} so far)`);
+    return `${b - a} callbacks in 0.7 s`;
+  });
+
+  await check('Space on "fechar" ends the game', async () => {
+    await page.keyboard.press(' ');
+    return checkEnded(gp, 'Space on "fechar"');
+  });
+
+  await check('no console error or uncaught exception (main)', () => checkNoErrors(gp));
+  await gp.close();
+}
+
+// The page at device pixel ratio 2: the backing store, the enemy's square in
+// device pixels, the board and the lines.
+async function dpr2Flow(browser, url) {
+  const gp = await GamePage.open(browser, 'dpr2', url, { scale: 2 });
+  await check('at ratio 2 the canvas\'s backing store has twice the CSS pixels', async () => {
+    const size = await gp.page.evaluate(() => {
+      const c = document.querySelector('canvas.tela-grid');
+      const r = c.getBoundingClientRect();
+      return { dpr: devicePixelRatio, backing: [c.width, c.height], css: [r.width, r.height] };
+    });
+    expect(size.dpr === 2, `devicePixelRatio is ${size.dpr}`);
+    expect(size.backing.join() === '802,738' && size.css.join() === '401,369', `backing store ${size.backing.join(' x ')}, CSS ${size.css.join(' x ')}`);
+    return 'backing store 802 x 738 for 401 x 369 CSS pixels';
+  });
+  await check('the start board at ratio 2: the enemy\'s square over 36 x 36 device pixels, nothing purple elsewhere', async () => {
+    const start = await startBoard(gp, url);
+    const result = checkStartBoard(start.board, start.ticked);
+    const c = result.enemy;
+    expect(c.purple === 36 * 36, `the enemy's cell has ${c.purple} enemy-coloured device pixels`);
+    return `enemy (${c.col},${c.row}) 36 x 36 device pixels of (75,10,148), lines 2 device pixels of silver` +
+      (start.ticked ? '; the first tick had run before every shot' : '; shot before the first tick');
+  });
+  await check('no console error or uncaught exception (dpr2)', () => checkNoErrors(gp));
+  await gp.close();
+}
+
+// A page in a window smaller than the form, so that the page could scroll:
+// the arrow keys move the grid's current cell and scroll nothing; then a click
+// on "fechar".
+async function arrowsFlow(browser, url) {
+  const gp = await GamePage.open(browser, 'arrows', url, { viewport: { width: 360, height: 280 } });
+  const page = gp.page;
+  // The current cell shows its focus frame; a dot cell with the frame looks
+  // different from the same dot without it.
+  const framed = (board, col, row, twin) => cellAt(board, col, row).key !== cellAt(board, ...twin).key;
+  await check('the arrow keys move the current cell and do not scroll the page', async () => {
+    const scrollable = await page.evaluate(() => ({
+      width: document.scrollingElement.scrollWidth > innerWidth,
+      height: document.scrollingElement.scrollHeight > innerHeight,
+    }));
+    const first = await gp.board();
+    expect(framed(first, 0, 0, [1, 0]) && !framed(first, 1, 1, [2, 1]), 'at the start (0,0) should show the focus frame and (1,1) not');
+    const steps = [
+      ['ArrowRight', [1, 0]],
+      ['ArrowDown', [1, 1]],
+      ['ArrowDown', [1, 2]],
+      ['ArrowLeft', [0, 2]],
+      ['ArrowUp', [0, 1]],
+      ['ArrowUp', [0, 0]],
+    ];
+    // Each framed cell beside a dot of the same row that is neither framed
+    // nor next to it.
+    const twins = { '1,0': [3, 0], '1,1': [3, 1], '1,2': [3, 2], '0,2': [3, 2], '0,1': [3, 1], '0,0': [3, 0] };
+    for (const [key, cell] of steps) {
+      // Taking a shot scrolls the canvas into view; what counts is what the key
+      // alone does.
+      const before = await page.evaluate(() => [scrollX, scrollY]);
+      await page.keyboard.press(key);
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const scroll = await page.evaluate(() => [scrollX, scrollY]);
+      expect(scroll.join() === before.join(), `${key} scrolled the page from ${before} to ${scroll}`);
+      const board = await waitFor(`the frame on (${cell}) after ${key}`, 3, async () => {
+        const b = await gp.board();
+        return framed(b, ...cell, twins[cell.join()]) && b;
+      }, 50);
+      const others = steps.map(([, c]) => c).filter((c) => c.join() !== cell.join());
+      for (const other of others) {
+        expect(!framed(board, ...other, twins[other.join()]), `after ${key} both (${cell}) and (${other}) show a frame`);
+      }
+    }
+    await sleep(50);
+    const keys = (await gp.probe()).keys.filter((k) => k.key.startsWith('Arrow'));
+    expect(keys.length === steps.length && keys.every((k) => k.prevented), `arrow keydowns seen: ${JSON.stringify(keys)}`);
+    return `the frame went (1,0) (1,1) (1,2) (0,2) (0,1) (0,0), no key scrolled the page` +
+      ` (it could scroll ${scrollable.width ? 'across' : ''}${scrollable.width && scrollable.height ? ' and ' : ''}${scrollable.height ? 'down' : ''}${!scrollable.width && !scrollable.height ? 'nowhere' : ''}), every arrow's default prevented`;
+  });
+  await check('a click on "fechar" ends the game', async () => {
+    await page.click('button.tela-button');
+    return checkEnded(gp, 'a click on "fechar"');
+  });
+  await check('no console error or uncaught exception (arrows)', () => checkNoErrors(gp));
+  await gp.close();
+}
+
+// Chases the enemy until the game-over box opens: each tick, read where the
+// player and the enemy are and steer along a shortest path round the walls.
+async function chase(gp, reader, seconds) {
+  const page = gp.page;
+  const deadline = Date.now() + seconds * 1000;
+  let lastKey = null;
+  let lastSeen = '';
+  let ticks = 0;
+  const began = Date.now();
+  while (Date.now() < deadline) {
+    if ((await gp.state()).boxOpen) {
+      return { seconds: (Date.now() - began) / 1000, ticks };
+    }
+    const p = await positions(gp, reader).catch(() => null);
+    if (p === null) {
+      continue;
+    }
+    const seen = `${p.players.join(';')}|${p.enemies.join(';')}`;
+    if (seen !== lastSeen) {
+      ++ticks;
+      lastSeen = seen;
+    }
+    let key = null;
+    if (p.players.length === 1 && p.enemies.length === 1) {
+      key = firstStep(p.players[0], p.enemies[0]);
+    } else if (p.players.length === 0 && p.enemies.length === 1) {
+      // The enemy stands on the player: any step clears the enemy's cell.
+      const [c, r] = p.enemies[0];
+      const free = [['a', -1, 0], ['d', 1, 0], ['w', 0, -1], ['s', 0, 1]].find(
+        ([, dc, dr]) => c + dc >= 0 && c + dc < 20 && r + dr >= 0 && r + dr < 18 && !isWall(c + dc, r + dr));
+      key = free ? free[0] : null;
+    }
+    if (key && key !== lastKey) {
+      await page.keyboard.press(key);
+      lastKey = key;
+    }
+    await sleep(60);
+  }
+  throw new CheckFailed(`no game over within ${seconds} s of chasing (${ticks} changes seen); the board now:\n${drawTexts((await positions(gp, reader)).texts)}`);
+}
+
+// Four games chased at once, each box dismissed a different way.
+// The keys go where the box left the focus when it opened; so the games whose
+// box is dismissed by a key on OK take no click behind the box first, which
+// would move the focus off it.
+const dismissals = [
+  { how: 'a click on OK', clickBehind: true, dismiss: (page) => page.click('dialog.tela-box button') },
+  { how: 'Return', clickBehind: false, dismiss: (page) => page.keyboard.press('Enter') },
+  { how: 'Space on OK', clickBehind: false, dismiss: (page) => page.keyboard.press(' ') },
+  { how: 'Escape', clickBehind: true, dismiss: (page) => page.keyboard.press('Escape') },
+];
+
+async function chaseFlow(browser, url, chaseSeconds) {
+  const games = await Promise.all(
+    dismissals.map(async ({ how, clickBehind, dismiss }, i) => {
+      const gp = await GamePage.open(browser, `chase${i + 1}`, url);
+      const board = await gp.waitForBoard();
+      // The templates come from this page's own first shot: the player has not
+      // moved before a key, and walls never change.
+      return { gp, how, clickBehind, dismiss, reader: new Reader(learnTemplates(board)) };
+    }),
+  );
+  let results;
+  await check(`a scripted chase catches the enemy in ${games.length} games at once, within ${chaseSeconds} s`, async () => {
+    results = await Promise.all(games.map((g) => chase(g.gp, g.reader, chaseSeconds)));
+    return results.map((r, i) => `game ${i + 1} ${r.seconds.toFixed(1)} s`).join(', ');
+  });
+  for (const [i, g] of games.entries()) {
+    const { gp, how } = g;
+    const page = gp.page;
+    await check(`game ${i + 1}: the box says ":/" and "Game Over" with one OK button`, async () => {
+      const box = await page.evaluate(() => {
+        const d = document.querySelector('dialog.tela-box');
+        return {
+          open: d?.open ?? false,
+          modal: d?.matches(':modal') ?? false,
+          caption: d?.querySelector('.tela-box-caption')?.textContent.trim(),
+          text: d?.querySelector('.tela-box-text')?.textContent.trim(),
+          buttons: [...(d?.querySelectorAll('button') ?? [])].map((b) => b.textContent.trim()),
+          focus: d?.contains(document.activeElement) ? document.activeElement.tagName.toLowerCase() : 'outside the box',
+        };
+      });
+      await gp.page.screenshot({ path: path.join(outDir, `${gp.name}-box.png`) });
+      expect(box.open && box.modal, `the box is ${box.open ? 'open but not modal' : 'not open'}`);
+      expect(box.caption === ':/' && box.text === 'Game Over', `caption ${JSON.stringify(box.caption)}, text ${JSON.stringify(box.text)}`);
+      expect(box.buttons.length === 1 && box.buttons[0] === 'OK', `buttons ${JSON.stringify(box.buttons)}`);
+      return `modal, ":/", "Game Over", [OK]; the focus on ${box.focus}`;
+    });
+    await check(`game ${i + 1}: while the box is open no tick runs and the page takes no other input`, async () => {
+      const shot1 = await gp.shot();
+      const label1 = await gp.label();
+      // A key for the grid and a click where "fechar" stands: neither may reach
+      // the game behind the box.
+      await page.keyboard.press('d');
+      if (g.clickBehind) {
+        const box = await page.locator('button.tela-button').boundingBox();
+        await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      }
+      await sleep(1000);
+      const shot2 = await gp.shot();
+      const label2 = await gp.label();
+      const state = await gp.state();
+      expect(state.boxOpen && state.form && state.ended === null, `after a key and a click behind the box: ${JSON.stringify(state)}`);
+      expect(label1 === label2, `the score went from ${label1} to ${label2} while the box was open`);
+      // The box stands over part of the grid, and its button's focus ring may
+      // change with the click; the board is every pixel of the grid outside it.
+      const cover = await page.evaluate(() => {
+        const d = document.querySelector('dialog.tela-box').getBoundingClientRect();
+        const c = document.querySelector('canvas.tela-grid').getBoundingClientRect();
+        return { left: d.left - c.left - 6, top: d.top - c.top - 6, right: d.right - c.left + 6, bottom: d.bottom - c.top + 6 };
+      });
+      const a = decodePng(shot1);
+      const b = decodePng(shot2);
+      let differ = 0;
+      let compared = 0;
+      for (let y = 0; y < a.height; ++y) {
+        for (let x = 0; x < a.width; ++x) {
+          const cx = x / gp.scale;
+          const cy = y / gp.scale;
+          if (cx >= cover.left && cx < cover.right && cy >= cover.top && cy < cover.bottom) {
+            continue;
+          }
+          const k = (y * a.width + x) * 4;
+          ++compared;
+          differ += a.data[k] !== b.data[k] || a.data[k + 1] !== b.data[k + 1] || a.data[k + 2] !== b.data[k + 2];
+        }
+      }
+      if (differ > 0) {
+        await writeFile(path.join(outDir, `${gp.name}-box-open-1.png`), shot1);
+        await writeFile(path.join(outDir, `${gp.name}-box-open-2.png`), shot2);
+        throw new CheckFailed(`the board changed while the box was open: ${differ} of ${compared} pixels outside the box differ between ${gp.name}-box-open-1.png and -2.png`);
+      }
+      expect(compared > a.width * a.height * 0.5, `the box covers most of the grid (${compared} pixels left to compare)`);
+      return `board (${compared} pixels beside the box) and score (${label2}) unchanged over 1 s; "d"${g.clickBehind ? ' and a click on "fechar"' : ''} behind the box changed nothing`;
+    });
+    await check(`game ${i + 1}: ${how} dismisses the box and ends the game`, async () => {
+      await g.dismiss(page);
+      return checkEnded(gp, `${how} in the box`);
+    });
+    await check(`game ${i + 1}: the end line's link starts a new game`, async () => {
+      await Promise.all([page.waitForEvent('load'), page.click('p.tela-ended a')]);
+      const board = await gp.waitForBoard();
+      const { labels } = await gp.probe();
+      expect(labels[0] === 'score', `the new game's label showed ${JSON.stringify(labels[0])} first`);
+      const texts = g.reader.texts(board);
+      expect(texts[0][10] === 'P' && find(texts, 'P').length === 1, `the new board has the player at ${JSON.stringify(find(texts, 'P'))}`);
+      expect(enemyCells(board).full.length === 1, 'the new board has no single enemy square');
+      const state = await gp.state();
+      expect(state.form && state.ended === null, `the new page: ${JSON.stringify(state)}`);
+      return 'the board again with the player at (10,0) and the enemy, the label "score" first';
+    });
+    await check(`no console error or uncaught exception (${gp.name})`, () => checkNoErrors(gp));
+    await gp.close();
+  }
+}
+
+// --- The run ------------------------------------------------------------------------
+
+let server = null;
+let browser = null;
+const cleanup = cleanupOnExit(async () => {
+  await browser?.close().catch(() => {});
+  await server?.stop();
+});
+
+let status = 0;
+try {
+  await mkdir(outDir, { recursive: true });
+  for (const file of ['tela.html', 'tela.js', 'tela.wasm']) {
+    await access(path.join(appDir, file)).catch(() => {
+      throw new CheckFailed(`the app folder ${appDir} has no ${file}: build the web preset first`);
+    });
+  }
+  server = await serveFolder(appDir);
+  const url = `http://127.0.0.1:${server.port}/tela.html`;
+  browser = await launchChromium();
+  say(`serving ${appDir} at ${url}; Chromium ${browser.version()}; screenshots in ${outDir}`);
+  const chaseSeconds = Number(process.env.TELA_CHASE_SECONDS ?? 180);
+  if (only.includes('main')) await mainFlow(browser, url);
+  if (only.includes('dpr2')) await dpr2Flow(browser, url);
+  if (only.includes('arrows')) await arrowsFlow(browser, url);
+  if (only.includes('chase')) await chaseFlow(browser, url, chaseSeconds);
+} catch (error) {
+  status = 1;
+  if (!(error instanceof CheckFailed)) {
+    say(`FAIL - the run itself: ${error.stack ?? error}`);
+    ++failed;
+  }
+} finally {
+  await cleanup();
+}
+say(`${passed} passed, ${failed} failed in ${secondsSinceStart()} s`);
+process.exit(status);

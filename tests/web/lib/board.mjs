@@ -1,0 +1,318 @@
+// SPDX-License-Identifier: MIT
+// The board as a player sees it: read cell by cell off a screenshot of the
+// grid's canvas, at any device pixel ratio.
+//
+// Inside the canvas's 2-pixel sunken edge, cell (col, row) is 18 x 18 CSS
+// pixels at (2 + 19 col, 2 + 19 row), with a one-pixel silver line after each
+// cell, to its right and below it. The text stands 2 px in from the cell's
+// top-left; the current cell has a dotted focus frame while the grid has the
+// focus. A cell's "ink" is what differs from its background in the part of the
+// cell a text can cover but a focus frame does not, so that one text reads the
+// same in every cell, the current one too.
+
+export const cols = 20;
+export const rows = 18;
+export const edge = 2;
+export const pitch = 19;
+export const cellSize = 18;
+export const enemyRgb = [75, 10, 148];
+export const lineRgb = [0xc0, 0xc0, 0xc0];
+export const canvasCss = { width: 401, height: 369 };
+
+// The start layout of game/setup.cpp: posts at columns 5 and 15 on even rows;
+// bars from column 7 to 13 on odd rows, with gaps at columns 9 and 11 in rows
+// 7 and 9. The player starts at (10,0), the enemy at (17,7).
+export const playerStart = [10, 0];
+export const enemyStart = [17, 7];
+export function isWall(col, row) {
+  if (row % 2 === 0) {
+    return col === 5 || col === 15;
+  }
+  if (col < 7 || col > 13) {
+    return false;
+  }
+  return !((row === 7 || row === 9) && (col === 9 || col === 11));
+}
+// What setup.cpp puts in each cell at the start: 'P', 'F' (the enemy), 'X' or '*'.
+export function startText(col, row) {
+  if (col === playerStart[0] && row === playerStart[1]) {
+    return 'P';
+  }
+  if (col === enemyStart[0] && row === enemyStart[1]) {
+    return 'F';
+  }
+  return isWall(col, row) ? 'X' : '*';
+}
+
+// The part of a cell read for ink, in CSS pixels from its top-left: from 2 in
+// (where the text starts and past any frame on the cell's border) to 2 short
+// of the far edges.
+const inkFrom = 2;
+const inkTo = cellSize - 2;
+
+const hex = (r, g, b) => ((r << 16) | (g << 8) | b).toString(16).padStart(6, '0');
+export const rgbHex = (rgb) => `#${hex(...rgb)}`;
+
+// Reads an RGBA image of the whole canvas (device pixels) at `scale` device
+// pixels a CSS pixel. Returns { scale, cells: [row][col], badLines, lineSamples }
+// where each cell has: purple (pixels of exactly the enemy's colour), size
+// (its pixel count), background (its most common colour as "#rrggbb"),
+// colours (distinct colours), ink (a string of 0/1 over the ink area), inkCount,
+// darkest (the lowest luma of its ink), and key (its pixels, to compare cells).
+export function readBoard(image, scale) {
+  const { width, height, data } = image;
+  const s = scale;
+  const wantW = Math.round(canvasCss.width * s);
+  const wantH = Math.round(canvasCss.height * s);
+  if (width !== wantW || height !== wantH) {
+    throw new Error(`the grid's screenshot is ${width} x ${height} device pixels, expected ${wantW} x ${wantH} at scale ${s}`);
+  }
+  const at = (x, y) => (y * width + x) * 4;
+  const cells = [];
+  for (let row = 0; row < rows; ++row) {
+    const line = [];
+    for (let col = 0; col < cols; ++col) {
+      const x0 = (edge + pitch * col) * s;
+      const y0 = (edge + pitch * row) * s;
+      const n = cellSize * s;
+      const counts = new Map();
+      let purple = 0;
+      const pixels = new Uint8Array(n * n * 3);
+      for (let y = 0; y < n; ++y) {
+        for (let x = 0; x < n; ++x) {
+          const o = at(x0 + x, y0 + y);
+          const r = data[o];
+          const g = data[o + 1];
+          const b = data[o + 2];
+          const k = (r << 16) | (g << 8) | b;
+          counts.set(k, (counts.get(k) ?? 0) + 1);
+          if (r === enemyRgb[0] && g === enemyRgb[1] && b === enemyRgb[2]) {
+            ++purple;
+          }
+          pixels.set([r, g, b], (y * n + x) * 3);
+        }
+      }
+      let background = 0;
+      let most = -1;
+      for (const [k, c] of counts) {
+        if (c > most) {
+          most = c;
+          background = k;
+        }
+      }
+      const br = background >> 16;
+      const bg = (background >> 8) & 0xff;
+      const bb = background & 0xff;
+      let ink = '';
+      let inkCount = 0;
+      let darkest = 255;
+      for (let y = inkFrom * s; y < inkTo * s; ++y) {
+        for (let x = inkFrom * s; x < inkTo * s; ++x) {
+          const o = at(x0 + x, y0 + y);
+          const d = Math.abs(data[o] - br) + Math.abs(data[o + 1] - bg) + Math.abs(data[o + 2] - bb);
+          if (d > 96) {
+            ink += '1';
+            ++inkCount;
+            darkest = Math.min(darkest, Math.round(0.299 * data[o] + 0.587 * data[o + 1] + 0.114 * data[o + 2]));
+          } else {
+            ink += '0';
+          }
+        }
+      }
+      line.push({
+        col,
+        row,
+        purple,
+        size: n * n,
+        background: `#${background.toString(16).padStart(6, '0')}`,
+        colours: counts.size,
+        ink,
+        inkCount,
+        darkest,
+        key: Buffer.from(pixels).toString('base64'),
+      });
+    }
+    cells.push(line);
+  }
+  // The grid lines: the column after each cell, over the rows' height, and the
+  // row after each cell, over the columns' width.
+  let badLines = 0;
+  let lineSamples = 0;
+  const firstBad = [];
+  const isLine = (x, y) => {
+    const o = at(x, y);
+    ++lineSamples;
+    if (data[o] !== lineRgb[0] || data[o + 1] !== lineRgb[1] || data[o + 2] !== lineRgb[2]) {
+      ++badLines;
+      if (firstBad.length < 5) {
+        firstBad.push(`(${x},${y}) ${rgbHex([data[o], data[o + 1], data[o + 2]])}`);
+      }
+    }
+  };
+  const spanX = [edge * s, (edge + pitch * cols - 1) * s];
+  const spanY = [edge * s, (edge + pitch * rows - 1) * s];
+  for (let col = 0; col < cols; ++col) {
+    const lx = (edge + pitch * col + cellSize) * s;
+    for (let dx = 0; dx < s; ++dx) {
+      for (let y = spanY[0]; y < spanY[1]; ++y) {
+        isLine(lx + dx, y);
+      }
+    }
+  }
+  for (let row = 0; row < rows; ++row) {
+    const ly = (edge + pitch * row + cellSize) * s;
+    for (let dy = 0; dy < s; ++dy) {
+      for (let x = spanX[0]; x < spanX[1]; ++x) {
+        isLine(x, ly + dy);
+      }
+    }
+  }
+  // Enemy-coloured pixels anywhere outside the cells' interiors (on the lines,
+  // in the edge, in the room to the right and below).
+  let purpleOutside = 0;
+  for (let y = 0; y < height; ++y) {
+    const cy = Math.floor(y / s) - edge;
+    const inRowCell = cy >= 0 && cy % pitch < cellSize && Math.floor(cy / pitch) < rows;
+    for (let x = 0; x < width; ++x) {
+      const cx = Math.floor(x / s) - edge;
+      const inCell = inRowCell && cx >= 0 && cx % pitch < cellSize && Math.floor(cx / pitch) < cols;
+      if (inCell) {
+        continue;
+      }
+      const o = at(x, y);
+      if (data[o] === enemyRgb[0] && data[o + 1] === enemyRgb[1] && data[o + 2] === enemyRgb[2]) {
+        ++purpleOutside;
+      }
+    }
+  }
+  return { scale: s, cells, badLines, lineSamples, firstBadLines: firstBad, purpleOutside };
+}
+
+export function cellAt(board, col, row) {
+  return board.cells[row][col];
+}
+
+export function forEachCell(board, fn) {
+  for (const line of board.cells) {
+    for (const cell of line) {
+      fn(cell);
+    }
+  }
+}
+
+// Cells wholly of the enemy's colour, and cells with some of it but not all.
+export function enemyCells(board) {
+  const full = [];
+  const partial = [];
+  forEachCell(board, (c) => {
+    if (c.purple === c.size) {
+      full.push(c);
+    } else if (c.purple > 0) {
+      partial.push(c);
+    }
+  });
+  return { full, partial };
+}
+
+// How far two ink masks are apart, as a share of the larger ink: 0 for the
+// same text, near 1 for unrelated ones.
+export function inkDistance(a, b) {
+  let differ = 0;
+  for (let i = 0; i < a.ink.length; ++i) {
+    if (a.ink[i] !== b.ink[i]) {
+      ++differ;
+    }
+  }
+  return differ / Math.max(1, a.inkCount, b.inkCount);
+}
+
+// Texts told apart by templates, each a cell read off a board whose layout is
+// known. A cell reads as the template nearest it within `tolerance`.
+export class Reader {
+  constructor(templates, tolerance = 0.25) {
+    this.templates = templates;
+    this.tolerance = tolerance;
+  }
+
+  classify(cell) {
+    if (cell.purple === cell.size) {
+      return 'F';
+    }
+    if (cell.inkCount === 0) {
+      return '';
+    }
+    let best = '?';
+    let bestDistance = Infinity;
+    for (const [text, template] of Object.entries(this.templates)) {
+      const d = inkDistance(cell, template);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = text;
+      }
+    }
+    return bestDistance <= this.tolerance ? best : '?';
+  }
+
+  // The board as texts: [row][col].
+  texts(board) {
+    return board.cells.map((line) => line.map((cell) => this.classify(cell)));
+  }
+}
+
+// The board as rows of characters, for messages and logs: '.' for blank.
+export function drawTexts(texts) {
+  return texts.map((line) => line.map((t) => (t === '' ? '.' : t === '*' ? '*' : t)).join('')).join('\n');
+}
+
+export function find(texts, wanted) {
+  const found = [];
+  texts.forEach((line, row) =>
+    line.forEach((t, col) => {
+      if (t === wanted) {
+        found.push([col, row]);
+      }
+    }),
+  );
+  return found;
+}
+
+// A shortest path of steps left, right, up and down from `from` to `to` over
+// cells that are not walls; the first step's key ('a', 'd', 'w', 's'), or null
+// when there is no path or the two are the same cell.
+export function firstStep(from, to) {
+  const key = (c, r) => r * cols + c;
+  const steps = [
+    ['a', -1, 0],
+    ['d', 1, 0],
+    ['w', 0, -1],
+    ['s', 0, 1],
+  ];
+  const start = key(...from);
+  const goal = key(...to);
+  if (start === goal) {
+    return null;
+  }
+  const firstKey = new Map([[start, null]]);
+  const queue = [from];
+  while (queue.length > 0) {
+    const [c, r] = queue.shift();
+    for (const [k, dc, dr] of steps) {
+      const nc = c + dc;
+      const nr = r + dr;
+      if (nc < 0 || nr < 0 || nc >= cols || nr >= rows || isWall(nc, nr)) {
+        continue;
+      }
+      const n = key(nc, nr);
+      if (firstKey.has(n)) {
+        continue;
+      }
+      const via = firstKey.get(key(c, r)) ?? k;
+      if (n === goal) {
+        return via;
+      }
+      firstKey.set(n, via);
+      queue.push([nc, nr]);
+    }
+  }
+  return null;
+}
