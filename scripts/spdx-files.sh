@@ -21,8 +21,9 @@ spdx_files() {
         [ -f "$f" ] || continue
         case "$f" in
             # Texts that go into the packages as they are, with no comment syntax.
-            */changelog.in | *.txt.in) ;;
-            *.cpp | *.h | *.cmake | *.sh | *.in | CMakeLists.txt | */CMakeLists.txt | *.svg | *.desktop | *.xml | *.6)
+            */changelog.in | *.txt.in | *.json.in) ;;
+            *.cpp | *.h | *.cmake | *.sh | *.in | CMakeLists.txt | */CMakeLists.txt | *.svg | *.desktop | *.xml | *.6 \
+                | *.js | *.mjs | *.html)
                 echo "$f" ;;
             *.png | *.ico | *.json | *.md | *.supp | LICENSE | .gitignore | .clang-format) ;;
             *)
@@ -44,8 +45,8 @@ spdx_comment() {
         *.rc.in) f=${f%.in} ;;
     esac
     case "$f" in
-        *.cpp | *.h | *.rc) echo "// $spdx_line" ;;
-        *.svg | *.xml) echo "<!-- $spdx_line -->" ;;
+        *.cpp | *.h | *.rc | *.js | *.mjs) echo "// $spdx_line" ;;
+        *.svg | *.xml | *.html) echo "<!-- $spdx_line -->" ;;
         *.6) echo ".\\\" $spdx_line" ;;
         *) echo "# $spdx_line" ;;
     esac
