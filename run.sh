@@ -2,8 +2,20 @@
 # SPDX-License-Identifier: MIT
 # Sets up what the game needs and is missing, builds the game alone (no tests),
 # and starts it. Arguments go to the game: ./run.sh --help
+#   ./run.sh --web   builds the page instead and serves it on 127.0.0.1, on a
+#                    free port, until Ctrl+C; open the address it prints
 set -euo pipefail
 cd "$(dirname "$0")"
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+if [ "${1:-}" = --web ]; then
+    scripts/setup.sh --play --web
+    # The build folder the tests use too; only the page is built here.
+    cmake --preset web -DTELA_BUILD_TESTS=OFF >/dev/null
+    cmake --build --preset web --target tela --parallel "$jobs"
+    exec node scripts/serve.mjs build/web/app
+fi
 
 # The game needs a screen to show its window on. Say so before spending minutes
 # on packages and a build that could only end in a program with nowhere to draw.
@@ -14,7 +26,6 @@ fi
 
 scripts/setup.sh --play
 
-jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset play >/dev/null
 cmake --build --preset play --parallel "$jobs"
 exec build/play/app/tela "$@"

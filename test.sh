@@ -3,14 +3,20 @@
 # Sets up what is missing, builds, and runs every test headless.
 #   ./test.sh           the Linux build
 #   ./test.sh --win32   also the 32-bit Windows build, under wine
+#   ./test.sh --web     also the page, in Node.js and in Chromium
+# The two options go together.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/setup.sh "$@"
 
 win32=0
+web=0
 for arg in "$@"; do
-  [ "$arg" != --win32 ] || win32=1
+  case "$arg" in
+    --win32) win32=1 ;;
+    --web) web=1 ;;
+  esac
 done
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -33,4 +39,10 @@ if [ "$win32" -eq 1 ]; then
   cmake --preset win32
   cmake --build --preset win32 --parallel "$jobs"
   ctest --preset win32 --parallel "$jobs"
+fi
+
+if [ "$web" -eq 1 ]; then
+  cmake --preset web
+  cmake --build --preset web --parallel "$jobs"
+  ctest --preset web --parallel "$jobs"
 fi

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
-// What the in-process benchmarks share, whichever back end they run on: the
-// scripted dice, timing each run of a piece of work alone with its heap
-// allocations, and the floor a tick is compared with.
+// What the in-process benchmarks on Google Benchmark share, whichever back end
+// they run on: timing each run of a piece of work alone with its heap
+// allocations, and the floor of common.h timed that way.
 #pragma once
 
 #include "alloc_count.h"
-#include "game/board.h"
-#include "tests/support/fake_random.h"
+#include "common.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,24 +18,6 @@
 namespace tela::bench {
 
 using Clock = std::chrono::steady_clock;
-
-// Rolls drawn once from a fixed seed and handed out in a ring, so every run of
-// the benchmark plays the same enemy walk.
-inline std::unique_ptr<tela::testing::ScriptedRandom> seededRandom()
-{
-    tela::SplitMix64 numbers(0x5EED'7E1AULL);
-    std::vector<double> rolls(4096);
-    for (double& roll : rolls)
-        roll = numbers.nextUnit();
-    return std::make_unique<tela::testing::ScriptedRandom>(
-        std::move(rolls), tela::testing::ScriptedRandom::AtEnd::repeat);
-}
-
-inline double median(std::vector<double>& v)
-{
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
 
 // Times `work` alone in every iteration and runs `between` after it, untimed;
 // reports the median of the single runs and the heap allocations per run of
@@ -67,30 +48,12 @@ template <class Work, class Between> void timeEach(benchmark::State& state, Work
     state.counters["via_new_per_tick"] = static_cast<double>(allocations.viaNew) / static_cast<double>(runs);
 }
 
-// The floor of a tick: the least it can do is read the board. Here, three
-// plain scans of 360 cell texts comparing each with a mark, timed as a tick is.
+// The floor of a tick (common.h), timed as a tick is.
 inline void threeScansFloor(benchmark::State& state)
 {
-    // A board of dots with a wall every seventh cell and the enemy in it. The
-    // texts are built whole and moved in: assigning C strings here sets off a
-    // false -Wrestrict of GCC 12 at -O3.
-    std::vector<std::string> cells(360, std::string(tela::cell::dot));
-    for (std::size_t i = 0; i < cells.size(); i += 7)
-        cells[i] = std::string(tela::cell::wall);
-    cells[147] = std::string(tela::cell::enemy);
+    const std::vector<std::string> cells = floorBoard();
     timeEach(
-        state,
-        [&] {
-            int found = 0;
-            for (const std::string& text : cells)
-                found += text == tela::cell::cleared;
-            for (const std::string& text : cells)
-                found += text == tela::cell::trail;
-            for (const std::string& text : cells)
-                found += text == tela::cell::enemy;
-            benchmark::DoNotOptimize(found);
-        },
-        [] { benchmark::ClobberMemory(); });
+        state, [&] { benchmark::DoNotOptimize(threeScans(cells)); }, [] { benchmark::ClobberMemory(); });
 }
 
 } // namespace tela::bench

@@ -20,7 +20,15 @@ cmake --build "$build" --parallel "$jobs" \
 core=$root/build/bench-core
 cmake -S "$root" -B "$core" -DCMAKE_BUILD_TYPE=Release -DTELA_UI_BACKEND=headless -DTELA_BUILD_BENCH=ON \
   -DTELA_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build "$core" --parallel "$jobs" --target tela_bench_headless >/dev/null
+cmake --build "$core" --parallel "$jobs" --target tela_bench_headless tela_bench_tick >/dev/null
+# The same tick again as WebAssembly, where Emscripten is installed.
+wasm=$root/build/bench-wasm
+if command -v emcmake >/dev/null; then
+  export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+  emcmake cmake -S "$root" -B "$wasm" -DCMAKE_BUILD_TYPE=Release -DTELA_UI_BACKEND=headless -DTELA_BUILD_BENCH=ON \
+    -DTELA_BUILD_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+  cmake --build "$wasm" --parallel "$jobs" --target tela_bench_tick >/dev/null
+fi
 : >"$log"
 
 runtime=$(mktemp -d)
@@ -86,6 +94,24 @@ row "one tick on the headless back end (the rules and the shared half alone), me
   "$(printf '%.0f ns' "$tick"), $(printf '%.6f' "$(get BM_Tick allocs_per_tick)") heap allocations a tick" \
   "three plain scans of 360 cells: $(printf '%.0f ns' "$floor") (tick $(python3 -c "print(f'{$tick/$floor:.2f}')")x the floor)" \
   "at most 1.5x the floor; no allocation beyond the log line and a changed caption" "$cmd"
+
+# The tick as WebAssembly in Node.js against the same source built natively,
+# taken in turn, five runs each.
+cmd="node --no-experimental-fetch build/bench-wasm/bench/tela_bench_tick.js 200000; build/bench-core/bench/tela_bench_tick 200000"
+if [ -f "$wasm/bench/tela_bench_tick.js" ]; then
+  wasm_ns=() native_ns=()
+  for _ in 1 2 3 4 5; do
+    wasm_ns+=("$(measure node --no-experimental-fetch "$wasm/bench/tela_bench_tick.js" 200000 | sed -n 's/^tick_median_ns //p')")
+    native_ns+=("$(measure "$core/bench/tela_bench_tick" 200000 | sed -n 's/^tick_median_ns //p')")
+  done
+  med() { printf '%s\n' "$@" | sort -g | sed -n 3p; }
+  w=$(med "${wasm_ns[@]}"); n=$(med "${native_ns[@]}")
+  row "one tick as WebAssembly (the rules and the shared half on the headless back end, -O3) in Node.js $(node --version), median of 5 runs" \
+    "$(printf '%.0f ns' "$w")" \
+    "the same source built natively: $(printf '%.0f ns' "$n") (WebAssembly $(python3 -c "print(f'{$w/$n:.2f}')")x native)" "—" "$cmd"
+else
+  row "one tick as WebAssembly" "not measured: needs Emscripten (scripts/setup.sh --web)" "" "" "$cmd"
+fi
 
 # Whole processes, taken in turn with the bare window.
 cmd="$b/bench/tela_bench_launch first-paint 31 '$b/bench/tela_bench_form first-paint' '$b/bench/tela_bench_bare first-paint'"

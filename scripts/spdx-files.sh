@@ -22,9 +22,9 @@ spdx_files() {
         [ -f "$f" ] || continue
         case "$f" in
             # Texts that go into the packages as they are, with no comment syntax.
-            */changelog.in | *.txt.in) ;;
-            *.cpp | *.h | *.cmake | *.sh | *.in | CMakeLists.txt | */CMakeLists.txt | *.svg | *.desktop | *.xml | *.6 | \
-                *.js | *.mjs | *.html | *.css)
+            */changelog.in | *.txt.in | *.json.in) ;;
+            *.cpp | *.h | *.cmake | *.sh | *.in | CMakeLists.txt | */CMakeLists.txt | *.svg | *.desktop | *.xml | *.6 \
+                | *.js | *.mjs | *.html | *.css)
                 echo "$f" ;;
             *.png | *.ico | *.json | *.webmanifest | *.md | *.supp | LICENSE | .gitignore | .clang-format) ;;
             *)

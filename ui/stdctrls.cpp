@@ -101,7 +101,9 @@ void TMemo::linesChanged(bool cleared)
     }
     if (!Visible() || shownLines_ == lines.size())
         return;
-    const std::span<const std::string> added(lines.begin() + std::ptrdiff_t(shownLines_), lines.end());
+    // From a pointer and a count: the libc++ of Emscripten 3.1 has no span
+    // from two iterators.
+    const std::span<const std::string> added(lines.data() + shownLines_, lines.size() - shownLines_);
     if (shownLines_ == 0)
         native().setLines(added);
     else
