@@ -313,7 +313,7 @@ function checkStartBoard(board, ticked) {
   // The three texts must look different from each other and from a blank cell.
   for (const [a, b] of [['P', '*'], ['P', 'X'], ['*', 'X']]) {
     const d = inkDistance(templates[a], templates[b]);
-    expect(d > 0.5, `"${a}" and "${b}" look alike (${templates[a].inkCount} and ${templates[b].inkCount} ink pixels, distance ${d.toFixed(2)})`);
+    expect(d > 0.6, `"${a}" and "${b}" look alike (${templates[a].inkCount} and ${templates[b].inkCount} ink pixels, distance ${d.toFixed(2)})`);
   }
   for (const [text, template] of Object.entries(templates)) {
     expect(template.inkCount > 0, `the start cell of "${text}" is blank`);
@@ -405,6 +405,7 @@ async function mainFlow(browser, url) {
   const gp = await GamePage.open(browser, 'main', url);
   const page = gp.page;
   let reader;
+  let atWall = null;
 
   await check('the page is tela: title, manifest and icons', async () => {
     const info = await page.evaluate(async () => {
@@ -528,6 +529,7 @@ async function mainFlow(browser, url) {
     }, 50);
     await sleep(1000);
     const still = await positions(gp, reader);
+    atWall = still.board;
     await gp.save('at-wall');
     expect(still.players.length === 1 && still.players[0].join() === '6,0', `1 s after reaching the wall the player is at ${JSON.stringify(still.players)}; row 0 reads ${row0(still.texts)}`);
     expect(row0(still.texts).slice(5, 11) === 'XP....', `row 0 reads ${row0(still.texts)}, expected the wall, the player and four cleared cells at 5..10`);
@@ -595,6 +597,25 @@ async function mainFlow(browser, url) {
   });
 
   await check('no console error or uncaught exception (main)', () => checkNoErrors(gp));
+
+  // Last, since it compares shots taken above: one text is drawn the same way
+  // wherever and whenever it is drawn, as on the desktop, where the player's
+  // cell at the wall is the start cell's pixels exactly.
+  await check('the player at the wall looks exactly as it did at the start', async () => {
+    const a = cellAt(start.board, ...playerStart);
+    const b = cellAt(atWall, 6, 0);
+    if (a.key !== b.key) {
+      const pa = Buffer.from(a.key, 'base64');
+      const pb = Buffer.from(b.key, 'base64');
+      let differ = 0;
+      for (let i = 0; i < pa.length; i += 3) {
+        differ += pa[i] !== pb[i] || pa[i + 1] !== pb[i + 1] || pa[i + 2] !== pb[i + 2];
+      }
+      throw new CheckFailed(`${differ} of ${a.size} pixels differ: at the start (10,0) has ${a.inkCount} ink pixels, at the wall (6,0) ${b.inkCount}` +
+        ` (main-start.png against main-at-wall.png); a text drawn twice over itself gets heavier`);
+    }
+    return `(6,0) at the wall and (10,0) at the start: the same ${a.size} pixels`;
+  });
   await gp.close();
 }
 
@@ -630,27 +651,34 @@ async function dpr2Flow(browser, url) {
 async function arrowsFlow(browser, url) {
   const gp = await GamePage.open(browser, 'arrows', url, { viewport: { width: 360, height: 280 } });
   const page = gp.page;
-  // The current cell shows its focus frame; a dot cell with the frame looks
-  // different from the same dot without it.
-  const framed = (board, col, row, twin) => cellAt(board, col, row).key !== cellAt(board, ...twin).key;
+  // The current cell shows its dotted focus frame along its edge, where no
+  // text reaches; every other cell's edge is clear.
+  const framedCells = (board) => {
+    const list = [];
+    forEachCell(board, (c) => {
+      if (c.ring > 0 && c.purple !== c.size) {
+        list.push(`${c.col},${c.row}`);
+      }
+    });
+    return list;
+  };
   await check('the arrow keys move the current cell and do not scroll the page', async () => {
     const scrollable = await page.evaluate(() => ({
       width: document.scrollingElement.scrollWidth > innerWidth,
       height: document.scrollingElement.scrollHeight > innerHeight,
     }));
     const first = await gp.board();
-    expect(framed(first, 0, 0, [1, 0]) && !framed(first, 1, 1, [2, 1]), 'at the start (0,0) should show the focus frame and (1,1) not');
+    const startFrames = framedCells(first);
+    expect(startFrames.join(' ') === '0,0', `at the start the focus frame shows on ${startFrames.length ? startFrames.join(' ') : 'no cell'}, expected 0,0`);
+    const frameSize = cellAt(first, 0, 0).ring;
     const steps = [
-      ['ArrowRight', [1, 0]],
-      ['ArrowDown', [1, 1]],
-      ['ArrowDown', [1, 2]],
-      ['ArrowLeft', [0, 2]],
-      ['ArrowUp', [0, 1]],
-      ['ArrowUp', [0, 0]],
+      ['ArrowRight', '1,0'],
+      ['ArrowDown', '1,1'],
+      ['ArrowDown', '1,2'],
+      ['ArrowLeft', '0,2'],
+      ['ArrowUp', '0,1'],
+      ['ArrowUp', '0,0'],
     ];
-    // Each framed cell beside a dot of the same row that is neither framed
-    // nor next to it.
-    const twins = { '1,0': [3, 0], '1,1': [3, 1], '1,2': [3, 2], '0,2': [3, 2], '0,1': [3, 1], '0,0': [3, 0] };
     for (const [key, cell] of steps) {
       // Taking a shot scrolls the canvas into view; what counts is what the key
       // alone does.
@@ -659,20 +687,19 @@ async function arrowsFlow(browser, url) {
       await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       const scroll = await page.evaluate(() => [scrollX, scrollY]);
       expect(scroll.join() === before.join(), `${key} scrolled the page from ${before} to ${scroll}`);
-      const board = await waitFor(`the frame on (${cell}) after ${key}`, 3, async () => {
-        const b = await gp.board();
-        return framed(b, ...cell, twins[cell.join()]) && b;
-      }, 50);
-      const others = steps.map(([, c]) => c).filter((c) => c.join() !== cell.join());
-      for (const other of others) {
-        expect(!framed(board, ...other, twins[other.join()]), `after ${key} both (${cell}) and (${other}) show a frame`);
-      }
+      let frames = [];
+      await waitFor(`the frame on (${cell}) alone after ${key}`, 3, async () => {
+        frames = framedCells(await gp.board());
+        return frames.join(' ') === cell;
+      }, 50).catch(() => {
+        throw new CheckFailed(`after ${key} the focus frame shows on ${frames.length ? frames.join(' ') : 'no cell'}, expected ${cell} alone`);
+      });
     }
     await sleep(50);
     const keys = (await gp.probe()).keys.filter((k) => k.key.startsWith('Arrow'));
     expect(keys.length === steps.length && keys.every((k) => k.prevented), `arrow keydowns seen: ${JSON.stringify(keys)}`);
-    return `the frame went (1,0) (1,1) (1,2) (0,2) (0,1) (0,0), no key scrolled the page` +
-      ` (it could scroll ${scrollable.width ? 'across' : ''}${scrollable.width && scrollable.height ? ' and ' : ''}${scrollable.height ? 'down' : ''}${!scrollable.width && !scrollable.height ? 'nowhere' : ''}), every arrow's default prevented`;
+    const could = [scrollable.width && 'across', scrollable.height && 'down'].filter(Boolean).join(' and ') || 'nowhere';
+    return `the frame (${frameSize} px) went ${steps.map(([, c]) => `(${c})`).join(' ')}, no key scrolled the page (it could scroll ${could}), every arrow's default prevented`;
   });
   await check('a click on "fechar" ends the game', async () => {
     await page.click('button.tela-button');
@@ -860,10 +887,33 @@ try {
   browser = await launchChromium();
   say(`serving ${appDir} at ${url}; Chromium ${browser.version()}; screenshots in ${outDir}`);
   const chaseSeconds = Number(process.env.TELA_CHASE_SECONDS ?? 180);
-  if (only.includes('main')) await mainFlow(browser, url);
-  if (only.includes('dpr2')) await dpr2Flow(browser, url);
-  if (only.includes('arrows')) await arrowsFlow(browser, url);
-  if (only.includes('chase')) await chaseFlow(browser, url, chaseSeconds);
+  // A failed check ends its own flow; the other flows still run, each on
+  // pages of its own, so that one run tells everything that is wrong.
+  const flows = [
+    ['main', () => mainFlow(browser, url)],
+    ['dpr2', () => dpr2Flow(browser, url)],
+    ['arrows', () => arrowsFlow(browser, url)],
+    ['chase', () => chaseFlow(browser, url, chaseSeconds)],
+  ];
+  for (const [name, flow] of flows) {
+    if (!only.includes(name)) {
+      continue;
+    }
+    const opened = pages.length;
+    try {
+      await flow();
+    } catch (error) {
+      status = 1;
+      if (!(error instanceof CheckFailed)) {
+        ++failed;
+        say(`FAIL - the ${name} flow itself: ${error.stack ?? error}`);
+      }
+      say(`the ${name} flow stopped at its first failure`);
+    }
+    for (const gp of pages.slice(opened)) {
+      await gp.close();
+    }
+  }
 } catch (error) {
   status = 1;
   if (!(error instanceof CheckFailed)) {

@@ -55,7 +55,8 @@ export const rgbHex = (rgb) => `#${hex(...rgb)}`;
 
 // Reads an RGBA image of the whole canvas (device pixels) at `scale` device
 // pixels a CSS pixel. Returns { scale, cells: [row][col], badLines, lineSamples }
-// where each cell has: purple (pixels of exactly the enemy's colour), size
+// where each cell has: purple (pixels of exactly the enemy's colour), ring (of
+// the pixels along its edge, those unlike its background: a focus frame), size
 // (its pixel count), background (its most common colour as "#rrggbb"),
 // colours (distinct colours), ink (a string of 0/1 over the ink area), inkCount,
 // darkest (the lowest luma of its ink), and key (its pixels, to compare cells).
@@ -119,9 +120,23 @@ export function readBoard(image, scale) {
           }
         }
       }
+      // The cell's outermost ring of CSS pixels, where a focus frame lies and
+      // no text reaches.
+      let ring = 0;
+      for (let y = 0; y < n; ++y) {
+        for (let x = 0; x < n; ++x) {
+          if (x >= s && x < n - s && y >= s && y < n - s) {
+            continue;
+          }
+          const o = at(x0 + x, y0 + y);
+          const d = Math.abs(data[o] - br) + Math.abs(data[o + 1] - bg) + Math.abs(data[o + 2] - bb);
+          ring += d > 96;
+        }
+      }
       line.push({
         col,
         row,
+        ring,
         purple,
         size: n * n,
         background: `#${background.toString(16).padStart(6, '0')}`,
@@ -229,7 +244,10 @@ export function inkDistance(a, b) {
 // Texts told apart by templates, each a cell read off a board whose layout is
 // known. A cell reads as the template nearest it within `tolerance`.
 export class Reader {
-  constructor(templates, tolerance = 0.25) {
+  // Texts drawn the same way differ in no pixel; 0.45 still reads a text that
+  // was drawn a second time over itself (heavier by its anti-aliased edges) as
+  // the same text, while the game's texts lie 0.8 and more apart.
+  constructor(templates, tolerance = 0.45) {
     this.templates = templates;
     this.tolerance = tolerance;
   }
