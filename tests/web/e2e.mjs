@@ -190,7 +190,7 @@ class GamePage {
   async load(url) {
     const response = await this.page.goto(url, { waitUntil: 'load' });
     expect(response && response.ok(), `${url} answered ${response?.status()}`);
-    await this.waitForBoard();
+    this.loadedBoard = await this.waitForBoard();
   }
 
   // The board is there once the player's mark and the dot beside it show.
@@ -357,7 +357,8 @@ async function startBoard(gp, url) {
     if (attempt > 0) {
       await gp.load(url);
     }
-    board = await gp.waitForBoard();
+    // The first shot that showed the board, taken as the page loaded.
+    board = gp.loadedBoard;
     const labels = (await gp.probe()).labels;
     ticked = !(labels.length === 1 && labels[0] === 'score');
   }
@@ -406,6 +407,17 @@ async function mainFlow(browser, url) {
   const page = gp.page;
   let reader;
   let atWall = null;
+
+  // First, while the board may still be as the first paint left it.
+  let start;
+  await check('the start board at ratio 1: player, dots, walls, the enemy\'s exact square, silver lines', async () => {
+    start = await startBoard(gp, url);
+    const result = checkStartBoard(start.board, start.ticked);
+    reader = result.reader;
+    const c = result.enemy;
+    return `enemy (${c.col},${c.row}) ${c.purple} px of (75,10,148), none elsewhere; ${start.board.lineSamples} line pixels silver` +
+      (start.ticked ? `; the first tick had run before every shot, ${result.trail} trail cells let pass` : '; shot before the first tick');
+  });
 
   await check('the page is tela: title, manifest and icons', async () => {
     const info = await page.evaluate(async () => {
@@ -477,16 +489,6 @@ async function mainFlow(browser, url) {
     const active = await gp.activeElement();
     expect(active === 'canvas.tela-grid', `document.activeElement is ${active}`);
     return active;
-  });
-
-  let start;
-  await check('the start board at ratio 1: player, dots, walls, the enemy\'s exact square, silver lines', async () => {
-    start = await startBoard(gp, url);
-    const result = checkStartBoard(start.board, start.ticked);
-    reader = result.reader;
-    const c = result.enemy;
-    return `enemy (${c.col},${c.row}) ${c.purple} px of (75,10,148), none elsewhere; ${start.board.lineSamples} line pixels silver` +
-      (start.ticked ? `; the first tick had run before every shot, ${result.trail} trail cells let pass` : '; shot before the first tick');
   });
 
   await check('the label shows "score" first, then a number', async () => {
@@ -612,7 +614,7 @@ async function mainFlow(browser, url) {
         differ += pa[i] !== pb[i] || pa[i + 1] !== pb[i + 1] || pa[i + 2] !== pb[i + 2];
       }
       throw new CheckFailed(`${differ} of ${a.size} pixels differ: at the start (10,0) has ${a.inkCount} ink pixels, at the wall (6,0) ${b.inkCount}` +
-        ` (main-start.png against main-at-wall.png); a text drawn twice over itself gets heavier`);
+        ` (main-start.png against main-at-wall.png): the same text drawn differently, such as a fraction of a pixel apart`);
     }
     return `(6,0) at the wall and (10,0) at the start: the same ${a.size} pixels`;
   });
@@ -623,6 +625,14 @@ async function mainFlow(browser, url) {
 // device pixels, the board and the lines.
 async function dpr2Flow(browser, url) {
   const gp = await GamePage.open(browser, 'dpr2', url, { scale: 2 });
+  await check('the start board at ratio 2: the enemy\'s square over 36 x 36 device pixels, nothing purple elsewhere', async () => {
+    const start = await startBoard(gp, url);
+    const result = checkStartBoard(start.board, start.ticked);
+    const c = result.enemy;
+    expect(c.purple === 36 * 36, `the enemy's cell has ${c.purple} enemy-coloured device pixels`);
+    return `enemy (${c.col},${c.row}) 36 x 36 device pixels of (75,10,148), lines 2 device pixels of silver` +
+      (start.ticked ? '; the first tick had run before every shot' : '; shot before the first tick');
+  });
   await check('at ratio 2 the canvas\'s backing store has twice the CSS pixels', async () => {
     const size = await gp.page.evaluate(() => {
       const c = document.querySelector('canvas.tela-grid');
@@ -632,14 +642,6 @@ async function dpr2Flow(browser, url) {
     expect(size.dpr === 2, `devicePixelRatio is ${size.dpr}`);
     expect(size.backing.join() === '802,738' && size.css.join() === '401,369', `backing store ${size.backing.join(' x ')}, CSS ${size.css.join(' x ')}`);
     return 'backing store 802 x 738 for 401 x 369 CSS pixels';
-  });
-  await check('the start board at ratio 2: the enemy\'s square over 36 x 36 device pixels, nothing purple elsewhere', async () => {
-    const start = await startBoard(gp, url);
-    const result = checkStartBoard(start.board, start.ticked);
-    const c = result.enemy;
-    expect(c.purple === 36 * 36, `the enemy's cell has ${c.purple} enemy-coloured device pixels`);
-    return `enemy (${c.col},${c.row}) 36 x 36 device pixels of (75,10,148), lines 2 device pixels of silver` +
-      (start.ticked ? '; the first tick had run before every shot' : '; shot before the first tick');
   });
   await check('no console error or uncaught exception (dpr2)', () => checkNoErrors(gp));
   await gp.close();

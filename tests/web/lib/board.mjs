@@ -244,8 +244,8 @@ export function inkDistance(a, b) {
 // Texts told apart by templates, each a cell read off a board whose layout is
 // known. A cell reads as the template nearest it within `tolerance`.
 export class Reader {
-  // Texts drawn the same way differ in no pixel; 0.45 still reads a text that
-  // was drawn a second time over itself (heavier by its anti-aliased edges) as
+  // Texts drawn the same way differ in no pixel; 0.45 still reads a text drawn
+  // a fraction of a pixel off (its anti-aliased edges fall on other pixels) as
   // the same text, while the game's texts lie 0.8 and more apart.
   constructor(templates, tolerance = 0.45) {
     this.templates = templates;
