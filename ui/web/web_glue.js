@@ -285,9 +285,11 @@ var TelaGlue = {
     };
     canvas.addEventListener('keydown', function(e) {
       if (e.key === 'Tab') return;
-      // The arrows move the current cell, not the page; keys held with Ctrl,
-      // Alt or Meta are left to the browser as well as reported.
-      if (e.key.startsWith('Arrow') || !(e.ctrlKey || e.altKey || e.metaKey)) e.preventDefault();
+      // The arrows move the current cell, and neither they nor the other keys
+      // that scroll the page may scroll it. Every other key stays the
+      // browser's as well (F5, Ctrl+R, Ctrl+W), as the desktop's do.
+      var scrolls = /^(Arrow|Page)|^(Home|End| )$/.test(e.key);
+      if (e.key.startsWith('Arrow') || (scrolls && !(e.ctrlKey || e.altKey || e.metaKey))) e.preventDefault();
       Tela.post({kind: Tela.kind.keyDown, target: id, a: Tela.virtualKey(e), shift: Tela.shift(e),
                  text: Tela.typedText(e)});
     });
@@ -479,6 +481,9 @@ var TelaGlue = {
     var form = Tela.nodes[owner];
     if (form && form.style) box.style.font = getComputedStyle(form).font;
     box.addEventListener('close', function() { Tela.post({kind: Tela.kind.boxClosed, target: id}); });
+    // As on the desktop, a click beside the OK button, or on the page behind
+    // the box, leaves the focus on OK, so that Return and Space still answer.
+    box.addEventListener('mousedown', function(e) { if (e.target !== ok) e.preventDefault(); });
     Tela.nodes[id] = box;
     (Tela.root || document.body).appendChild(box);
     box.showModal();
