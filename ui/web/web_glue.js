@@ -234,10 +234,11 @@ var TelaGlue = {
 
   // The label's own size, as its text lays out.
   tela_web_measure: function(id, out) {
+    // A label that is not laid out (its form hidden) has no size yet.
     var label = Tela.nodes[id];
-    var shown = label.isConnected && label.offsetParent !== null;
-    HEAP32[out >> 2] = shown ? Math.ceil(label.getBoundingClientRect().width) : 0;
-    HEAP32[(out >> 2) + 1] = shown ? Math.ceil(label.getBoundingClientRect().height) : 0;
+    var box = label.isConnected && label.offsetParent !== null ? label.getBoundingClientRect() : null;
+    HEAP32[out >> 2] = box ? Math.ceil(box.width) : 0;
+    HEAP32[(out >> 2) + 1] = box ? Math.ceil(box.height) : 0;
   },
 
   tela_web_button_create: function(form, id) {
