@@ -276,7 +276,9 @@ var TelaGlue = {
     var canvas = document.createElement('canvas');
     canvas.className = 'tela-grid';
     canvas.tabIndex = 0;
-    canvas.setAttribute('role', 'grid');
+    // A picture that takes the keys itself: to assistive technology, an
+    // application of its own, as a custom-drawn control is on the desktop.
+    canvas.setAttribute('role', 'application');
     canvas.setAttribute('aria-label', 'board');
     var held = false;
     var at = function(e) {
@@ -469,6 +471,8 @@ var TelaGlue = {
     title.textContent = Tela.utf8(caption, captionLength);
     var message = document.createElement('p');
     message.className = 'tela-box-text';
+    message.id = 'tela-box-text-' + id;
+    box.setAttribute('aria-describedby', message.id);
     message.textContent = Tela.utf8(text, textLength);
     var buttons = document.createElement('div');
     buttons.className = 'tela-box-buttons';
