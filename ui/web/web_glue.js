@@ -234,10 +234,11 @@ var TelaGlue = {
 
   // The label's own size, as its text lays out.
   tela_web_measure: function(id, out) {
+    // A label that is not laid out (its form hidden) has no size yet.
     var label = Tela.nodes[id];
-    var shown = label.isConnected && label.offsetParent !== null;
-    HEAP32[out >> 2] = shown ? Math.ceil(label.getBoundingClientRect().width) : 0;
-    HEAP32[(out >> 2) + 1] = shown ? Math.ceil(label.getBoundingClientRect().height) : 0;
+    var box = label.isConnected && label.offsetParent !== null ? label.getBoundingClientRect() : null;
+    HEAP32[out >> 2] = box ? Math.ceil(box.width) : 0;
+    HEAP32[(out >> 2) + 1] = box ? Math.ceil(box.height) : 0;
   },
 
   tela_web_button_create: function(form, id) {
@@ -275,7 +276,9 @@ var TelaGlue = {
     var canvas = document.createElement('canvas');
     canvas.className = 'tela-grid';
     canvas.tabIndex = 0;
-    canvas.setAttribute('role', 'grid');
+    // A picture that takes the keys itself: to assistive technology, an
+    // application of its own, as a custom-drawn control is on the desktop.
+    canvas.setAttribute('role', 'application');
     canvas.setAttribute('aria-label', 'board');
     var held = false;
     var at = function(e) {
@@ -285,9 +288,11 @@ var TelaGlue = {
     };
     canvas.addEventListener('keydown', function(e) {
       if (e.key === 'Tab') return;
-      // The arrows move the current cell, not the page; keys held with Ctrl,
-      // Alt or Meta are left to the browser as well as reported.
-      if (e.key.startsWith('Arrow') || !(e.ctrlKey || e.altKey || e.metaKey)) e.preventDefault();
+      // The arrows move the current cell, and neither they nor the other keys
+      // that scroll the page may scroll it. Every other key stays the
+      // browser's as well (F5, Ctrl+R, Ctrl+W), as the desktop's do.
+      var scrolls = /^(Arrow|Page)|^(Home|End| )$/.test(e.key);
+      if (e.key.startsWith('Arrow') || (scrolls && !(e.ctrlKey || e.altKey || e.metaKey))) e.preventDefault();
       Tela.post({kind: Tela.kind.keyDown, target: id, a: Tela.virtualKey(e), shift: Tela.shift(e),
                  text: Tela.typedText(e)});
     });
@@ -466,6 +471,8 @@ var TelaGlue = {
     title.textContent = Tela.utf8(caption, captionLength);
     var message = document.createElement('p');
     message.className = 'tela-box-text';
+    message.id = 'tela-box-text-' + id;
+    box.setAttribute('aria-describedby', message.id);
     message.textContent = Tela.utf8(text, textLength);
     var buttons = document.createElement('div');
     buttons.className = 'tela-box-buttons';
@@ -479,6 +486,9 @@ var TelaGlue = {
     var form = Tela.nodes[owner];
     if (form && form.style) box.style.font = getComputedStyle(form).font;
     box.addEventListener('close', function() { Tela.post({kind: Tela.kind.boxClosed, target: id}); });
+    // As on the desktop, a click beside the OK button, or on the page behind
+    // the box, leaves the focus on OK, so that Return and Space still answer.
+    box.addEventListener('mousedown', function(e) { if (e.target !== ok) e.preventDefault(); });
     Tela.nodes[id] = box;
     (Tela.root || document.body).appendChild(box);
     box.showModal();
