@@ -614,7 +614,7 @@ async function mainFlow(browser, url) {
         differ += pa[i] !== pb[i] || pa[i + 1] !== pb[i + 1] || pa[i + 2] !== pb[i + 2];
       }
       throw new CheckFailed(`${differ} of ${a.size} pixels differ: at the start (10,0) has ${a.inkCount} ink pixels, at the wall (6,0) ${b.inkCount}` +
-        ` (main-start.png against main-at-wall.png): the same text drawn differently, such as a fraction of a pixel apart`);
+        ` (main-start.png against main-at-wall.png): the same text drawn differently`);
     }
     return `(6,0) at the wall and (10,0) at the start: the same ${a.size} pixels`;
   });
@@ -753,24 +753,23 @@ async function chase(gp, reader, seconds) {
 }
 
 // Four games chased at once, each box dismissed a different way.
-// The keys go where the box left the focus when it opened; so the games whose
-// box is dismissed by a key on OK take no click behind the box first, which
-// would move the focus off it.
+// Each box first gets a key and a click behind it, which must leave the focus
+// on OK; then the keys go where the box has the focus.
 const dismissals = [
-  { how: 'a click on OK', clickBehind: true, dismiss: (page) => page.click('dialog.tela-box button') },
-  { how: 'Return', clickBehind: false, dismiss: (page) => page.keyboard.press('Enter') },
-  { how: 'Space on OK', clickBehind: false, dismiss: (page) => page.keyboard.press(' ') },
-  { how: 'Escape', clickBehind: true, dismiss: (page) => page.keyboard.press('Escape') },
+  { how: 'a click on OK', dismiss: (page) => page.click('dialog.tela-box button') },
+  { how: 'Return', dismiss: (page) => page.keyboard.press('Enter') },
+  { how: 'Space on OK', dismiss: (page) => page.keyboard.press(' ') },
+  { how: 'Escape', dismiss: (page) => page.keyboard.press('Escape') },
 ];
 
 async function chaseFlow(browser, url, chaseSeconds) {
   const games = await Promise.all(
-    dismissals.map(async ({ how, clickBehind, dismiss }, i) => {
+    dismissals.map(async ({ how, dismiss }, i) => {
       const gp = await GamePage.open(browser, `chase${i + 1}`, url);
       const board = await gp.waitForBoard();
       // The templates come from this page's own first shot: the player has not
       // moved before a key, and walls never change.
-      return { gp, how, clickBehind, dismiss, reader: new Reader(learnTemplates(board)) };
+      return { gp, how, dismiss, reader: new Reader(learnTemplates(board)) };
     }),
   );
   let results;
@@ -805,15 +804,19 @@ async function chaseFlow(browser, url, chaseSeconds) {
       // A key for the grid and a click where "fechar" stands: neither may reach
       // the game behind the box.
       await page.keyboard.press('d');
-      if (g.clickBehind) {
-        const box = await page.locator('button.tela-button').boundingBox();
-        await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-      }
+      const fechar = await page.locator('button.tela-button').boundingBox();
+      await page.mouse.click(fechar.x + fechar.width / 2, fechar.y + fechar.height / 2);
       await sleep(1000);
       const shot2 = await gp.shot();
       const label2 = await gp.label();
       const state = await gp.state();
       expect(state.boxOpen && state.form && state.ended === null, `after a key and a click behind the box: ${JSON.stringify(state)}`);
+      const focus = await page.evaluate(() => {
+        const d = document.querySelector('dialog.tela-box');
+        const e = document.activeElement;
+        return d.contains(e) && e.tagName === 'BUTTON' ? 'OK' : e ? `${e.tagName.toLowerCase()}${e.className ? `.${e.className}` : ''}` : 'none';
+      });
+      expect(focus === 'OK', `after a key and a click behind the box the focus is on ${focus}, not on OK`);
       expect(label1 === label2, `the score went from ${label1} to ${label2} while the box was open`);
       // The box stands over part of the grid, and its button's focus ring may
       // change with the click; the board is every pixel of the grid outside it.
@@ -844,7 +847,7 @@ async function chaseFlow(browser, url, chaseSeconds) {
         throw new CheckFailed(`the board changed while the box was open: ${differ} of ${compared} pixels outside the box differ between ${gp.name}-box-open-1.png and -2.png`);
       }
       expect(compared > a.width * a.height * 0.5, `the box covers most of the grid (${compared} pixels left to compare)`);
-      return `board (${compared} pixels beside the box) and score (${label2}) unchanged over 1 s; "d"${g.clickBehind ? ' and a click on "fechar"' : ''} behind the box changed nothing`;
+      return `board (${compared} pixels beside the box) and score (${label2}) unchanged over 1 s; "d" and a click on "fechar" behind the box changed nothing, the focus still on OK`;
     });
     await check(`game ${i + 1}: ${how} dismisses the box and ends the game`, async () => {
       await g.dismiss(page);
