@@ -9,7 +9,7 @@
 // tela.wasm). Screenshots go to the output folder, those of a failure named
 // after it. One line per check as it passes; on a failure, the check's name and
 // what was seen, and the status 1.
-import { mkdir, writeFile, access } from 'node:fs/promises';
+import { access, mkdir, readdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { decodePng } from './lib/png.mjs';
@@ -882,6 +882,12 @@ const cleanup = cleanupOnExit(async () => {
 let status = 0;
 try {
   await mkdir(outDir, { recursive: true });
+  // The shots of an earlier run's failures would read as this run's.
+  for (const name of await readdir(outDir)) {
+    if (name.endsWith('.png')) {
+      await rm(path.join(outDir, name), { force: true });
+    }
+  }
   for (const file of ['tela.html', 'tela.js', 'tela.wasm']) {
     await access(path.join(appDir, file)).catch(() => {
       throw new CheckFailed(`the app folder ${appDir} has no ${file}: build the web preset first`);
