@@ -37,4 +37,6 @@ list(APPEND tela_manifest_icons
 list(JOIN tela_manifest_icons ",\n" TELA_MANIFEST_ICONS)
 configure_file(web/tela.webmanifest.json.in ${CMAKE_CURRENT_BINARY_DIR}/tela.webmanifest @ONLY)
 add_custom_target(tela_page_icons ALL DEPENDS ${tela_page_icons})
+# The copies need the renders, which another folder's target makes.
+add_dependencies(tela_page_icons tela_icons_rendered)
 add_dependencies(tela tela_page_icons)

@@ -336,6 +336,7 @@ var TelaGlue = {
       canvas.style.width = width + 'px';
       canvas.style.height = height + 'px';
       canvas.telaContext = canvas.getContext('2d', {alpha: false});
+      canvas.telaFontCss = '';
       canvas.telaAscent = 0;
     };
     watch();
@@ -369,6 +370,9 @@ var TelaGlue = {
       line(w - 2, 1, 1, h - 2, '#d4d0c8');
     }
     c.save();
+    // The font is the canvas's state, which the restore after each paint
+    // takes back with the clip: each paint starts with the one last set.
+    if (canvas.telaFontCss) c.font = canvas.telaFontCss;
     c.translate(2, 2);
     c.beginPath();
     c.rect(left, top, right - left, bottom - top);
@@ -388,7 +392,8 @@ var TelaGlue = {
   tela_web_canvas_font: function(id, font, fontLength) {
     var canvas = Tela.nodes[id];
     var c = canvas.telaContext;
-    c.font = Tela.utf8(font, fontLength);
+    canvas.telaFontCss = Tela.utf8(font, fontLength);
+    c.font = canvas.telaFontCss;
     canvas.telaAscent = Math.round(c.measureText('X').fontBoundingBoxAscent);
   },
 
