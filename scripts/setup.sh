@@ -8,6 +8,7 @@
 #   scripts/setup.sh --win32         also the 32-bit Windows cross toolchain, wine and NSIS
 #   scripts/setup.sh --web           also Emscripten and Chromium for the WebAssembly build,
 #                                    and the web tests' npm packages (npm ci in tests/web)
+#   scripts/setup.sh --play --web    only what building and serving the page needs
 #   scripts/setup.sh ... --list      print the packages wanted, one a line, and stop
 #
 # As root it installs; otherwise through sudo where there is one, or it names
@@ -32,13 +33,15 @@ test_packages=(
 # The Windows build: the cross compiler, wine to run it, ImageMagick to pack the
 # icon, NSIS for the installer.
 win32_packages=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine file imagemagick nsis)
-# The WebAssembly build and its page: Emscripten to compile, Chromium to run the
-# page in for the tests and benchmarks. Node.js and npm run those tests; Debian's
-# are wanted only where there is none, since a Node.js from elsewhere (such as
+# The page: CMake and Emscripten to build it, the renderer of its icons, and
+# Node.js, which Emscripten runs and which serves the page. Debian's Node.js is
+# wanted only where there is none, since one from elsewhere (such as
 # NodeSource's, which comes with its own npm) must not be replaced.
-web_packages=(emscripten chromium)
-command -v node >/dev/null 2>&1 || web_packages+=(nodejs)
-command -v npm >/dev/null 2>&1 || web_packages+=(npm)
+web_play_packages=(cmake make emscripten librsvg2-bin)
+command -v node >/dev/null 2>&1 || web_play_packages+=(nodejs)
+# Its tests and benchmarks: Chromium to run the page in, npm for playwright-core.
+web_test_packages=(chromium)
+command -v npm >/dev/null 2>&1 || web_test_packages+=(npm)
 
 want_tests=1
 want_win32=0
@@ -54,10 +57,15 @@ for arg in "$@"; do
   esac
 done
 
-wanted=("${play_packages[@]}")
-[ "$want_tests" -eq 0 ] || wanted+=("${test_packages[@]}")
-[ "$want_win32" -eq 0 ] || wanted+=("${win32_packages[@]}")
-[ "$want_web" -eq 0 ] || wanted+=("${web_packages[@]}")
+if [ "$want_web" -eq 1 ] && [ "$want_tests" -eq 0 ]; then
+  # Playing in a browser needs nothing of the desktop build.
+  wanted=("${web_play_packages[@]}")
+else
+  wanted=("${play_packages[@]}")
+  [ "$want_tests" -eq 0 ] || wanted+=("${test_packages[@]}")
+  [ "$want_win32" -eq 0 ] || wanted+=("${win32_packages[@]}")
+  [ "$want_web" -eq 0 ] || wanted+=("${web_play_packages[@]}" "${web_test_packages[@]}")
+fi
 # Once each, in order.
 declare -A seen=()
 unique=()
@@ -121,7 +129,7 @@ install_missing
 # node_modules/.package-lock.json). --ignore-scripts: no package gets to
 # download anything of its own, a browser least of all; the tests use
 # Debian's Chromium.
-if [ "$want_web" -eq 1 ]; then
+if [ "$want_web" -eq 1 ] && [ "$want_tests" -eq 1 ]; then
   web_tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/web" && pwd)
   if [ ! -d "$web_tests/node_modules" ] ||
     [ "$web_tests/package-lock.json" -nt "$web_tests/node_modules/.package-lock.json" ]; then
