@@ -29,6 +29,16 @@ if command -v emcmake >/dev/null; then
     -DTELA_BUILD_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
   cmake --build "$wasm" --parallel "$jobs" --target tela_bench_tick >/dev/null
 fi
+# The page itself, where Emscripten, Chromium and the web tests' npm packages
+# are installed.
+page=$root/build/bench-web
+web_ready=0
+if command -v emcmake >/dev/null && command -v chromium >/dev/null && [ -d "$root/tests/web/node_modules/playwright-core" ]; then
+  emcmake cmake -S "$root" -B "$page" -DCMAKE_BUILD_TYPE=Release -DTELA_UI_BACKEND=web -DTELA_BUILD_TESTS=OFF \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+  cmake --build "$page" --parallel "$jobs" --target tela >/dev/null
+  web_ready=1
+fi
 : >"$log"
 
 runtime=$(mktemp -d)
@@ -111,6 +121,35 @@ if [ -f "$wasm/bench/tela_bench_tick.js" ]; then
     "the same source built natively: $(printf '%.0f ns' "$n") (WebAssembly $(python3 -c "print(f'{$w/$n:.2f}')")x native)" "—" "$cmd"
 else
   row "one tick as WebAssembly" "not measured: needs Emscripten (scripts/setup.sh --web)" "" "" "$cmd"
+fi
+
+# The page in headless Chromium, beside a bare page with one canvas.
+cmd="node bench/web/web_bench.mjs build/bench-web/app --json build/bench-web/bench.json"
+if [ "$web_ready" -eq 1 ]; then
+  measure node bench/web/web_bench.mjs "$page/app" --json "$page/bench.json" >/dev/null
+  read -r all_gz all_raw html_gz js_gz wasm_gz drawn fcp bare_drawn bare_fcp task script renderers bare_task bare_renderers \
+    < <(python3 - "$page/bench.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+size = {s["name"]: s for s in d["sizes"]}
+game, bare = d["paint"]["game"], d["paint"]["bare"]
+cpu, floor = d["cpu"]["game"], d["cpu"]["bare"]
+print(size["all three"]["gzip"], size["all three"]["raw"], size["tela.html"]["gzip"], size["tela.js"]["gzip"],
+      size["tela.wasm"]["gzip"], game["drawn"], game["fcp"], bare["drawn"], bare["fcp"],
+      *(f"{v:.3f}" for v in (cpu["task"], cpu["script"], cpu["renderers"], floor["task"], floor["renderers"])))
+PY
+    )
+  row "bytes of tela.html + tela.js + tela.wasm, gzip -9" "$all_gz B ($all_raw B raw)" \
+    "html $html_gz B, js $js_gz B, wasm $wasm_gz B gzipped" "at most 100 KB gzipped" "$cmd"
+  row "navigation to the board's first paint in headless Chromium, median of 15 cold loads" \
+    "$drawn ms (first-contentful-paint $fcp ms)" \
+    "bare page with one canvas of the grid's size: $bare_drawn ms, ratio $(python3 -c "print(f'{$drawn/$bare_drawn:.2f}')") (first-contentful-paint $bare_fcp ms)" \
+    "at most 1.2x" "$cmd"
+  row "the page's CPU while playing, 30 s, % of one core" \
+    "main thread $task % (script and WebAssembly $script %), renderer processes $renderers %" \
+    "bare page: main thread $bare_task %, renderer processes $bare_renderers %" "—" "$cmd"
+else
+  row "the page in Chromium" "not measured: needs Emscripten, Chromium and tests/web/node_modules (scripts/setup.sh --web)" "" "" "$cmd"
 fi
 
 # Whole processes, taken in turn with the bare window.
