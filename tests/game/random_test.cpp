@@ -33,6 +33,12 @@ TEST(ClockRandom, RollsSpreadAsTheOffsetsNeed)
     ClockRandom random;
     std::array<std::array<int, 3>, 3> pairs {};
     for (int step = 0; step < steps; ++step) {
+        // The game's steps are 300 ms apart; these are a few microseconds
+        // apart, still far below what a coarse clock could tell apart, but
+        // never two within one tick of a clock that counts in 100 ns, as
+        // Windows' does (under wine, steps taken back to back shared seeds).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(5);
+        while (std::chrono::steady_clock::now() < until) { }
         random.reseed();
         const int dx = offsetForRoll(random.draw());
         const int dy = offsetForRoll(random.draw());
