@@ -538,27 +538,42 @@ async function mainFlow(browser, url) {
     return `seen on its way at (${at},0); row 0 now reads ${row0(still.texts)}`;
   });
 
-  await check('the score is the cells cleared less the trail, up to the enemy\'s last step', async () => {
-    // The label is set in a tick before the enemy steps: that step may take one
-    // more cleared or dotted cell into trail, so the label may stand up to 2
-    // above the board's count, never below. Read between two equal labels.
-    const result = await waitFor('a board between two equal labels', 5, async () => {
-      const before = await gp.label();
-      const p = await positions(gp, reader);
-      const after = await gp.label();
-      return before === after && { label: Number(after), p };
-    });
+  await check('the score is the cells cleared less the trail, as the next tick counts them', async () => {
+    // A tick sets the label before its enemy step, and one step may trail
+    // many cells (a downward roll carries the enemy on), so the label never
+    // agrees with the board it shows beside it. But the player stands still
+    // at the wall now, so the next tick's player step changes nothing: the
+    // label it sets is the count of the board as it is between the two ticks.
+    // The page itself watches the label from just before the shot, so that
+    // reading the shot takes none of the two ticks' time.
+    const watching = page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const seen = [];
+          const start = performance.now();
+          const look = () => {
+            const text = document.querySelector('span.tela-label')?.textContent ?? null;
+            if (seen[seen.length - 1] !== text) seen.push(text);
+            if (performance.now() - start < 700) setTimeout(look, 10);
+            else resolve(seen);
+          };
+          look();
+        }),
+    );
+    const between = await positions(gp, reader);
     let cleared = 0;
     let trail = 0;
-    for (const line of result.p.texts) {
+    for (const line of between.texts) {
       for (const t of line) {
         cleared += t === '';
         trail += t === '?';
       }
     }
-    const diff = result.label - (cleared - trail);
-    expect(diff >= 0 && diff <= 2, `the label shows ${result.label}; the board has ${cleared} cleared cells and ${trail} of trail`);
-    return `label ${result.label}, board ${cleared} cleared - ${trail} trail`;
+    const expected = String(cleared - trail);
+    const seen = await watching;
+    expect(seen.includes(expected),
+      `the board read ${cleared} cleared - ${trail} trail = ${expected}, but over the next two ticks the label showed ${seen.join(', ')}`);
+    return `board ${cleared} cleared - ${trail} trail = ${expected}, and the label showed ${seen.join(', ')}`;
   });
 
   await check('Tab moves the focus to "fechar", past the hidden log; typed keys then do not steer', async () => {
