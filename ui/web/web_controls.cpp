@@ -25,6 +25,7 @@ TColor resolve(TColor color)
     case 18: return RGBColor(0, 0, 0); // COLOR_BTNTEXT
     case 20: return clWhite; // COLOR_BTNHIGHLIGHT
     case 21: return RGBColor(64, 64, 64); // COLOR_3DDKSHADOW
+    case 22: return RGBColor(212, 208, 200); // COLOR_3DLIGHT
     default: return RGBColor(212, 208, 200); // the button face, and what else has no colour of its own here
     }
 }
@@ -66,10 +67,12 @@ public:
     }
 
     TRect bounds() const override { return bounds_; }
+    // The element is the client area: the outer size less the classic frame.
     void setBounds(const TRect& bounds) override
     {
         bounds_ = bounds;
-        applyClient();
+        tela_web_form_client(id(), std::max(0, bounds.Width() - 2 * frameWidth),
+            std::max(0, bounds.Height() - 2 * frameWidth - captionHeight));
     }
     void setVisible(bool visible) override { tela_web_form_show(id(), visible); }
     void setCaption(std::string_view caption) override
@@ -78,11 +81,7 @@ public:
         // on its tab.
         tela_web_form_caption(caption.data(), int(caption.size()));
     }
-    void setColor(TColor color) override
-    {
-        color_ = color;
-        applyClient();
-    }
+    void setColor(TColor color) override { tela_web_form_color(id(), resolve(color)); }
     void setFont(const TFont& font) override { applyFont(id(), font); }
     void activate() override { tela_web_form_activate(id()); }
     // The page is not a screen to place windows on: the form stays where the
@@ -99,16 +98,8 @@ public:
     }
 
 private:
-    // The element is the client area: the outer size less the classic frame.
-    void applyClient()
-    {
-        tela_web_form_client(id(), std::max(0, bounds_.Width() - 2 * frameWidth),
-            std::max(0, bounds_.Height() - 2 * frameWidth - captionHeight), resolve(color_));
-    }
-
     detail::FormEvents& events_;
     TRect bounds_;
-    TColor color_ = clBtnFace;
 };
 
 template <class Interface> class Child : public Interface, public Target {
@@ -159,7 +150,7 @@ public:
     void setBounds(const TRect& bounds) override
     {
         bounds_ = bounds;
-        tela_web_bounds(id(), bounds.Left, bounds.Top, -1, -1);
+        tela_web_move(id(), bounds.Left, bounds.Top);
     }
     void setCaption(std::string_view caption) override { tela_web_text(id(), caption.data(), int(caption.size())); }
     void setFont(const TFont& font) override { applyFont(id(), font); }

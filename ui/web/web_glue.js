@@ -75,14 +75,13 @@ var TelaGlue = {
       var r = color & 255, g = (color >> 8) & 255, b = (color >> 16) & 255;
       return 'rgb(' + r + ',' + g + ',' + b + ')';
     },
-    place: function(element, left, top, width, height) {
-      var s = element.style;
-      s.left = left + 'px';
-      s.top = top + 'px';
-      if (width !== undefined && width >= 0) {
-        s.width = width + 'px';
-        s.height = height + 'px';
-      }
+    move: function(element, left, top) {
+      element.style.left = left + 'px';
+      element.style.top = top + 'px';
+    },
+    resize: function(element, width, height) {
+      element.style.width = width + 'px';
+      element.style.height = height + 'px';
     },
     // The look of the classic controls, once for the page.
     style: function() {
@@ -185,11 +184,12 @@ var TelaGlue = {
     document.title = Tela.utf8(pointer, length);
   },
 
-  tela_web_form_client: function(id, width, height, color) {
-    var form = Tela.nodes[id];
-    form.style.width = width + 'px';
-    form.style.height = height + 'px';
-    form.style.background = Tela.css(color);
+  tela_web_form_client: function(id, width, height) {
+    Tela.resize(Tela.nodes[id], width, height);
+  },
+
+  tela_web_form_color: function(id, color) {
+    Tela.nodes[id].style.background = Tela.css(color);
   },
 
   // --- Children -------------------------------------------------------------------
@@ -202,7 +202,12 @@ var TelaGlue = {
   },
 
   tela_web_bounds: function(id, left, top, width, height) {
-    Tela.place(Tela.nodes[id], left, top, width, height);
+    Tela.move(Tela.nodes[id], left, top);
+    Tela.resize(Tela.nodes[id], width, height);
+  },
+
+  tela_web_move: function(id, left, top) {
+    Tela.move(Tela.nodes[id], left, top);
   },
 
   tela_web_visible: function(id, visible) {
@@ -333,12 +338,13 @@ var TelaGlue = {
       canvas.telaHeight = height;
       canvas.width = Math.round(width * canvas.telaScale);
       canvas.height = Math.round(height * canvas.telaScale);
-      canvas.style.width = width + 'px';
-      canvas.style.height = height + 'px';
+      Tela.resize(canvas, width, height);
+      // A new size resets the context's state; its font comes back with the
+      // next paint.
       canvas.telaContext = canvas.getContext('2d', {alpha: false});
-      canvas.telaFontCss = '';
-      canvas.telaAscent = 0;
     };
+    canvas.telaFontCss = '';
+    canvas.telaAscent = 0;
     watch();
     Tela.nodes[id] = canvas;
     Tela.nodes[form].appendChild(canvas);
@@ -346,32 +352,22 @@ var TelaGlue = {
 
   tela_web_grid_bounds: function(id, left, top, width, height) {
     var canvas = Tela.nodes[id];
-    Tela.place(canvas, left, top);
+    Tela.move(canvas, left, top);
     if (canvas.telaWidth !== width || canvas.telaHeight !== height) canvas.telaSize(width, height);
   },
 
-  // Every paint happens between these two, inside `dirty`, in client
-  // coordinates and 96-ppi pixels; `edge` also draws the sunken edge around.
-  tela_web_paint_begin: function(id, left, top, right, bottom, edge) {
+  // Every paint happens between these two, inside a rectangle in client
+  // coordinates (the grid's sunken edge lies outside them, at -2) and 96-ppi
+  // pixels.
+  tela_web_paint_begin: function(id, left, top, right, bottom) {
     var canvas = Tela.nodes[id];
     var c = canvas.telaContext;
     var scale = canvas.telaScale;
     c.setTransform(scale, 0, 0, scale, 0, 0);
-    if (edge) {
-      var w = canvas.telaWidth, h = canvas.telaHeight;
-      var line = function(x, y, lw, lh, color) { c.fillStyle = color; c.fillRect(x, y, lw, lh); };
-      line(0, 0, w - 1, 1, '#808080');
-      line(0, 0, 1, h - 1, '#808080');
-      line(0, h - 1, w, 1, '#ffffff');
-      line(w - 1, 0, 1, h, '#ffffff');
-      line(1, 1, w - 3, 1, '#404040');
-      line(1, 1, 1, h - 3, '#404040');
-      line(1, h - 2, w - 2, 1, '#d4d0c8');
-      line(w - 2, 1, 1, h - 2, '#d4d0c8');
-    }
     c.save();
     // The font is the canvas's state, which the restore after each paint
-    // takes back with the clip: each paint starts with the one last set.
+    // takes back with the clip, as a new backing store does: each paint
+    // starts with the one last set.
     if (canvas.telaFontCss) c.font = canvas.telaFontCss;
     c.translate(2, 2);
     c.beginPath();
@@ -403,7 +399,6 @@ var TelaGlue = {
     var canvas = Tela.nodes[id];
     var c = canvas.telaContext;
     c.fillStyle = Tela.css(color);
-    c.textBaseline = 'alphabetic';
     c.fillText(Tela.utf8(pointer, length), x, y + canvas.telaAscent);
   },
 

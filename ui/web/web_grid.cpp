@@ -39,9 +39,6 @@ public:
             tela_web_focus_frame(grid_, rect.Left, rect.Top, rect.Right, rect.Bottom);
     }
 
-    // The page's canvas forgets its font when its backing store is made anew.
-    void forgetFont() { fontSet_ = false; }
-
 private:
     void useFont()
     {
@@ -75,7 +72,7 @@ public:
         bounds_ = bounds;
         tela_web_grid_bounds(id(), bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
         if (resized)
-            repaintAll();
+            invalidateAll();
     }
     void setVisible(bool visible) override { tela_web_visible(id(), visible); }
     void setFocus() override { tela_web_focus(id()); }
@@ -129,7 +126,7 @@ public:
         case EventKind::MouseMove: events_.MouseMove(event.a, event.b, TShiftState(event.shift)); break;
         case EventKind::MouseUp: events_.MouseMove(event.a, event.b, TShiftState(event.shift) & ~ssLeft); break;
         case EventKind::Focus: events_.FocusEntered(); break;
-        case EventKind::Rescaled: repaintAll(); break;
+        case EventKind::Rescaled: invalidateAll(); break;
         default: break;
         }
     }
@@ -140,16 +137,34 @@ private:
         return {0, 0, std::max(0, bounds_.Width() - 2 * gridEdge), std::max(0, bounds_.Height() - 2 * gridEdge)};
     }
 
-    void repaintAll()
-    {
-        canvas_.forgetFont();
-        invalidateAll();
-    }
-
     void paint(const TRect& rect, bool edge)
     {
-        tela_web_paint_begin(id(), rect.Left, rect.Top, rect.Right, rect.Bottom, edge);
+        if (edge)
+            paintSunkenEdge();
+        tela_web_paint_begin(id(), rect.Left, rect.Top, rect.Right, rect.Bottom);
         events_.Paint(canvas_, rect);
+        tela_web_paint_end(id());
+    }
+
+    // The classic sunken edge, in the scheme's colours, around the client
+    // area: in its coordinates it starts at -gridEdge.
+    void paintSunkenEdge()
+    {
+        const int w = bounds_.Width();
+        const int h = bounds_.Height();
+        const int o = -gridEdge;
+        tela_web_paint_begin(id(), o, o, o + w, o + h);
+        const auto line = [&](int x, int y, int lw, int lh, int systemColor) {
+            tela_web_fill(id(), o + x, o + y, lw, lh, resolve(clSystemColor | TColor(systemColor)));
+        };
+        line(0, 0, w - 1, 1, 16); // COLOR_BTNSHADOW
+        line(0, 0, 1, h - 1, 16);
+        line(0, h - 1, w, 1, 20); // COLOR_BTNHIGHLIGHT
+        line(w - 1, 0, 1, h, 20);
+        line(1, 1, w - 3, 1, 21); // COLOR_3DDKSHADOW
+        line(1, 1, 1, h - 3, 21);
+        line(1, h - 2, w - 2, 1, 22); // COLOR_3DLIGHT
+        line(w - 2, 1, 1, h - 2, 22);
         tela_web_paint_end(id());
     }
 
