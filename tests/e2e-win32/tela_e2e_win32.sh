@@ -400,10 +400,12 @@ wait_for_exit 10 "the click on \"fechar\" at 144 ppi"
 # xdotool windowclose destroys the X window behind the form; the game ends as a
 # close would. Wine's own X11 driver may touch the dead window first, and then
 # Xlib ends the process with status 1 and a BadWindow error before the form has
-# noticed. That race is wine's, so the step is tried again, up to three times,
-# and must once end with status 0; any other end fails at once.
+# noticed. That race is wine's, so the step is tried again, up to six times,
+# and must once end with status 0; any other end fails at once. Alone the
+# first try ends with 0; under the load of a parallel ctest wine wins the race
+# more often, and once it won three tries in a row.
 destroyed=0
-for try in 1 2 3; do
+for try in 1 2 3 4 5 6; do
     start_tela "destroyed-$try"
     xdotool windowclose "$win" || fail "xdotool could not destroy the window"
     deadline=$((SECONDS + 10))
@@ -423,7 +425,7 @@ for try in 1 2 3; do
     fi
     say "try $try: wine's X11 driver met the destroyed window first (status 1, BadWindow); again"
 done
-[ "$destroyed" -eq 1 ] || fail "in three tries wine's X11 driver always ended tela.exe before the form noticed"
+[ "$destroyed" -eq 1 ] || fail "in six tries wine's X11 driver always ended tela.exe before the form noticed"
 say "after another program destroyed the window tela.exe ended with status 0"
 
 say "PASS"
