@@ -80,9 +80,7 @@ void Ttela::matDrawCell(ui::TObject&, int ACol, int ARow, const ui::TRect& Rect,
 
 void Ttela::KronosTimer(ui::TObject&)
 {
-    game_.movePlayer();
-    game_.updateScore();
-    game_.moveEnemy();
+    game_.tick();
 }
 
 void Ttela::Button1Click(ui::TObject&)
