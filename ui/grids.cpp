@@ -32,7 +32,7 @@ constexpr std::size_t maxPendingRepaints = 32;
 TStringGrid::TStringGrid(TForm& parent)
     : TWinControl(parent,
         detail::createGrid(
-            *this, static_cast<detail::NativeForm&>(detail::nativeOf(static_cast<const TControl&>(parent)))))
+            *this, detail::nativeOf(parent)))
 {
     pendingRepaints_.reserve(maxPendingRepaints);
 }
@@ -222,6 +222,28 @@ void TStringGrid::moveCurrent(int col, int row, bool extend)
     row_ = row;
     selection_ = selection;
     invalidateCells(selection_);
+}
+
+void TStringGrid::PaintEdge(TCanvas& canvas)
+{
+    // The classic sunken edge: a shadow line and a darker one inside it along
+    // the top and left, a highlight and a light line along the bottom and
+    // right, each in whole layout pixels so that no scale leaves a gap in it.
+    const int o = -detail::gridEdgeWidth;
+    const int w = Width();
+    const int h = Height();
+    const auto line = [&](int x, int y, int lw, int lh, TColor color) {
+        canvas.Brush().setColor(color);
+        canvas.FillRect({o + x, o + y, o + x + lw, o + y + lh});
+    };
+    line(0, 0, w - 1, 1, clBtnShadow);
+    line(0, 0, 1, h - 1, clBtnShadow);
+    line(0, h - 1, w, 1, clBtnHighlight);
+    line(w - 1, 0, 1, h, clBtnHighlight);
+    line(1, 1, w - 3, 1, cl3DDkShadow);
+    line(1, 1, 1, h - 3, cl3DDkShadow);
+    line(1, h - 2, w - 2, 1, cl3DLight);
+    line(w - 2, 1, 1, h - 2, cl3DLight);
 }
 
 void TStringGrid::Paint(TCanvas& canvas, const TRect& dirty)

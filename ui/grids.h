@@ -89,6 +89,7 @@ private:
     friend class detail::EventScope;
 
     void Paint(TCanvas& canvas, const TRect& dirty) override;
+    void PaintEdge(TCanvas& canvas) override;
     void KeyDown(int key, TShiftState shift) override;
     void KeyPress(char32_t key) override;
     void MouseDown(int x, int y, TShiftState shift) override;

@@ -6,17 +6,8 @@
 
 namespace ui {
 
-namespace {
-
-detail::NativeForm& nativeForm(TForm& form)
-{
-    return static_cast<detail::NativeForm&>(detail::nativeOf(form));
-}
-
-} // namespace
-
 TLabel::TLabel(TForm& parent)
-    : TControl(detail::createLabel(nativeForm(parent)), true)
+    : TControl(detail::createLabel(detail::nativeOf(parent)), true)
 {
     native().setFont(font_);
     native().setCaption(caption_);
@@ -65,7 +56,7 @@ void TStrings::Clear()
 }
 
 TMemo::TMemo(TForm& parent)
-    : TWinControl(parent, detail::createMemo(*this, nativeForm(parent)))
+    : TWinControl(parent, detail::createMemo(*this, detail::nativeOf(parent)))
 {
     native().setVerticalScrollBar(scrollBars_ == TScrollStyle::ssVertical);
 }
@@ -117,7 +108,7 @@ void TMemo::visibilityChanged()
 }
 
 TButton::TButton(TForm& parent)
-    : TWinControl(parent, detail::createButton(*this, nativeForm(parent)))
+    : TWinControl(parent, detail::createButton(*this, detail::nativeOf(parent)))
 {
     native().setCaption(caption_);
 }

@@ -27,8 +27,7 @@ public:
 
 // --- Pixels -------------------------------------------------------------------
 
-// The classic desktop's colours for the system colours; any other colour as it is.
-TColor resolve(TColor color);
+// Pictures hold colours as the classic scheme has them (ClassicColor).
 
 // What a pixel holds before anything paints it.
 constexpr TColor unpainted = RGBColor(0xFF, 0x00, 0xFF);
@@ -69,10 +68,12 @@ struct Picture {
 };
 
 // The grid's client area lies inside its sunken edge, this wide.
-constexpr int gridEdge = 2;
+constexpr int gridEdge = detail::gridEdgeWidth;
 
-// The whole grid painted afresh.
+// The client area of the grid painted afresh.
 Picture grab(const TStringGrid& grid);
+// The whole grid painted afresh, its sunken edge around the client area.
+Picture grabWhole(const TStringGrid& grid);
 // What the screen shows of the grid: painted whole when its window first
 // shows, then only where the grid asked for a repaint, each time the loop runs
 // its pending work. Its texts are those of the last repaint.

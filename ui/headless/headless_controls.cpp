@@ -154,7 +154,7 @@ void Grid::invalidateAll()
 
 TRect Grid::client() const
 {
-    return {0, 0, std::max(0, bounds_.Width() - 2 * gridEdge), std::max(0, bounds_.Height() - 2 * gridEdge)};
+    return detail::gridClientRect(bounds_);
 }
 
 namespace {
@@ -171,6 +171,21 @@ Picture Grid::paintAll()
 {
     Picture picture = blank(client());
     PixelCanvas canvas(picture, client());
+    events_.Paint(canvas, client());
+    return picture;
+}
+
+Picture Grid::paintWhole()
+{
+    // This platform draws no edge of its own: the layer paints it.
+    const TRect whole {0, 0, bounds_.Width(), bounds_.Height()};
+    Picture picture = blank(whole);
+    const int edge = detail::gridEdgeWidth;
+    {
+        PixelCanvas canvas(picture, {-edge, -edge, whole.Right - edge, whole.Bottom - edge}, edge, edge);
+        events_.PaintEdge(canvas);
+    }
+    PixelCanvas canvas(picture, client(), edge, edge);
     events_.Paint(canvas, client());
     return picture;
 }
@@ -350,6 +365,11 @@ Grid& gridOf(const TStringGrid& grid)
 Picture grab(const TStringGrid& grid)
 {
     return gridOf(grid).paintAll();
+}
+
+Picture grabWhole(const TStringGrid& grid)
+{
+    return gridOf(grid).paintWhole();
 }
 
 const Picture& screen(const TStringGrid& grid)

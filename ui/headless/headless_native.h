@@ -20,7 +20,9 @@ class Window;
 // Paints into a picture, only inside `clip`, and notes each text drawn.
 class PixelCanvas final : public TCanvas {
 public:
-    PixelCanvas(Picture& picture, const TRect& clip);
+    // Draws at (x + originX, y + originY) of the picture, within `clip` of
+    // the canvas's own coordinates.
+    PixelCanvas(Picture& picture, const TRect& clip, int originX = 0, int originY = 0);
 
     void FillRect(const TRect& rect) override;
     void TextAt(int x, int y, std::string_view text) override;
@@ -29,7 +31,14 @@ public:
 private:
     void fill(const TRect& rect, TColor color);
 
+    TRect toPicture(const TRect& rect) const
+    {
+        return {rect.Left + originX_, rect.Top + originY_, rect.Right + originX_, rect.Bottom + originY_};
+    }
+
     Picture& picture_;
+    int originX_;
+    int originY_;
     TRect clip_;
 };
 
@@ -161,6 +170,7 @@ public:
 
     TRect client() const;
     Picture paintAll();
+    Picture paintWhole();
     // Brings the screen up to date with what was asked to be repainted.
     void repaint();
 
@@ -184,12 +194,12 @@ public:
     explicit Timer(detail::TimerEvents& events);
     ~Timer() override;
 
-    void setRunning(bool running, int intervalMs) override;
+    void arm(int delayMs) override;
+    void cancel() override { armed = false; }
 
     detail::TimerEvents& events;
     Due due;
-    int interval = 0;
-    bool running = false;
+    bool armed = false;
 };
 
 // The window system, and the clock.
@@ -199,8 +209,6 @@ struct World {
     std::vector<Window*> windows;
     std::vector<Grid*> grids;
     std::vector<Timer*> timers;
-    // Timers whose handler is running, which do not fire again inside it.
-    std::vector<Timer*> firing;
     struct Scheduled {
         Due due;
         std::function<void()> action;
