@@ -43,6 +43,13 @@ detail::NativeForm& TForm::native() const
     return detail::nativeOf(*this);
 }
 
+void TForm::Announce(std::string_view text, TLiveSetting politeness)
+{
+    if (windowGone_ || text.empty() || politeness == TLiveSetting::Off)
+        return;
+    native().announce(text, politeness);
+}
+
 void TForm::setCaption(std::string_view value)
 {
     if (value == caption_)

@@ -27,7 +27,30 @@ class TControl;
 class TForm;
 }
 
+namespace ui {
+
+// Whether, and how urgently, a change is announced to assistive technology:
+// polite waits for what is being read to end, assertive interrupts it.
+enum class TLiveSetting { Off, Polite, Assertive };
+
+} // namespace ui
+
 namespace ui::detail {
+
+// A cell of a grid, by column and row.
+struct GridCell {
+    int col = 0;
+    int row = 0;
+    friend bool operator==(const GridCell&, const GridCell&) = default;
+};
+
+// The shape of a grid as assistive technology reads it: a table of Cols x Rows
+// cells, one of them current.
+struct GridShape {
+    int cols = 0;
+    int rows = 0;
+    GridCell current;
+};
 
 // --- Up: what a back end reports ------------------------------------------------
 
@@ -93,6 +116,13 @@ public:
     // Where an input method shows what is being composed: the current cell.
     virtual TRect CurrentCellRect() const = 0;
 
+    // What assistive technology reads: the table, each cell's name (which
+    // may say more than its text: the form knows what a cell means), and where
+    // a cell lies in client coordinates.
+    virtual GridShape AccessibleShape() const = 0;
+    virtual std::string AccessibleCellName(int col, int row) const = 0;
+    virtual TRect AccessibleCellRect(int col, int row) const = 0;
+
 protected:
     ~GridEvents() = default;
 };
@@ -129,6 +159,12 @@ public:
     // otherwise nothing happens now, and the layer asks again on Activated.
     // Controls that take no focus ignore it.
     virtual void setFocus() { }
+
+    // What assistive technology calls the control and says of it; an empty
+    // name leaves the platform's own (a caption). Back ends without an
+    // accessibility API have nothing to tell.
+    virtual void setAccessibleName(std::string_view /*name*/) { }
+    virtual void setAccessibleDescription(std::string_view /*description*/) { }
 };
 
 // A top-level window with a sizable frame, a system menu and the minimise and
@@ -147,6 +183,8 @@ public:
     // holds most of it, or the primary one. In layout pixels, as bounds are; an
     // empty rectangle where the back end knows of no screen.
     virtual TRect workArea(const TRect& bounds) const = 0;
+    // Says `text` to the player's assistive technology now, if it listens.
+    virtual void announce(std::string_view /*text*/, TLiveSetting /*politeness*/) { }
 };
 
 // A grid's client area lies inside a sunken edge this wide, on every platform:
@@ -168,6 +206,11 @@ public:
     virtual void invalidate(std::span<const TRect> rects) = 0;
     virtual void invalidateAll() = 0;
     virtual void setDoubleBuffered(bool on) = 0;
+    // The names of these cells may have changed; one call carries all that one
+    // event handler changed, each cell once.
+    virtual void cellsChanged(std::span<const GridCell> /*cells*/) { }
+    // The current cell moved; once for all moves of one event handler.
+    virtual void currentCellMoved() { }
 };
 
 class NativeLabel : public NativeControl {
@@ -176,6 +219,12 @@ public:
     // bounds() reports that size.
     virtual void setCaption(std::string_view caption) = 0;
     virtual void setFont(const TFont& font) = 0;
+    // The label is a live region: its changes are to be announced, this
+    // urgently. The layer says when one is due (liveChanged), never more often
+    // than speech can follow; the back end announces the label's accessible
+    // name then.
+    virtual void setLiveSetting(TLiveSetting /*setting*/) { }
+    virtual void liveChanged() { }
 };
 
 // The layer keeps the lines; the native memo shows what it is given, and is

@@ -26,6 +26,30 @@ void TLabel::setCaption(std::string_view value)
         return;
     caption_ = value;
     native().setCaption(caption_);
+    spokenChanged();
+}
+
+void TLabel::setLiveSetting(TLiveSetting value)
+{
+    if (value == live_)
+        return;
+    live_ = value;
+    native().setLiveSetting(live_);
+}
+
+// What a reader hears of the label is its accessible name, or its caption
+// where it has none: a change of either counts.
+void TLabel::spokenChanged()
+{
+    const std::string& spoken = AccessibleName().empty() ? caption_ : AccessibleName();
+    if (live_ == TLiveSetting::Off || spoken == lastSpoken_)
+        return;
+    const long long now = detail::monotonicMs();
+    if (now - lastLive_ < LiveInterval)
+        return;
+    lastLive_ = now;
+    lastSpoken_ = spoken;
+    native().liveChanged();
 }
 
 void TLabel::setFont(const TFont& value)

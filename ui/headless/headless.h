@@ -142,6 +142,34 @@ void answerBoxes(std::function<void(const Box&)> answerer);
 const std::vector<Box>& boxes();
 bool boxOpen();
 
+// --- What assistive technology is told -------------------------------------------
+
+struct Notice {
+    enum class Kind {
+        // A grid's cells whose names may have changed, once per handler.
+        CellsChanged,
+        // A grid's current cell moved.
+        CurrentCellMoved,
+        // The form announced a text.
+        Announcement,
+        // A live label's change is due to be announced; text is its name.
+        LiveChange,
+    };
+    Kind kind = Kind::Announcement;
+    std::string text;
+    TLiveSetting politeness = TLiveSetting::Off;
+    std::vector<detail::GridCell> cells;
+};
+// Every notice since the application was made, or since the last clear.
+const std::vector<Notice>& notices();
+void clearNotices();
+const std::string& accessibleName(const TControl& control);
+const std::string& accessibleDescription(const TControl& control);
+TLiveSetting liveSetting(const TLabel& label);
+// The grid as a screen reader would query it through the platform.
+detail::GridShape accessibleShape(const TStringGrid& grid);
+std::string accessibleCellName(const TStringGrid& grid, int col, int row);
+
 // --- Time and the loop ---------------------------------------------------------------
 
 // Milliseconds of the virtual clock; it never goes back.

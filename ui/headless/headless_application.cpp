@@ -26,6 +26,7 @@ void World::endSession()
     scheduled.clear();
     answerer = nullptr;
     boxes.clear();
+    notices.clear();
     openBoxes = 0;
     quitting = false;
     toActivate = nullptr;

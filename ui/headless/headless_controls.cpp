@@ -152,6 +152,21 @@ void Grid::invalidateAll()
     dirtyAll_ = true;
 }
 
+void Grid::cellsChanged(std::span<const detail::GridCell> cells)
+{
+    world().notices.push_back({Notice::Kind::CellsChanged, {}, TLiveSetting::Off, {cells.begin(), cells.end()}});
+}
+
+void Grid::currentCellMoved()
+{
+    world().notices.push_back({Notice::Kind::CurrentCellMoved, {}, TLiveSetting::Off, {}});
+}
+
+void Window::announce(std::string_view text, TLiveSetting politeness)
+{
+    world().notices.push_back({Notice::Kind::Announcement, std::string(text), politeness, {}});
+}
+
 TRect Grid::client() const
 {
     return detail::gridClientRect(bounds_);
@@ -293,6 +308,15 @@ public:
     const std::string& caption() const override { return caption_; }
     const TFont& font() const override { return font_; }
 
+    void setLiveSetting(TLiveSetting setting) override { live = setting; }
+    void liveChanged() override
+    {
+        world().notices.push_back(
+            {Notice::Kind::LiveChange, accessibleName.empty() ? caption_ : accessibleName, live, {}});
+    }
+
+    TLiveSetting live = TLiveSetting::Off;
+
 private:
     void fit()
     {
@@ -395,6 +419,41 @@ bool showing(const TControl& control)
 const std::string& caption(const TControl& control)
 {
     return nodeOf(control).caption();
+}
+
+const std::vector<Notice>& notices()
+{
+    return world().notices;
+}
+
+void clearNotices()
+{
+    world().notices.clear();
+}
+
+const std::string& accessibleName(const TControl& control)
+{
+    return nodeOf(control).accessibleName;
+}
+
+const std::string& accessibleDescription(const TControl& control)
+{
+    return nodeOf(control).accessibleDescription;
+}
+
+TLiveSetting liveSetting(const TLabel& label)
+{
+    return static_cast<const Label&>(nodeOf(label)).live;
+}
+
+detail::GridShape accessibleShape(const TStringGrid& grid)
+{
+    return gridOf(grid).events().AccessibleShape();
+}
+
+std::string accessibleCellName(const TStringGrid& grid, int col, int row)
+{
+    return gridOf(grid).events().AccessibleCellName(col, row);
 }
 
 TColor color(const TForm& form)

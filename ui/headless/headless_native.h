@@ -68,6 +68,10 @@ public:
     virtual const std::string& caption() const;
     virtual const TFont& font() const;
 
+    // What the layer told assistive technology of this node.
+    std::string accessibleName;
+    std::string accessibleDescription;
+
 protected:
     // A window passes no window: it is its own.
     Node(Window* window, detail::ControlEvents* focusEvents, bool visible);
@@ -101,6 +105,9 @@ public:
     void setFont(const TFont& font) override { font_ = font; }
     void activate() override;
     TRect workArea(const TRect& bounds) const override;
+    void setAccessibleName(std::string_view name) override { accessibleName = name; }
+    void setAccessibleDescription(std::string_view description) override { accessibleDescription = description; }
+    void announce(std::string_view text, TLiveSetting politeness) override;
     bool isActive() const;
 
     const std::string& caption() const override { return caption_; }
@@ -144,6 +151,8 @@ public:
         if (focusEvents() && showing() && window().isActive())
             takeFocus();
     }
+    void setAccessibleName(std::string_view name) override { accessibleName = name; }
+    void setAccessibleDescription(std::string_view description) override { accessibleDescription = description; }
 
 protected:
     Child(detail::NativeForm& parent, detail::ControlEvents* focusEvents)
@@ -161,6 +170,9 @@ public:
     void invalidate(std::span<const TRect> rects) override;
     void invalidateAll() override;
     void setDoubleBuffered(bool on) override { doubleBuffered = on; }
+    void cellsChanged(std::span<const detail::GridCell> cells) override;
+    void currentCellMoved() override;
+    detail::GridEvents& events() const { return events_; }
 
     void keyPressed(int key, TShiftState shift, std::u32string_view text) override;
     void clicked(int x, int y, TShiftState shift) override;
@@ -221,6 +233,7 @@ struct World {
     // No screen unless a test sets one: the form stays where it is laid out.
     TRect workArea;
     std::vector<Box> boxes;
+    std::vector<Notice> notices;
     int openBoxes = 0;
     bool quitting = false;
     long long runLimit = 10 * 60 * 1000;
