@@ -61,6 +61,10 @@ public:
     const std::string& AccessibleDescription() const { return accessibleDescription_; }
     void setAccessibleDescription(std::string_view value);
 
+    // The colours of the platform's scheme changed (high contrast on or off):
+    // what the control paints itself it paints again.
+    virtual void schemeChanged() { }
+
 protected:
     // A form starts hidden, a control on a form visible.
     TControl(std::unique_ptr<detail::NativeControl> native, bool visible);
