@@ -124,6 +124,7 @@ public:
     Box(std::string_view text, std::string_view caption, int owner)
     {
         tela_web_box_open(id(), text.data(), int(text.size()), caption.data(), int(caption.size()), owner);
+        accessBox(id());
     }
 
     void handle(const Event& event) override
@@ -137,17 +138,26 @@ public:
 
 class Application final : public detail::NativeApplication {
 public:
-    Application() { quitRequested = false; }
+    explicit Application(detail::ApplicationEvents& events)
+        : contrast_(events)
+    {
+        quitRequested = false;
+    }
     ~Application() override
     {
         // The forms are gone by now; the page says so, and how to play again.
         constexpr std::string_view message = "The game is over.";
         constexpr std::string_view link = "Play again";
         tela_web_end(message.data(), int(message.size()), link.data(), int(link.size()));
+        accessEnded();
     }
 
     // A page always has a document to show the form in.
-    void initialize() override { tela_web_start(); }
+    void initialize() override
+    {
+        tela_web_start();
+        contrast_.start();
+    }
 
     void run() override
     {
@@ -163,6 +173,11 @@ public:
         pump(box.closed);
         return 1; // IDOK
     }
+
+    bool highContrast() const override { return forcedColors(); }
+
+private:
+    ContrastWatch contrast_;
 };
 
 } // namespace
@@ -171,10 +186,10 @@ public:
 
 namespace ui::detail {
 
-std::unique_ptr<NativeApplication> createApplication(ApplicationEvents&)
+std::unique_ptr<NativeApplication> createApplication(ApplicationEvents& application)
 {
     // The page sends no request to end: closing the tab ends everything.
-    return std::make_unique<web::Application>();
+    return std::make_unique<web::Application>(application);
 }
 
 std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer)

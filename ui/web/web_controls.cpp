@@ -66,6 +66,9 @@ public:
     // The page is not a screen to place windows on: the form stays where the
     // page lays it out.
     TRect workArea(const TRect&) const override { return {}; }
+    void setAccessibleName(std::string_view name) override { accessName(id(), name); }
+    void setAccessibleDescription(std::string_view text) override { accessDescription(id(), text); }
+    void announce(std::string_view text, TLiveSetting politeness) override { accessAnnounce(text, politeness); }
 
     void handle(const Event& event) override
     {
@@ -91,6 +94,8 @@ public:
     }
     void setVisible(bool visible) override { tela_web_visible(id(), visible); }
     void setFocus() override { tela_web_focus(id()); }
+    void setAccessibleName(std::string_view name) override { accessName(this->id(), name); }
+    void setAccessibleDescription(std::string_view text) override { accessDescription(this->id(), text); }
 
     void handle(const Event& event) override
     {
@@ -133,6 +138,8 @@ public:
     }
     void setCaption(std::string_view caption) override { tela_web_text(id(), caption.data(), int(caption.size())); }
     void setFont(const TFont& font) override { applyFont(id(), font); }
+    void setLiveSetting(TLiveSetting setting) override { accessLiveSetting(id(), setting); }
+    void liveChanged() override { accessLiveChanged(id()); }
 };
 
 class Memo final : public Child<detail::NativeMemo> {
@@ -169,7 +176,11 @@ public:
         tela_web_button_create(formId(parent), id());
     }
 
-    void setCaption(std::string_view caption) override { tela_web_text(id(), caption.data(), int(caption.size())); }
+    void setCaption(std::string_view caption) override
+    {
+        tela_web_text(id(), caption.data(), int(caption.size()));
+        accessCaption(id(), caption);
+    }
 
     // The page's own button: pressed by the mouse, and by Space or Enter while
     // it has the focus.

@@ -22,7 +22,7 @@ public:
     void FillRect(const TRect& rect) override
     {
         if (rect.Width() > 0 && rect.Height() > 0)
-            tela_web_fill(grid_, rect.Left, rect.Top, rect.Width(), rect.Height(), ClassicColor(Brush().Color()));
+            tela_web_fill(grid_, rect.Left, rect.Top, rect.Width(), rect.Height(), schemeColor(Brush().Color()));
     }
 
     void TextAt(int x, int y, std::string_view text) override
@@ -30,7 +30,7 @@ public:
         if (text.empty())
             return;
         useFont();
-        tela_web_draw_text(grid_, x, y, text.data(), int(text.size()), ClassicColor(Font().Color));
+        tela_web_draw_text(grid_, x, y, text.data(), int(text.size()), schemeColor(Font().Color));
     }
 
     void DrawFocusRect(const TRect& rect) override
@@ -76,6 +76,10 @@ public:
     }
     void setVisible(bool visible) override { tela_web_visible(id(), visible); }
     void setFocus() override { tela_web_focus(id()); }
+    void setAccessibleName(std::string_view name) override { accessName(id(), name); }
+    void setAccessibleDescription(std::string_view text) override { accessDescription(id(), text); }
+    void cellsChanged(std::span<const detail::GridCell> cells) override { accessCells(id(), events_, cells); }
+    void currentCellMoved() override { accessCurrent(id(), events_); }
 
     void invalidate(std::span<const TRect> rects) override
     {

@@ -24,6 +24,7 @@ enum class EventKind : int {
     Activated = 9,
     BoxClosed = 10,
     Rescaled = 11,
+    ContrastChanged = 12,
 };
 
 struct Event {
@@ -86,6 +87,30 @@ int cssPixels(const TFont& font);
 // form's outer size includes.
 inline constexpr int frameWidth = 4;
 inline constexpr int captionHeight = 19;
+
+// What assistive technology reads of the page, and forced colours: each
+// native object hands its part of the layer's description on (web_access.cpp).
+class ContrastWatch final : public Target {
+public:
+    explicit ContrastWatch(detail::ApplicationEvents& events);
+    void start();
+    void handle(const Event& event) override;
+
+private:
+    detail::ApplicationEvents& events_;
+};
+bool forcedColors();
+TColor schemeColor(TColor color);
+void accessName(int id, std::string_view name);
+void accessDescription(int id, std::string_view description);
+void accessCaption(int id, std::string_view caption);
+void accessAnnounce(std::string_view text, TLiveSetting politeness);
+void accessLiveSetting(int id, TLiveSetting setting);
+void accessLiveChanged(int id);
+void accessCells(int id, const detail::GridEvents& grid, std::span<const detail::GridCell> cells);
+void accessCurrent(int id, const detail::GridEvents& grid);
+void accessBox(int id);
+void accessEnded();
 
 } // namespace ui::web
 

@@ -1,0 +1,359 @@
+// SPDX-License-Identifier: MIT
+// The page as a screen reader finds it: Chromium's accessibility tree, read
+// over the DevTools protocol while a game is played. The board as a grid of
+// named cells and its current cell, the live regions and what the reading keys
+// say in them, the score's announcements and how often they come, the box as
+// an alert dialog, the focus after the end, and forced colours: the canvas in
+// the system colours, and back.
+//
+// usage: node tests/web/access.mjs <app folder>
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { cols, edge, enemyRgb, firstStep, lineRgb, pitch, rows } from './lib/board.mjs';
+import { cleanupOnExit, launchChromium, serveFolder } from './lib/browser.mjs';
+
+const appDir = path.resolve(process.argv[2] ?? '');
+const cellNames = new Set(['dot', 'wall', 'you', 'trail', 'enemy', 'empty']);
+// The layer's interval between two announcements of the score (TLabel::LiveInterval).
+const liveInterval = 5000;
+
+let server;
+let browser;
+const cleanup = cleanupOnExit(async () => {
+  await browser?.close().catch(() => {});
+  await server?.stop();
+});
+
+// Records, in the page, every change of the two live regions as it happens,
+// with the board's cell names at that moment: the program writes both in
+// one go, before any other event can run.
+const recorder = () => {
+  const names = () => [...document.querySelectorAll('[role=row]')].map((row) =>
+    [...row.querySelectorAll('[role=gridcell]')].map((cell) => cell.textContent));
+  window.__said = { polite: [], assertive: [] };
+  window.__prevented = [];
+  window.addEventListener('keydown', (e) => e.defaultPrevented && window.__prevented.push(e.key));
+  const watch = () => {
+    for (const level of ['polite', 'assertive']) {
+      const region = document.getElementById(`tela-live-${level}`);
+      if (!region || region.__watched) {
+        continue;
+      }
+      region.__watched = true;
+      new MutationObserver(() => {
+        window.__said[level].push({ text: region.textContent, at: performance.now(), board: names() });
+      }).observe(region, { subtree: true, childList: true, characterData: true });
+    }
+  };
+  new MutationObserver(watch).observe(document, { subtree: true, childList: true });
+};
+
+// The tree as Chromium gives it, with what a test asks of it.
+async function axTree(cdp) {
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+  const prop = (n, name) => n.properties?.find((p) => p.name === name)?.value;
+  // The exposed nodes below `n` of this role, looking through ignored ones.
+  const below = (n, role) => {
+    const out = [];
+    const walk = (id) => {
+      const c = byId.get(id);
+      if (!c) {
+        return;
+      }
+      if (!c.ignored && c.role?.value === role) {
+        out.push(c);
+        return;
+      }
+      (c.childIds ?? []).forEach(walk);
+    };
+    (n.childIds ?? []).forEach(walk);
+    return out;
+  };
+  const text = (n) => below(n, 'StaticText').map((t) => t.name?.value ?? '').join('');
+  const find = (f) => nodes.filter((n) => !n.ignored && f(n));
+  return { nodes, prop, below, text, find, role: (n) => n.role?.value, name: (n) => n.name?.value ?? '' };
+}
+
+function gridOf(ax) {
+  const grids = ax.find((n) => ax.role(n) === 'grid');
+  assert.equal(grids.length, 1, `one grid in the tree, found ${grids.length}`);
+  return grids[0];
+}
+
+// The cells' names, row by row, off the tree.
+function gridNames(ax, grid) {
+  return ax.below(grid, 'row').map((row) => ax.below(row, 'gridcell').map((cell) => ax.name(cell)));
+}
+
+function findName(board, wanted) {
+  for (const [r, line] of board.entries()) {
+    const c = line.indexOf(wanted);
+    if (c >= 0) {
+      return [c, r];
+    }
+  }
+  return null;
+}
+
+// What F2 says of this board, from the cells' names alone.
+function whereAmI(board) {
+  const [c, r] = findName(board, 'you');
+  const at = (cc, rr) => board[rr]?.[cc] ?? 'edge';
+  return `column ${c + 1}, row ${r + 1}; left ${at(c - 1, r)}, right ${at(c + 1, r)}, up ${at(c, r - 1)}, down ${at(c, r + 1)}`;
+}
+
+// Pixels of the canvas's backing store at points given in the grid's client
+// coordinates, with the cells' names of the same moment.
+async function pixels(page, points) {
+  return page.evaluate(({ points, edge }) => {
+    const canvas = document.querySelector('canvas.tela-grid');
+    const scale = canvas.width / canvas.clientWidth;
+    const c = canvas.getContext('2d');
+    return points.map(([x, y]) => [...c.getImageData(Math.floor((x + edge) * scale), Math.floor((y + edge) * scale), 1, 1).data.slice(0, 3)]);
+  }, { points, edge });
+}
+
+// The system colours as the page's CSS resolves them now.
+function systemColours(page) {
+  return page.evaluate(() => {
+    const probe = document.createElement('span');
+    probe.style.forcedColorAdjust = 'none';
+    document.body.appendChild(probe);
+    const out = {};
+    for (const name of ['Canvas', 'CanvasText', 'Highlight', 'ButtonText']) {
+      probe.style.color = name;
+      out[name] = getComputedStyle(probe).color.match(/\d+/g).slice(0, 3).map(Number);
+    }
+    probe.remove();
+    return out;
+  });
+}
+
+async function until(what, seconds, f) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = await f();
+    if (value) {
+      return value;
+    }
+    if (Date.now() > deadline) {
+      assert.fail(`${what}: not within ${seconds} s`);
+    }
+    await sleep(50);
+  }
+}
+
+const said = (page, level) => page.evaluate((level) => window.__said[level], level);
+
+test('the page through Chromium\'s accessibility tree', async (t) => {
+  server = await serveFolder(appDir);
+  browser = await launchChromium(['--force-renderer-accessibility']);
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  await context.addInitScript(recorder);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Accessibility.enable');
+  const loaded = Date.now();
+  await page.goto(`http://127.0.0.1:${server.port}/tela.html`, { waitUntil: 'load' });
+  await page.waitForSelector('canvas.tela-grid');
+  const keys = [];
+  const press = async (key) => {
+    await page.keyboard.press(key);
+    keys.push(key);
+  };
+
+  await t.test('the board is a focused grid named "board" of 18 rows of 20 named cells, one of them "you"', async () => {
+    const ax = await until('the board in the tree', 20, async () => {
+      const ax = await axTree(cdp);
+      const grid = ax.find((n) => ax.role(n) === 'grid')[0];
+      return grid && gridNames(ax, grid).flat().includes('you') && ax;
+    });
+    const grid = gridOf(ax);
+    assert.equal(ax.name(grid), 'board');
+    assert.equal(ax.prop(grid, 'focused')?.value, true, 'the grid has the focus');
+    const board = gridNames(ax, grid);
+    assert.equal(board.length, rows);
+    for (const [r, line] of board.entries()) {
+      assert.equal(line.length, cols, `row ${r + 1} has ${line.length} cells`);
+      for (const name of line) {
+        assert.ok(cellNames.has(name), `row ${r + 1} has a cell named ${JSON.stringify(name)}`);
+      }
+    }
+    assert.equal(board.flat().filter((n) => n === 'you').length, 1, 'one cell is "you"');
+    assert.equal(board.flat().filter((n) => n === 'enemy').length, 1, 'one cell is "enemy"');
+    // The counts a reader announces, and the picture itself hidden behind the cells.
+    const attrs = await page.evaluate(() => {
+      const c = document.querySelector('canvas.tela-grid');
+      return { rows: c.getAttribute('aria-rowcount'), cols: c.getAttribute('aria-colcount'), focused: document.activeElement === c };
+    });
+    assert.deepEqual(attrs, { rows: String(rows), cols: String(cols), focused: true });
+    assert.match(grid.description?.value ?? '', /20 columns by 18 rows/);
+  });
+
+  await t.test('the active descendant is the current cell, and follows ArrowRight and ArrowDown', async () => {
+    const current = async () => {
+      const ax = await axTree(cdp);
+      const grid = gridOf(ax);
+      const target = ax.prop(grid, 'activedescendant')?.relatedNodes?.[0]?.backendDOMNodeId;
+      const cells = ax.below(grid, 'row').map((row) => ax.below(row, 'gridcell'));
+      for (const [r, line] of cells.entries()) {
+        const c = line.findIndex((cell) => cell.backendDOMNodeId === target);
+        if (c >= 0) {
+          return [c, r];
+        }
+      }
+      return null;
+    };
+    assert.deepEqual(await current(), [0, 0], 'the first cell is current at the start');
+    await press('ArrowRight');
+    await until('the active descendant at (1,0)', 3, async () => JSON.stringify(await current()) === '[1,0]');
+    await press('ArrowDown');
+    await until('the active descendant at (1,1)', 3, async () => JSON.stringify(await current()) === '[1,1]');
+  });
+
+  await t.test('"fechar" is Portuguese, described, and the form says the reading keys', async () => {
+    const ax = await axTree(cdp);
+    const button = ax.find((n) => ax.role(n) === 'button');
+    assert.equal(button.length, 1);
+    assert.equal(ax.name(button[0]), 'fechar');
+    assert.equal(button[0].description?.value, 'ends the game');
+    assert.equal(await page.evaluate(() => document.querySelector('button.tela-button').lang), 'pt');
+    const all = ax.nodes.filter((n) => ax.role(n) === 'StaticText').map((n) => ax.name(n)).join('\n');
+    assert.match(all, /F2: where you are\. Shift\+F2: the score and the enemy\. F4: your row\. Shift\+F4: your column\. F8: pause\./);
+  });
+
+  await t.test('a polite and an assertive live region; each reading key is answered in the assertive one', async () => {
+    const ax = await axTree(cdp);
+    const regions = ax.find((n) => ax.prop(n, 'live')).map((n) => ax.prop(n, 'live').value).sort();
+    assert.deepEqual(regions, ['assertive', 'polite']);
+    // The pause first, so that the board stands still while it is read.
+    const cases = [
+      ['F8', () => /^paused$/],
+      ['F2', (board) => new RegExp(`^${whereAmI(board).replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`)],
+      ['Shift+F2', () => /^score -?\d+; enemy (\d+ (left|right)(, \d+ (up|down))?|\d+ (up|down)|here)$/],
+      ['F4', (board) => new RegExp(`^row ${findName(board, 'you')[1] + 1}: `)],
+      ['Shift+F4', (board) => new RegExp(`^column ${findName(board, 'you')[0] + 1}: `)],
+    ];
+    for (const [key, expected] of cases) {
+      const before = (await said(page, 'assertive')).length;
+      await press(key);
+      const heard = await until(`an answer to ${key}`, 3, async () => (await said(page, 'assertive'))[before]);
+      assert.match(heard.text, expected(heard.board), `${key} said ${JSON.stringify(heard.text)}`);
+    }
+    // What the region holds is what the tree reads.
+    const last = (await said(page, 'assertive')).at(-1).text;
+    const tree = await axTree(cdp);
+    const assertive = tree.find((n) => ax.prop(n, 'live')?.value === 'assertive')[0];
+    assert.equal(tree.text(assertive), last);
+    // The page takes none of these keys from the browser.
+    const prevented = await page.evaluate(() => window.__prevented);
+    assert.deepEqual(prevented.filter((k) => /^F\d/.test(k)), []);
+  });
+
+  await t.test('under forced colours the canvas takes the system colours, the enemy Highlight, the button an edge; and back', async () => {
+    // Still paused: the board stands still while its pixels are read.
+    const board = (await said(page, 'assertive')).at(-1).board;
+    const [ec, er] = findName(board, 'enemy');
+    // A plain cell far from the current one (1,1), the enemy and the player.
+    let plain = null;
+    for (const [r, line] of board.entries()) {
+      for (const [c, name] of line.entries()) {
+        if (!plain && r > 3 && (name === 'empty' || name === 'dot') && Math.abs(c - ec) + Math.abs(r - er) > 2) {
+          plain = [c, r];
+        }
+      }
+    }
+    assert.ok(plain, 'a plain cell on the board');
+    const points = [
+      [plain[0] * pitch + 1, plain[1] * pitch + 1], // the cell's ground
+      [plain[0] * pitch + pitch - 1, plain[1] * pitch + 5], // the line right of it
+      [ec * pitch + 9, er * pitch + 9], // the enemy's square
+    ];
+    const buttonEdge = () => page.evaluate(() => {
+      const s = getComputedStyle(document.querySelector('button.tela-button'));
+      return `${s.borderTopStyle} ${s.borderTopWidth}`;
+    });
+    const classic = [[255, 255, 255], lineRgb, enemyRgb];
+    assert.deepEqual(await pixels(page, points), classic, 'the classic colours first');
+
+    await cdp.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'active' }] });
+    const system = await systemColours(page);
+    assert.notDeepEqual(system.Highlight, enemyRgb);
+    const forced = [system.Canvas, system.CanvasText, system.Highlight];
+    process.stdout.write(`# forced colours: Canvas ${system.Canvas}, CanvasText ${system.CanvasText}, Highlight ${system.Highlight}\n`);
+    await until(`the canvas in ${JSON.stringify(forced)}`, 5, async () =>
+      JSON.stringify(await pixels(page, points)) === JSON.stringify(forced));
+    assert.equal(await buttonEdge(), 'solid 1px', '"fechar" keeps an edge');
+
+    await cdp.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'none' }] });
+    await until('the canvas in the classic colours again', 5, async () =>
+      JSON.stringify(await pixels(page, points)) === JSON.stringify(classic));
+    assert.notEqual(await buttonEdge(), 'solid 1px');
+    await press('F8');
+    await until('"playing"', 3, async () => (await said(page, 'assertive')).at(-1).text === 'playing');
+  });
+
+  await t.test('the score is announced politely as "score N", no sooner than the interval after the last', async () => {
+    await until('two announcements of the score', 2 * liveInterval / 1000 + 5, async () => (await said(page, 'polite')).length >= 2);
+    const polite = await said(page, 'polite');
+    for (const [i, line] of polite.entries()) {
+      assert.match(line.text, /^score -?\d+$/);
+      if (i > 0) {
+        assert.ok(line.at - polite[i - 1].at >= liveInterval - 1, `${line.at - polite[i - 1].at} ms between two`);
+      }
+    }
+    // The visible number says no more than the number; its hidden twin names it.
+    const ax = await axTree(cdp);
+    const named = ax.find((n) => ax.role(n) === 'StaticText' && /^score -?\d+$/.test(ax.name(n)));
+    assert.ok(named.length >= 1, 'the score is in the tree as "score N"');
+  });
+
+  await t.test('at the end the box is an alert dialog named ":/" described "Game Over", after "game over, score N"', async () => {
+    // Chase the enemy by the cells' names alone.
+    let last = null;
+    await until('the game over box', 180, async () => {
+      if (await page.evaluate(() => !!document.querySelector('dialog.tela-box[open]'))) {
+        return true;
+      }
+      const board = await page.evaluate(() => [...document.querySelectorAll('[role=row]')].map((row) =>
+        [...row.querySelectorAll('[role=gridcell]')].map((cell) => cell.textContent)));
+      const you = findName(board, 'you');
+      const enemy = findName(board, 'enemy');
+      const key = you && enemy ? firstStep(you, enemy) : null;
+      if (key && key !== last) {
+        await press(key);
+        last = key;
+      }
+      return false;
+    });
+    const ax = await axTree(cdp);
+    const dialogs = ax.find((n) => ax.role(n) === 'alertdialog');
+    assert.equal(dialogs.length, 1);
+    assert.equal(ax.name(dialogs[0]), ':/');
+    assert.equal(dialogs[0].description?.value, 'Game Over');
+    assert.ok(ax.prop(dialogs[0], 'modal')?.value, 'the dialog is modal');
+    const ok = ax.below(dialogs[0], 'button');
+    assert.equal(ax.name(ok[0]), 'OK');
+    assert.equal(ax.prop(ok[0], 'focused')?.value, true, 'OK has the focus');
+    assert.match((await said(page, 'assertive')).at(-1).text, /^game over, score -?\d+$/);
+  });
+
+  await t.test('after the box the focus is on "Play again", and the end line is said', async () => {
+    await press('Enter');
+    const link = await until('the focus on a link', 5, async () => {
+      const ax = await axTree(cdp);
+      return ax.find((n) => ax.role(n) === 'link' && ax.prop(n, 'focused')?.value)[0];
+    });
+    assert.equal((await axTree(cdp)).name(link), 'Play again');
+    assert.match((await said(page, 'assertive')).at(-1).text, /^The game is over\..* Play again$/);
+  });
+
+  assert.deepEqual(errors, []);
+  process.stdout.write(`access: ${((Date.now() - loaded) / 1000).toFixed(1)} s, keys ${keys.length}\n`);
+  await cleanup();
+});
