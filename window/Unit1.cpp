@@ -8,6 +8,11 @@ namespace {
 // The enemy's square: red 75, green 10, blue 148.
 constexpr ui::TColor enemyColor = ui::RGBColor(75, 10, 148);
 
+// The log gains a line every tick and nobody reads it while it is hidden, so
+// it keeps the latest steps only: a game left running for days would
+// otherwise fill the page's fixed memory, and the desktop's bit by bit.
+constexpr int logMaxLines = 4096;
+
 } // namespace
 
 Ttela::Ttela()
@@ -43,6 +48,7 @@ Ttela::Ttela(std::unique_ptr<tela::Random> random)
     score.setCaption("score");
 
     log.SetBounds(432, 80, 185, 265);
+    log.setMaxLines(logMaxLines);
     log.Lines().Add("log");
     log.setScrollBars(ui::TScrollStyle::ssVertical);
     log.setVisible(false);
