@@ -68,7 +68,8 @@ public:
     // The most lines the memo keeps, 0 (the default) for no limit. A line
     // added to a full memo first drops the oldest quarter of them at once, so
     // that a memo gaining a line at a time moves its lines only now and then,
-    // and the native memo, if it shows, is given them afresh as seldom.
+    // and the native memo, if it shows, is given them afresh as seldom. A
+    // limit below the lines held drops the oldest of them at once.
     int MaxLines() const { return maxLines_; }
     void setMaxLines(int value);
 
