@@ -28,7 +28,7 @@ constexpr int hoursInAWeek = 7 * 24;
 // What the heap may grow by over the week once the log is full: far less than
 // the lines of one day would take (some 288,000 of them).
 constexpr std::size_t heapMargin = 64 * 1024;
-constexpr std::size_t residentMargin = 4 * 1024 * 1024;
+[[maybe_unused]] constexpr std::size_t residentMargin = 4 * 1024 * 1024;
 
 // The log holds no more than its limit, at least three quarters of it once
 // full, and only the latest enemy steps: "-1" and "1" by turns, the last one
@@ -91,7 +91,11 @@ TEST(LongGame, aWeekUnattendedKeepsTheLogAndTheMemoryBounded)
     EXPECT_TRUE(form.Kronos.Enabled());
     EXPECT_TRUE(hl::boxes().empty());
     EXPECT_LE(heapMost, heapAfterAnHour + heapMargin);
+#ifndef TELA_HEAP_SANITIZED
+    // AddressSanitizer keeps freed blocks aside for a while, so there the
+    // resident set grows whatever the program does.
     EXPECT_LE(residentMost, residentAfterAnHour + residentMargin);
+#endif
     std::cout << "[ week     ] " << ticks << " ticks, log " << form.log.Lines().Count() << " lines (limit "
               << form.log.MaxLines() << "), heap in use after an hour " << heapAfterAnHour << " B, at most "
               << heapMost << " B over the week; resident " << residentAfterAnHour << " B, at most "

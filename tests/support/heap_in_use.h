@@ -15,7 +15,9 @@
 #endif
 
 #if defined(TELA_HEAP_SANITIZED)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count; declared here, since not every compiler
+// installs its header.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #elif defined(__GLIBC__)
 #include <malloc.h>
 #endif
