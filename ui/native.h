@@ -206,6 +206,8 @@ std::unique_ptr<NativeLabel> createLabel(NativeForm& parent);
 std::unique_ptr<NativeMemo> createMemo(ControlEvents& memo, NativeForm& parent);
 std::unique_ptr<NativeButton> createButton(ButtonEvents& button, NativeForm& parent);
 std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer);
+// Besides these, a back end defines ui::toolkitOptions() (ui/toolkit_options.h):
+// the command-line options its toolkit takes itself.
 
 // The program's icon, where a back end finds it: Qt takes every picture under
 // this resource prefix, so that the window system picks the size it shows;
