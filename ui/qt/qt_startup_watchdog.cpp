@@ -160,14 +160,10 @@ void collect()
         at = comma + 1;
     }
     const std::string name = programName();
-    noThreadNotice = name + ": still starting after " + std::to_string(noticeSeconds)
-        + " s: the toolkit could not create a thread; the limit on memory or processes (ulimit -v, ulimit "
-          "-u) "
-          "is too low\n";
-    noThreadGiveUp = name + ": gave up starting after " + std::to_string(giveUpSeconds)
-        + " s: the toolkit could not create a thread; the limit on memory or processes (ulimit -v, ulimit "
-          "-u) "
-          "is too low\n";
+    const std::string noThread = " s: the toolkit could not create a thread; the limit on memory or "
+                                 "processes (ulimit -v, ulimit -u) is too low\n";
+    noThreadNotice = name + ": still starting after " + std::to_string(noticeSeconds) + noThread;
+    noThreadGiveUp = name + ": gave up starting after " + std::to_string(giveUpSeconds) + noThread;
 }
 
 // Whether the service sends anything, or closes, within half a second.
