@@ -2,6 +2,7 @@
 // The string grid: what it paints, what it asks to repaint, and how its
 // current cell and selection follow the mouse and the arrows.
 #include "headless_fixture.h"
+#include "tests/support/colours.h"
 
 #include <algorithm>
 #include <map>
@@ -16,7 +17,7 @@ const ui::TColor window = hl::resolve(ui::clWindow);
 const ui::TColor windowText = hl::resolve(ui::clWindowText);
 const ui::TColor highlight = hl::resolve(ui::clHighlight);
 const ui::TColor highlightText = hl::resolve(ui::clHighlightText);
-constexpr ui::TColor enemy = ui::RGBColor(75, 10, 148);
+constexpr ui::TColor enemy = testforms::enemyColour;
 
 constexpr ui::TColor inverted(ui::TColor c)
 {
