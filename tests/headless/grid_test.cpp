@@ -5,9 +5,6 @@
 #include "tests/support/colours.h"
 
 #include <algorithm>
-#include <map>
-#include <sstream>
-#include <string_view>
 
 using namespace headlesstest;
 
@@ -268,80 +265,13 @@ TEST_F(GridPaint, oneRepaintRequestPerHandler)
     EXPECT_EQ(hl::repaintRequests(grid), before + 1);
 }
 
-namespace {
+using GridSelection = SharedCase<samplecases::SelectionCase>;
 
-// A script of mouse and key actions on the grid, in cells: "click c r",
-// "shift-click c r", "drag c r c r", "click-line" (between two cells),
-// "click-past" (beyond the last column), and the arrows, "shift+" extending.
-struct SelectionCase {
-    std::string_view name;
-    std::vector<std::string> actions;
-    int col = 0;
-    int row = 0;
-    ui::TGridRect selection;
-};
-
-const SelectionCase selectionCases[] = {
-    {"start", {}, 0, 0, {0, 0, 0, 0}},
-    {"arrows", {"right", "right", "down"}, 2, 1, {2, 1, 2, 1}},
-    {"arrows stop at the edges", {"left", "up", "down", "down", "down", "down", "down", "down"}, 0, 4,
-        {0, 4, 0, 4}},
-    {"shift with arrows extends", {"right", "shift+right", "shift+down", "shift+down"}, 2, 2, {1, 0, 2, 2}},
-    {"extending back past the anchor", {"right", "right", "shift+left", "shift+left"}, 0, 0, {0, 0, 2, 0}},
-    {"a plain arrow drops the range", {"shift+right", "shift+down", "right"}, 2, 1, {2, 1, 2, 1}},
-    {"click", {"click 3 2"}, 3, 2, {3, 2, 3, 2}},
-    {"shift-click extends from the last click", {"click 1 1", "shift-click 3 2"}, 3, 2, {1, 1, 3, 2}},
-    {"drag", {"drag 1 1 4 3"}, 4, 3, {1, 1, 4, 3}},
-    {"drag up and left", {"drag 4 3 2 0"}, 2, 0, {2, 0, 4, 3}},
-    {"a click on a grid line changes nothing", {"click 2 2", "click-line"}, 2, 2, {2, 2, 2, 2}},
-    {"a click past the cells changes nothing", {"click 2 2", "click-past"}, 2, 2, {2, 2, 2, 2}},
-    {"arrows go on from a click", {"click 4 1", "shift+down"}, 4, 2, {4, 1, 4, 2}},
-    {"a move with the button up drags nothing", {"click 1 1", "hover 3 3"}, 1, 1, {1, 1, 1, 1}},
-};
-
-} // namespace
-
-using GridSelection = Headless;
-
-TEST_F(GridSelection, followsTheMouseAndTheArrows)
+// The table every back end runs: the current cell and the selection follow
+// the mouse and the arrows.
+TEST_P(GridSelection, followsTheMouseAndTheArrows)
 {
-    ui::TStringGrid& grid = form.grid;
-    const std::map<std::string, int> arrows {
-        {"left", ui::vkLeft}, {"right", ui::vkRight}, {"up", ui::vkUp}, {"down", ui::vkDown}};
-    for (const SelectionCase& test : selectionCases) {
-        SCOPED_TRACE(test.name);
-        showActive();
-        grid.setCol(0);
-        grid.setRow(0);
-        for (const std::string& action : test.actions) {
-            std::istringstream words(action);
-            std::string verb;
-            int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
-            words >> verb >> c1 >> r1 >> c2 >> r2;
-            if (verb == "click") {
-                clickCell(c1, r1);
-            } else if (verb == "shift-click") {
-                clickCell(c1, r1, ui::ssShift);
-            } else if (verb == "drag") {
-                hl::mouseDown(grid, centreX(c1), centreY(r1));
-                hl::mouseMove(grid, (centreX(c1) + centreX(c2)) / 2, (centreY(r1) + centreY(r2)) / 2);
-                hl::mouseMove(grid, centreX(c2), centreY(r2));
-                hl::mouseUp(grid, centreX(c2), centreY(r2));
-            } else if (verb == "hover") {
-                hl::mouseMove(grid, centreX(c1), centreY(r1));
-            } else if (verb == "click-line") {
-                hl::click(grid, 2 * 19 + 18, 30);
-            } else if (verb == "click-past") {
-                hl::click(grid, 6 * 19 + 5, 30);
-            } else if (verb.starts_with("shift+")) {
-                hl::typeKey(form, arrows.at(verb.substr(6)), ui::ssShift);
-            } else {
-                hl::typeKey(form, arrows.at(verb));
-            }
-        }
-        EXPECT_EQ(grid.Col(), test.col);
-        EXPECT_EQ(grid.Row(), test.row);
-        EXPECT_EQ(grid.Selection(), test.selection);
-        EXPECT_TRUE(form.typed.empty());
-    }
+    play();
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, GridSelection, ::testing::ValuesIn(samplecases::selectionCases()), SharedCaseName());

@@ -5,6 +5,7 @@
 #include "ui_test_support.h"
 
 #include "../support/key_cases.h"
+#include "../support/sample_cases.h"
 #include "ui/qt/qt_keys.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 using support::BoxAnswerer;
@@ -68,6 +70,77 @@ Qt::Key qtKeyOf(const keycases::KeyCase& press)
     return Qt::Key_unknown;
 }
 
+Qt::KeyboardModifiers modifiersOf(ui::TShiftState shift)
+{
+    Qt::KeyboardModifiers modifiers;
+    if (shift & ui::ssShift)
+        modifiers |= Qt::ShiftModifier;
+    if (shift & ui::ssCtrl)
+        modifiers |= Qt::ControlModifier;
+    if (shift & ui::ssAlt)
+        modifiers |= Qt::AltModifier;
+    return modifiers;
+}
+
+// The shared cases of the sample form on Qt: keys through the window's focus
+// routing, the mouse on the grid's widget, past its 2-pixel sunken edge.
+class QtDriver final : public samplecases::Driver {
+public:
+    explicit QtDriver(SampleForm& form)
+        : form_(form)
+    {
+    }
+    SampleForm& start(const std::function<void(SampleForm&)>& prepare) override
+    {
+        prepare(form_);
+        shown = test::showActive(form_);
+        return form_;
+    }
+    void key(int virtualKey, ui::TShiftState shift) override
+    {
+        keycases::KeyCase press;
+        press.key = virtualKey;
+        // Qt gives Shift+Tab a key of its own.
+        const Qt::Key key = virtualKey == ui::vkTab && (shift & ui::ssShift) ? Qt::Key_Backtab : qtKeyOf(press);
+        Q_ASSERT(key != Qt::Key_unknown);
+        test::typeKey(form_, key, modifiersOf(shift));
+    }
+    void mouseDown(int x, int y, ui::TShiftState shift) override
+    {
+        QTest::mousePress(&grid(), Qt::LeftButton, modifiersOf(shift), at(x, y));
+    }
+    void mouseMove(int x, int y) override { QTest::mouseMove(&grid(), at(x, y)); }
+    void mouseUp(int x, int y) override { QTest::mouseRelease(&grid(), Qt::LeftButton, Qt::NoModifier, at(x, y)); }
+    void click(int x, int y, ui::TShiftState shift) override
+    {
+        QTest::mouseClick(&grid(), Qt::LeftButton, modifiersOf(shift), at(x, y));
+    }
+    bool rightClick(int x, int y) override
+    {
+        QTest::mouseClick(&grid(), Qt::RightButton, Qt::NoModifier, at(x, y));
+        return true;
+    }
+    std::string focus() override
+    {
+        const QWidget* focused = test::focusIn(form_);
+        if (focused == &widget(form_.grid))
+            return "grid";
+        if (focused == &widget(form_.memo))
+            return "memo";
+        if (focused == &widget(form_.button))
+            return "button";
+        return "none";
+    }
+
+    bool shown = false;
+
+private:
+    QWidget& grid() { return widget(form_.grid); }
+    static QPoint at(int x, int y) { return {x + GridPicture::edge, y + GridPicture::edge}; }
+
+    SampleForm& form_;
+};
+
 QColor systemColor(ui::TColor color)
 {
     return ui::qt::toQColor(color, QApplication::palette());
@@ -105,6 +178,26 @@ private:
     SampleForm* form_ = nullptr;
 
     SampleForm& form() { return *form_; }
+
+    template <class Case> void addRows(const std::vector<Case>& cases)
+    {
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            QTest::newRow(std::string(cases[i].name).c_str()) << int(i);
+    }
+    template <class Case> void playRow(const std::vector<Case>& cases)
+    {
+        QFETCH(int, index);
+        QtDriver driver(form());
+        const samplecases::Outcome outcome = samplecases::play(cases[std::size_t(index)], driver);
+        QVERIFY(driver.shown);
+        if (!outcome.skipped.empty())
+            QSKIP(outcome.skipped.c_str());
+        std::string said;
+        for (const std::string& line : outcome.wrong)
+            said += line + "\n";
+        QVERIFY2(outcome.wrong.empty(), said.c_str());
+    }
 
 private slots:
     void init()
@@ -352,94 +445,14 @@ private slots:
         QCOMPARE(GridPicture::onScreen(grid).at(3 * 19 + 5, 5), window);
     }
 
-    // Each row is a script of mouse and key actions on the grid, in cells:
-    // "click c r", "shift-click c r", "right-click c r", "drag c r c r",
-    // "click-line" (between two cells), "click-past" (beyond the last
-    // column), "tab" (the focus moves on to the memo), and arrow keys, with
-    // "shift+" for extending.
-    void selectionFollowsMouseAndArrows_data()
-    {
-        QTest::addColumn<QStringList>("actions");
-        QTest::addColumn<QPoint>("current");
-        QTest::addColumn<QRect>("selection");
-
-        QTest::newRow("start") << QStringList {} << QPoint(0, 0) << QRect(0, 0, 1, 1);
-        QTest::newRow("arrows") << QStringList {"right", "right", "down"} << QPoint(2, 1)
-                                << QRect(2, 1, 1, 1);
-        QTest::newRow("arrows stop at the edges")
-            << QStringList {"left", "up", "down", "down", "down", "down", "down", "down"} << QPoint(0, 4)
-            << QRect(0, 4, 1, 1);
-        QTest::newRow("shift with arrows extends") << QStringList {"right", "shift+right", "shift+down",
-            "shift+down"} << QPoint(2, 2) << QRect(1, 0, 2, 3);
-        QTest::newRow("extending back past the anchor") << QStringList {"right", "right", "shift+left",
-            "shift+left"} << QPoint(0, 0) << QRect(0, 0, 3, 1);
-        QTest::newRow("a plain arrow drops the range")
-            << QStringList {"shift+right", "shift+down", "right"} << QPoint(2, 1) << QRect(2, 1, 1, 1);
-        QTest::newRow("click") << QStringList {"click 3 2"} << QPoint(3, 2) << QRect(3, 2, 1, 1);
-        QTest::newRow("shift-click extends from the last click")
-            << QStringList {"click 1 1", "shift-click 3 2"} << QPoint(3, 2) << QRect(1, 1, 3, 2);
-        QTest::newRow("drag") << QStringList {"drag 1 1 4 3"} << QPoint(4, 3) << QRect(1, 1, 4, 3);
-        QTest::newRow("drag up and left")
-            << QStringList {"drag 4 3 2 0"} << QPoint(2, 0) << QRect(2, 0, 3, 4);
-        QTest::newRow("click on a grid line changes nothing")
-            << QStringList {"click 2 2", "click-line"} << QPoint(2, 2) << QRect(2, 2, 1, 1);
-        QTest::newRow("click past the cells changes nothing")
-            << QStringList {"click 2 2", "click-past"} << QPoint(2, 2) << QRect(2, 2, 1, 1);
-        QTest::newRow("right click selects nothing")
-            << QStringList {"click 2 2", "right-click 4 4"} << QPoint(2, 2) << QRect(2, 2, 1, 1);
-        QTest::newRow("arrows go on from a click")
-            << QStringList {"click 4 1", "shift+down"} << QPoint(4, 2) << QRect(4, 1, 1, 2);
-        QTest::newRow("after tab the arrows are not the grid's")
-            << QStringList {"tab", "right"} << QPoint(0, 0) << QRect(0, 0, 1, 1);
-        QTest::newRow("after tab a click gives the grid the keys back")
-            << QStringList {"tab", "click 1 1", "right"} << QPoint(2, 1) << QRect(2, 1, 1, 1);
-    }
-    void selectionFollowsMouseAndArrows()
-    {
-        QFETCH(QStringList, actions);
-        QFETCH(QPoint, current);
-        QFETCH(QRect, selection);
-        ui::TStringGrid& grid = form().grid;
-        QVERIFY(test::showActive(form()));
-        QWidget& w = widget(grid);
-        const auto centre = [&](int c, int r) {
-            const ui::TRect rect = grid.CellRect(c, r);
-            return QPoint(rect.Left + 9 + GridPicture::edge, rect.Top + 9 + GridPicture::edge);
-        };
-        const std::map<QString, Qt::Key> arrows {
-            {"left", Qt::Key_Left}, {"right", Qt::Key_Right}, {"up", Qt::Key_Up}, {"down", Qt::Key_Down}};
-
-        for (const QString& action : actions) {
-            const QStringList word = action.split(' ');
-            const auto cell = [&](int at) { return centre(word[at].toInt(), word[at + 1].toInt()); };
-            if (word[0] == "click") {
-                QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, cell(1));
-            } else if (word[0] == "shift-click") {
-                QTest::mouseClick(&w, Qt::LeftButton, Qt::ShiftModifier, cell(1));
-            } else if (word[0] == "right-click") {
-                QTest::mouseClick(&w, Qt::RightButton, Qt::NoModifier, cell(1));
-            } else if (word[0] == "drag") {
-                QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, cell(1));
-                QTest::mouseMove(&w, (cell(1) + cell(3)) / 2);
-                QTest::mouseMove(&w, cell(3));
-                QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, cell(3));
-            } else if (word[0] == "click-line") {
-                QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, QPoint(2 * 19 + 18 + 2, 30));
-            } else if (word[0] == "click-past") {
-                QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, QPoint(6 * 19 + 5, 30));
-            } else if (word[0] == "tab") {
-                test::typeKey(form(), Qt::Key_Tab);
-            } else if (word[0].startsWith("shift+")) {
-                test::typeKey(form(), arrows.at(word[0].mid(6)), Qt::ShiftModifier);
-            } else {
-                test::typeKey(form(), arrows.at(word[0]));
-            }
-        }
-        QCOMPARE(QPoint(grid.Col(), grid.Row()), current);
-        const ui::TGridRect s = grid.Selection();
-        QCOMPARE(QRect(QPoint(s.Left, s.Top), QPoint(s.Right, s.Bottom)), selection);
-        QVERIFY(form().typed.empty());
-    }
+    // The shared tables of the sample form (tests/support/sample_cases.h),
+    // through the window's own focus routing and the grid's mouse events.
+    void selectionFollowsMouseAndArrows_data() { addRows(samplecases::selectionCases()); }
+    void selectionFollowsMouseAndArrows() { playRow(samplecases::selectionCases()); }
+    void tabFollowsTheTabOrder_data() { addRows(samplecases::tabCases()); }
+    void tabFollowsTheTabOrder() { playRow(samplecases::tabCases()); }
+    void buttonKeys_data() { addRows(samplecases::buttonKeyCases()); }
+    void buttonKeys() { playRow(samplecases::buttonKeyCases()); }
 
     // The back end's own mapping of Qt's keys to virtual keys, pair by pair.
     void qtKeysMapToTheirVirtualKeys()
@@ -466,13 +479,7 @@ private slots:
 
         for (const keycases::KeyCase& press : keycases::all) {
             const QString text = QString::fromUcs4(press.platformText.data(), qsizetype(press.platformText.size()));
-            Qt::KeyboardModifiers modifiers;
-            if (press.shift & ui::ssShift)
-                modifiers |= Qt::ShiftModifier;
-            if (press.shift & ui::ssCtrl)
-                modifiers |= Qt::ControlModifier;
-            if (press.shift & ui::ssAlt)
-                modifiers |= Qt::AltModifier;
+            const Qt::KeyboardModifiers modifiers = modifiersOf(press.shift);
             const Qt::Key key = qtKeyOf(press);
             QVERIFY2(key != Qt::Key_unknown || press.key == 0,
                 qPrintable(QString("no Qt key written down for the row ") + press.name.data()));
@@ -512,74 +519,14 @@ private slots:
         QCOMPARE(std::u32string(form().typed.begin(), form().typed.end()), std::u32string(U"ñ€😀"));
     }
 
-    // Focus starts on the first control in the tab order; Tab follows the
-    // order, wraps, skips hidden controls and those without a tab stop, and
-    // is never typed into the grid or the memo.
-    void tabFollowsTheTabOrder_data()
+    // The keypad's Enter, which only Qt tells from Return, presses no button
+    // from the grid either (the other keys are the shared table's).
+    void keypadEnterInTheGridPressesNoButton()
     {
-        QTest::addColumn<bool>("memoVisible");
-        QTest::addColumn<bool>("buttonStops");
-        QTest::addColumn<bool>("backwards");
-        QTest::addColumn<QStringList>("path");
-        QTest::newRow("hidden memo skipped") << false << true << false << QStringList {"button", "grid"};
-        QTest::newRow("visible memo reached")
-            << true << true << false << QStringList {"memo", "button", "grid"};
-        QTest::newRow("backwards") << true << true << true << QStringList {"button", "memo", "grid"};
-        QTest::newRow("no tab stop") << true << false << false << QStringList {"memo", "grid"};
-    }
-    void tabFollowsTheTabOrder()
-    {
-        QFETCH(bool, memoVisible);
-        QFETCH(bool, buttonStops);
-        QFETCH(bool, backwards);
-        QFETCH(QStringList, path);
-        form().memo.setVisible(memoVisible);
-        form().button.setTabStop(buttonStops);
         QVERIFY(test::showActive(form()));
-        const std::map<QWidget*, QString> names {{&widget(form().grid), "grid"},
-            {&widget(form().memo), "memo"}, {&widget(form().button), "button"}};
-        const auto focus
-            = [&] { return names.count(test::focusIn(form())) ? names.at(test::focusIn(form())) : "?"; };
-
-        QCOMPARE(focus(), QString("grid"));
-        QVERIFY(form().grid.Focused());
-        QStringList walked;
-        for (int i = 0; i < path.size(); ++i) {
-            test::typeKey(form(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
-                backwards ? Qt::ShiftModifier : Qt::NoModifier);
-            walked << focus();
-        }
-        QCOMPARE(walked, path);
-        QVERIFY(form().typed.empty());
-        QCOMPARE(form().memo.Lines().Count(), 0);
-    }
-
-    // The button is pressed by the mouse, by Space while it has the focus,
-    // and by Enter on itself as a classic push button is; never from the grid.
-    void buttonClicks_data()
-    {
-        QTest::addColumn<bool>("onButton");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("clicks");
-        QTest::newRow("space on the button") << true << int(Qt::Key_Space) << 1;
-        QTest::newRow("enter on the button") << true << int(Qt::Key_Return) << 1;
-        QTest::newRow("a letter on the button") << true << int(Qt::Key_A) << 0;
-        QTest::newRow("space in the grid") << false << int(Qt::Key_Space) << 0;
-        QTest::newRow("enter in the grid") << false << int(Qt::Key_Return) << 0;
-        QTest::newRow("keypad enter in the grid") << false << int(Qt::Key_Enter) << 0;
-        QTest::newRow("escape in the grid") << false << int(Qt::Key_Escape) << 0;
-    }
-    void buttonClicks()
-    {
-        QFETCH(bool, onButton);
-        QFETCH(int, key);
-        QFETCH(int, clicks);
-        QVERIFY(test::showActive(form()));
-        if (onButton)
-            form().button.SetFocus();
-        QCOMPARE(form().button.Focused(), onButton);
-        test::typeKey(form(), Qt::Key(key));
-        QCOMPARE(form().clicks, clicks);
+        QCOMPARE(test::focusIn(form()), &widget(form().grid));
+        test::typeKey(form(), Qt::Key_Enter);
+        QCOMPARE(form().clicks, 0);
     }
 
     void buttonClicksByMouse()
