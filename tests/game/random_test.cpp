@@ -84,9 +84,10 @@ TEST_P(DiceSpread, PairsOfOffsetsComeAsTheirChances)
 INSTANTIATE_TEST_SUITE_P(Seeds, DiceSpread,
     ::testing::Values(
         SpreadCase {"OneNanosecondApart", 1, {{{4872, 2420, 4678}, {2370, 1177, 2406}, {4857, 2452, 4768}}}},
-        SpreadCase {"HundredNanosecondsApart", 100,
-            {{{4725, 2364, 4872}, {2373, 1188, 2381}, {4918, 2403, 4776}}}},
-        SpreadCase {"ATickApart", 300'000'000, {{{4845, 2441, 4795}, {2441, 1216, 2356}, {4893, 2341, 4672}}}}),
+        SpreadCase {
+            "HundredNanosecondsApart", 100, {{{4725, 2364, 4872}, {2373, 1188, 2381}, {4918, 2403, 4776}}}},
+        SpreadCase {
+            "ATickApart", 300'000'000, {{{4845, 2441, 4795}, {2441, 1216, 2356}, {4893, 2341, 4672}}}}),
     [](const ::testing::TestParamInfo<SpreadCase>& info) { return std::string(info.param.name); });
 
 // On the real clock: two enemy steps a tick apart roll differently, which a

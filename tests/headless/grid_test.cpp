@@ -3,8 +3,13 @@
 // current cell and selection follow the mouse and the arrows.
 #include "headless_fixture.h"
 #include "tests/support/colours.h"
+#include "tests/support/paint_cases.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace headlesstest;
 
@@ -12,14 +17,7 @@ namespace {
 
 const ui::TColor window = hl::resolve(ui::clWindow);
 const ui::TColor windowText = hl::resolve(ui::clWindowText);
-const ui::TColor highlight = hl::resolve(ui::clHighlight);
-const ui::TColor highlightText = hl::resolve(ui::clHighlightText);
 constexpr ui::TColor enemy = testforms::enemyColour;
-
-constexpr ui::TColor inverted(ui::TColor c)
-{
-    return c ^ 0xFFFFFF;
-}
 
 // The colour of a cell's background, right of where its one-letter text lies.
 ui::TColor background(const hl::Picture& picture, const ui::TRect& cell)
@@ -27,21 +25,102 @@ ui::TColor background(const hl::Picture& picture, const ui::TRect& cell)
     return picture.at(cell.Left + 14, cell.Top + 9);
 }
 
-// The first pixel of a cell's top edge that a focus frame inverts.
-ui::TColor frameDot(const hl::Picture& picture, const ui::TRect& cell)
-{
-    return picture.at(cell.Left + (cell.Left + cell.Top) % 2, cell.Top);
-}
-
 } // namespace
 
-using GridPaint = Headless;
+// The shared paint cases on this back end: its pictures are exact, text too.
+class HeadlessPainter final : public paintcases::Painter {
+public:
+    HeadlessPainter(ui::TApplication& app, SampleForm& form)
+        : app_(app)
+        , form_(form)
+        , driver_(form)
+    {
+    }
+    samplecases::Driver& driver() override { return driver_; }
+    paintcases::Pixels grab() override { return pixels(hl::grab(form_.grid)); }
+    paintcases::Pixels screen() override
+    {
+        hl::processPending();
+        return pixels(hl::screen(form_.grid));
+    }
+    ui::TColor resolve(ui::TColor colour) override { return hl::resolve(colour); }
+    int textTolerance() override { return 0; }
+    bool waitFor(const std::function<bool()>& done) override
+    {
+        hl::processPending();
+        return done();
+    }
+    void showAnother() override
+    {
+        SampleForm& other = app_.CreateForm<SampleForm>();
+        other.Show();
+        hl::processPending();
+        EXPECT_TRUE(hl::isActive(other));
+        EXPECT_FALSE(hl::isActive(form_));
+    }
+    ui::TRect clientArea() override
+    {
+        const hl::Picture picture = hl::grab(form_.grid);
+        return {0, 0, picture.width, picture.height};
+    }
 
+private:
+    static paintcases::Pixels pixels(hl::Picture picture)
+    {
+        auto held = std::make_shared<const hl::Picture>(std::move(picture));
+        return [held](int x, int y) { return held->at(x, y); };
+    }
+
+    ui::TApplication& app_;
+    SampleForm& form_;
+    HeadlessDriver driver_;
+};
+
+class GridPaint : public Headless {
+protected:
+    HeadlessPainter painter {app, form};
+};
+
+// The shared paint cases (tests/support/paint_cases.h).
 TEST_F(GridPaint, linesTextAndBackground)
+{
+    const std::vector<std::string> wrong = paintcases::linesTextAndBackground(painter);
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+}
+
+TEST_F(GridPaint, selectionColoursWithTheFocusOnTheGrid)
+{
+    const std::vector<std::string> wrong = paintcases::selectionColours(painter, true);
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+}
+
+TEST_F(GridPaint, selectionColoursWithTheFocusOnTheButton)
+{
+    const std::vector<std::string> wrong = paintcases::selectionColours(painter, false);
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+}
+
+TEST_F(GridPaint, drawCellComesBetweenTheCellAndItsFocusFrame)
+{
+    const std::vector<std::string> wrong = paintcases::drawCellBetweenTheCellAndItsFrame(painter);
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+}
+
+TEST_F(GridPaint, screenShowsWhatWasAskedToRepaint)
+{
+    const std::vector<std::string> wrong = paintcases::screenShowsWhatWasAskedToRepaint(painter);
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+    EXPECT_EQ(hl::screen(form.grid).pixels, hl::grab(form.grid).pixels);
+}
+
+// What this back end alone records: the picture is the client area inside the
+// sunken edge, every pixel of it painted, and each text drawn exactly 2 px in
+// from its cell's left and top edges, in the window-text colour, its glyph's
+// box and nothing outside it.
+TEST_F(GridPaint, textIsDrawnExactlyTwoPixelsIn)
 {
     ui::TStringGrid& grid = form.grid;
     grid.setCells(1, 1, "X");
-    grid.setCells(3, 2, "*");
     showActive();
     form.button.SetFocus();
 
@@ -50,127 +129,23 @@ TEST_F(GridPaint, linesTextAndBackground)
     ASSERT_EQ(picture.height, 110 - 2 * hl::gridEdge);
     EXPECT_EQ(std::count(picture.pixels.begin(), picture.pixels.end(), hl::unpainted), 0);
 
-    // A one-pixel silver line after each 18-pixel cell; the window colour past
-    // the last line.
-    for (int c = 0; c < 6; ++c) {
-        EXPECT_EQ(picture.at(c * 19 + 18, 40), ui::clSilver) << "column " << c;
-        EXPECT_EQ(picture.at(c * 19 + 17, 40), window) << "column " << c;
-    }
-    for (int r = 0; r < 5; ++r)
-        EXPECT_EQ(picture.at(50, r * 19 + 18), ui::clSilver) << "row " << r;
-    EXPECT_EQ(picture.at(6 * 19 + 3, 10), window);
-    EXPECT_EQ(picture.at(10, 5 * 19 + 3), window);
-    EXPECT_EQ(picture.at(picture.width - 1, picture.height - 1), window);
-
-    // The text starts exactly 2 px in from the cell's left and top edges, in
-    // the window-text colour, and nothing of it is drawn outside that.
     const ui::TRect cell = grid.CellRect(1, 1);
     const hl::TextDraw* x = picture.drawOf("X");
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(*x, (hl::TextDraw {cell.Left + 2, cell.Top + 2, "X", windowText}));
     EXPECT_EQ(picture.at(cell.Left + 2, cell.Top + 2), windowText);
-    EXPECT_EQ(picture.at(cell.Left + 1, cell.Top + 2), window);
-    EXPECT_EQ(picture.at(cell.Left + 2, cell.Top + 1), window);
     const int right = cell.Left + 2 + hl::glyphWidth(grid.Font());
     const int bottom = cell.Top + 2 + hl::em(grid.Font());
     ASSERT_LE(bottom, cell.Bottom);
     EXPECT_EQ(picture.at(right - 1, bottom - 1), windowText);
     EXPECT_EQ(picture.at(right, bottom - 1), window);
     EXPECT_EQ(picture.at(right - 1, bottom), window);
-    // A cell never written reads, and shows, nothing.
-    EXPECT_EQ(grid.Cells(2, 1), "");
-    EXPECT_EQ(background(picture, grid.CellRect(2, 1)), window);
-    EXPECT_EQ(picture.at(grid.CellRect(2, 1).Left + 3, grid.CellRect(2, 1).Top + 5), window);
 }
 
-// Selected cells take the highlight colours; the current cell keeps the
-// normal colours and gets the focus frame only while the grid has the focus.
-TEST_F(GridPaint, selectionColoursFollowTheFocus)
-{
-    ui::TStringGrid& grid = form.grid;
-    for (int c = 0; c < 6; ++c)
-        for (int r = 0; r < 5; ++r)
-            grid.setCells(c, r, "X");
-    showActive();
-    clickCell(1, 1);
-    hl::typeKey(form, ui::vkRight, ui::ssShift);
-    hl::typeKey(form, ui::vkDown, ui::ssShift);
-    ASSERT_EQ(grid.Selection(), (ui::TGridRect {1, 1, 2, 2}));
-
-    for (const bool gridFocused : {true, false}) {
-        SCOPED_TRACE(gridFocused ? "focus on the grid" : "focus on the button");
-        if (gridFocused)
-            grid.SetFocus();
-        else
-            form.button.SetFocus();
-        const hl::Picture picture = hl::grab(grid);
-        const auto textColour = [&](int c, int r) {
-            const ui::TRect cell = grid.CellRect(c, r);
-            return picture.at(cell.Left + 3, cell.Top + 5);
-        };
-        for (auto [c, r] : {std::pair {1, 1}, {2, 1}, {1, 2}}) {
-            EXPECT_EQ(background(picture, grid.CellRect(c, r)), highlight) << c << "," << r;
-            EXPECT_EQ(textColour(c, r), highlightText) << c << "," << r;
-        }
-        EXPECT_EQ(background(picture, grid.CellRect(3, 1)), window);
-        EXPECT_EQ(textColour(3, 1), windowText);
-        EXPECT_EQ(background(picture, grid.CellRect(0, 2)), window);
-
-        const ui::TRect current = grid.CellRect(2, 2);
-        EXPECT_EQ(background(picture, current), gridFocused ? window : highlight);
-        EXPECT_EQ(frameDot(picture, current), gridFocused ? inverted(window) : highlight);
-    }
-}
-
-// The handler paints after the grid's own drawing of the cell, text included,
-// and the focus frame comes after the handler: every other pixel of the cell's
-// inside edge inverted, nothing else.
-TEST_F(GridPaint, drawCellComesBetweenTheCellAndItsFocusFrame)
-{
-    ui::TStringGrid& grid = form.grid;
-    std::vector<ui::TGridDrawState> states(30, 99);
-    grid.OnDrawCell
-        = [&](ui::TObject& sender, int col, int row, const ui::TRect& rect, ui::TGridDrawState state) {
-              EXPECT_EQ(&sender, static_cast<ui::TObject*>(&grid));
-              EXPECT_EQ(rect, grid.CellRect(col, row));
-              states[std::size_t(row * 6 + col)] = state;
-              if (grid.Cells(col, row) == "F") {
-                  grid.Canvas().Brush().setColor(enemy);
-                  grid.Canvas().FillRect(rect);
-              }
-          };
-    grid.setCells(3, 2, "F");
-    grid.setCells(4, 2, "F");
-    grid.setCol(3);
-    grid.setRow(2);
-    showActive();
-
-    const hl::Picture picture = hl::grab(grid);
-    const ui::TRect cell = grid.CellRect(3, 2);
-    for (int y = cell.Top; y < cell.Bottom; ++y)
-        for (int x = cell.Left; x < cell.Right; ++x) {
-            const bool edge = x == cell.Left || x == cell.Right - 1 || y == cell.Top || y == cell.Bottom - 1;
-            ASSERT_EQ(picture.at(x, y), edge && (x + y) % 2 == 0 ? inverted(enemy) : enemy) << x << "," << y;
-        }
-    EXPECT_EQ(picture.at(cell.Left - 1, cell.Top + 5), ui::clSilver);
-    EXPECT_EQ(picture.at(cell.Right, cell.Top), ui::clSilver);
-    const ui::TRect beside = grid.CellRect(4, 2);
-    EXPECT_EQ(frameDot(picture, beside), enemy);
-    EXPECT_EQ(states[2 * 6 + 3], ui::gdFocused);
-    EXPECT_EQ(states[2 * 6 + 4], 0u);
-
-    // With the focus elsewhere the current cell is only selected: the square
-    // shows plain, with no frame, once the screen has been repainted.
-    form.button.SetFocus();
-    hl::processPending();
-    EXPECT_EQ(states[2 * 6 + 3], ui::gdSelected);
-    EXPECT_EQ(frameDot(hl::screen(grid), cell), enemy);
-}
-
-// The screen changes only where the grid asked for a repaint: written cells,
-// the current cell and range as they move, the focus coming and going (also
-// by the program while another window is active), a narrower grid.
-TEST_F(GridPaint, screenShowsWhatWasAskedToRepaint)
+// What the handler would paint shows on a fresh grab, but not on the screen,
+// until something asks for that cell: the screen here is exactly what was
+// asked to repaint.
+TEST_F(GridPaint, theScreenWaitsForARequestToRepaint)
 {
     ui::TStringGrid& grid = form.grid;
     bool purple = false;
@@ -180,12 +155,9 @@ TEST_F(GridPaint, screenShowsWhatWasAskedToRepaint)
             grid.Canvas().FillRect(rect);
         }
     };
-    SampleForm& other = app.CreateForm<SampleForm>();
     showActive();
     ASSERT_EQ(hl::screen(grid).pixels, hl::grab(grid).pixels);
 
-    // What the handler would paint now shows on a fresh grab, but not on the
-    // screen, until something asks for that cell.
     purple = true;
     hl::processPending();
     const ui::TRect corner = grid.CellRect(4, 4);
@@ -194,40 +166,6 @@ TEST_F(GridPaint, screenShowsWhatWasAskedToRepaint)
     grid.setCells(4, 4, "*");
     hl::processPending();
     EXPECT_EQ(background(hl::screen(grid), corner), enemy);
-
-    const auto look = [&](int c, int r) {
-        hl::processPending();
-        const ui::TRect cell = grid.CellRect(c, r);
-        return std::pair {frameDot(hl::screen(grid), cell), background(hl::screen(grid), cell)};
-    };
-    const std::pair framed {inverted(window), window};
-    const std::pair plain {window, window};
-    const std::pair selected {highlight, highlight};
-
-    EXPECT_EQ(look(0, 0), framed);
-    hl::typeKey(form, ui::vkRight);
-    EXPECT_EQ(look(0, 0), plain);
-    EXPECT_EQ(look(1, 0), framed);
-    hl::typeKey(form, ui::vkDown, ui::ssShift);
-    EXPECT_EQ(look(1, 0), selected);
-    EXPECT_EQ(look(1, 1), framed);
-    hl::typeKey(form, ui::vkDown);
-    EXPECT_EQ(look(1, 0), plain);
-
-    form.button.SetFocus();
-    EXPECT_EQ(look(1, 2), selected);
-
-    showActive(other);
-    ASSERT_FALSE(hl::isActive(form));
-    grid.SetFocus();
-    EXPECT_EQ(look(1, 2), framed);
-    form.button.SetFocus();
-    EXPECT_EQ(look(1, 2), selected);
-
-    grid.setColCount(3);
-    EXPECT_EQ(look(4, 0), plain);
-    EXPECT_EQ(hl::screen(grid).at(3 * 19 + 5, 5), window);
-    EXPECT_EQ(hl::screen(grid).pixels, hl::grab(grid).pixels);
 }
 
 // A handler that writes many cells asks for one repaint when it is done;
@@ -274,4 +212,5 @@ TEST_P(GridSelection, followsTheMouseAndTheArrows)
     play();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GridSelection, ::testing::ValuesIn(samplecases::selectionCases()), SharedCaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Table, GridSelection, ::testing::ValuesIn(samplecases::selectionCases()), SharedCaseName());

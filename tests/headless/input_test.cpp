@@ -134,7 +134,8 @@ TEST_P(ButtonKeys, pressTheButtonOnlyOnItself)
     play();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ButtonKeys, ::testing::ValuesIn(samplecases::buttonKeyCases()), SharedCaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Table, ButtonKeys, ::testing::ValuesIn(samplecases::buttonKeyCases()), SharedCaseName());
 
 // Space with Ctrl held does not press the button here. It is not in the shared
 // table: Qt's push button takes Ctrl+Space as a press.

@@ -154,8 +154,8 @@ struct SoakTotals {
         const long scoresBefore = window.scores;
         rules.tick();
         if (window.scores != scoresBefore + 1)
-            return ::testing::AssertionFailure() << where(tick) << "the tick set the score "
-                                                 << window.scores - scoresBefore << " times";
+            return ::testing::AssertionFailure()
+                << where(tick) << "the tick set the score " << window.scores - scoresBefore << " times";
         const Counts& scored = window.atScore;
         const std::string expected = std::to_string(scored.cleared - scored.trail);
         if (window.score != expected)

@@ -94,7 +94,9 @@ inline const std::vector<FormCase>& all()
             {
                 {Do::type, 'D', {}, {}, 'r'},
                 {Do::tick},
-                {Do::tick, 0, with(startPicture, {{10, 0, '.'}, {11, 0, '.'}, {12, 0, 'P'}, {17, 7, '~'}, {18, 7, 'F'}}),
+                {Do::tick, 0,
+                    with(
+                        startPicture, {{10, 0, '.'}, {11, 0, '.'}, {12, 0, 'P'}, {17, 7, '~'}, {18, 7, 'F'}}),
                     "1"},
                 {Do::hideAndShow},
             }},
@@ -136,7 +138,8 @@ inline std::vector<std::string> play(const FormCase& test, Player& player)
             player.hideAndShow();
             if (board() != before)
                 wrong.push_back(at + "the board changed");
-            if (form.game().state.playerCol != state.playerCol || form.game().state.playerRow != state.playerRow
+            if (form.game().state.playerCol != state.playerCol
+                || form.game().state.playerRow != state.playerRow
                 || form.game().state.direction != state.direction)
                 wrong.push_back(at + "the player's state changed");
             if (form.log.Lines().Count() != lines)
@@ -146,13 +149,17 @@ inline std::vector<std::string> play(const FormCase& test, Player& player)
             break;
         }
         if (!step.board.empty() && board() != step.board)
-            wrong.push_back(at + "the board reads" + drawn(board()) + "\nwhere it should read" + drawn(step.board));
+            wrong.push_back(
+                at + "the board reads" + drawn(board()) + "\nwhere it should read" + drawn(step.board));
         if (!step.score.empty() && form.score.Caption() != step.score)
-            wrong.push_back(at + "the score shows \"" + form.score.Caption() + "\", not \"" + std::string(step.score) + "\"");
+            wrong.push_back(at + "the score shows \"" + form.score.Caption() + "\", not \""
+                + std::string(step.score) + "\"");
         if (step.direction && form.game().state.direction != step.direction)
-            wrong.push_back(at + "the direction is '" + form.game().state.direction + "', not '" + step.direction + "'");
+            wrong.push_back(
+                at + "the direction is '" + form.game().state.direction + "', not '" + step.direction + "'");
         if (step.what == Do::tick && form.log.Lines().Count() != lines + 1)
-            wrong.push_back(at + "the tick wrote " + std::to_string(form.log.Lines().Count() - lines) + " log lines, not one");
+            wrong.push_back(at + "the tick wrote " + std::to_string(form.log.Lines().Count() - lines)
+                + " log lines, not one");
         if (ui::Application().Terminated())
             wrong.push_back(at + "the program ended");
     }

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -72,8 +73,10 @@ inline const std::vector<SelectionCase>& selectionCases()
         {"arrows", {"right", "right", "down"}, 2, 1, {2, 1, 2, 1}},
         {"arrows stop at the edges", {"left", "up", "down", "down", "down", "down", "down", "down"}, 0, 4,
             {0, 4, 0, 4}},
-        {"shift with arrows extends", {"right", "shift+right", "shift+down", "shift+down"}, 2, 2, {1, 0, 2, 2}},
-        {"extending back past the anchor", {"right", "right", "shift+left", "shift+left"}, 0, 0, {0, 0, 2, 0}},
+        {"shift with arrows extends", {"right", "shift+right", "shift+down", "shift+down"}, 2, 2,
+            {1, 0, 2, 2}},
+        {"extending back past the anchor", {"right", "right", "shift+left", "shift+left"}, 0, 0,
+            {0, 0, 2, 0}},
         {"a plain arrow drops the range", {"shift+right", "shift+down", "right"}, 2, 1, {2, 1, 2, 1}},
         {"click", {"click 3 2"}, 3, 2, {3, 2, 3, 2}},
         {"shift-click extends from the last click", {"click 1 1", "shift-click 3 2"}, 3, 2, {1, 1, 3, 2}},
@@ -99,7 +102,7 @@ inline std::string describe(const ui::TGridRect& r)
 inline Outcome play(const SelectionCase& test, Driver& driver)
 {
     Outcome out;
-    SampleForm& form = driver.start([](SampleForm&) { });
+    SampleForm& form = driver.start([](SampleForm&) {});
     const ui::TStringGrid& grid = form.grid;
     // The middle of a cell, in the grid's client area.
     const auto x = [&](int col) { return grid.CellRect(col, 0).Left + 9; };
@@ -140,10 +143,12 @@ inline Outcome play(const SelectionCase& test, Driver& driver)
         }
     }
     if (grid.Col() != test.col || grid.Row() != test.row)
-        out.wrong.push_back("the current cell is (" + std::to_string(grid.Col()) + "," + std::to_string(grid.Row())
-            + "), not (" + std::to_string(test.col) + "," + std::to_string(test.row) + ")");
+        out.wrong.push_back("the current cell is (" + std::to_string(grid.Col()) + ","
+            + std::to_string(grid.Row()) + "), not (" + std::to_string(test.col) + ","
+            + std::to_string(test.row) + ")");
     if (!(grid.Selection() == test.selection))
-        out.wrong.push_back("the selection is " + describe(grid.Selection()) + ", not " + describe(test.selection));
+        out.wrong.push_back(
+            "the selection is " + describe(grid.Selection()) + ", not " + describe(test.selection));
     if (!form.typed.empty())
         out.wrong.push_back("keys reached OnKeyPress");
     return out;
@@ -197,7 +202,8 @@ inline Outcome play(const TabCase& test, Driver& driver)
         walked.push_back(driver.focus());
         const bool onGrid = walked.back() == "grid";
         if (onGrid != form.grid.Focused())
-            out.wrong.push_back("the platform's focus and the form's disagree after press " + std::to_string(i + 1));
+            out.wrong.push_back(
+                "the platform's focus and the form's disagree after press " + std::to_string(i + 1));
     }
     if (walked != test.path)
         out.wrong.push_back("Tab walked " + joined(walked) + ", not " + joined(test.path));
@@ -236,7 +242,7 @@ inline const std::vector<ButtonKeyCase>& buttonKeyCases()
 inline Outcome play(const ButtonKeyCase& test, Driver& driver)
 {
     Outcome out;
-    SampleForm& form = driver.start([](SampleForm&) { });
+    SampleForm& form = driver.start([](SampleForm&) {});
     if (test.onButton)
         form.button.SetFocus();
     const std::string where = test.onButton ? "button" : "grid";
@@ -246,6 +252,20 @@ inline Outcome play(const ButtonKeyCase& test, Driver& driver)
     if (form.clicks != test.clicks)
         out.wrong.push_back(std::to_string(form.clicks) + " clicks, not " + std::to_string(test.clicks));
     return out;
+}
+
+// Names a case in a test's output.
+inline void PrintTo(const SelectionCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+inline void PrintTo(const TabCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+inline void PrintTo(const ButtonKeyCase& test, std::ostream* out)
+{
+    *out << test.name;
 }
 
 // A case's name as a test's name: letters, digits and underscores.

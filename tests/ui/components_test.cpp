@@ -5,6 +5,7 @@
 #include "ui_test_support.h"
 
 #include "../support/key_cases.h"
+#include "../support/paint_cases.h"
 #include "../support/sample_cases.h"
 #include "ui/qt/qt_keys.h"
 
@@ -47,15 +48,44 @@ struct QtKeyPair {
     int virtualKey;
 };
 constexpr QtKeyPair qtKeyPairs[] = {
-    {Qt::Key_A, 0x41}, {Qt::Key_D, 0x44}, {Qt::Key_Q, 0x51}, {Qt::Key_S, 0x53}, {Qt::Key_W, 0x57},
-    {Qt::Key_Z, 0x5A}, {Qt::Key_0, 0x30}, {Qt::Key_1, 0x31}, {Qt::Key_7, 0x37}, {Qt::Key_9, 0x39},
-    {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09}, {Qt::Key_Backtab, 0x09}, {Qt::Key_Return, 0x0D},
-    {Qt::Key_Enter, 0x0D}, {Qt::Key_Shift, 0x10}, {Qt::Key_Control, 0x11}, {Qt::Key_Alt, 0x12},
-    {Qt::Key_Pause, 0x13}, {Qt::Key_CapsLock, 0x14}, {Qt::Key_Escape, 0x1B}, {Qt::Key_Space, 0x20},
-    {Qt::Key_PageUp, 0x21}, {Qt::Key_PageDown, 0x22}, {Qt::Key_End, 0x23}, {Qt::Key_Home, 0x24},
-    {Qt::Key_Left, 0x25}, {Qt::Key_Up, 0x26}, {Qt::Key_Right, 0x27}, {Qt::Key_Down, 0x28},
-    {Qt::Key_Insert, 0x2D}, {Qt::Key_Delete, 0x2E}, {Qt::Key_F1, 0x70}, {Qt::Key_F5, 0x74},
-    {Qt::Key_F12, 0x7B}, {Qt::Key_F24, 0x87}, {Qt::Key_Eacute, 0}, {Qt::Key_unknown, 0},
+    {Qt::Key_A, 0x41},
+    {Qt::Key_D, 0x44},
+    {Qt::Key_Q, 0x51},
+    {Qt::Key_S, 0x53},
+    {Qt::Key_W, 0x57},
+    {Qt::Key_Z, 0x5A},
+    {Qt::Key_0, 0x30},
+    {Qt::Key_1, 0x31},
+    {Qt::Key_7, 0x37},
+    {Qt::Key_9, 0x39},
+    {Qt::Key_Backspace, 0x08},
+    {Qt::Key_Tab, 0x09},
+    {Qt::Key_Backtab, 0x09},
+    {Qt::Key_Return, 0x0D},
+    {Qt::Key_Enter, 0x0D},
+    {Qt::Key_Shift, 0x10},
+    {Qt::Key_Control, 0x11},
+    {Qt::Key_Alt, 0x12},
+    {Qt::Key_Pause, 0x13},
+    {Qt::Key_CapsLock, 0x14},
+    {Qt::Key_Escape, 0x1B},
+    {Qt::Key_Space, 0x20},
+    {Qt::Key_PageUp, 0x21},
+    {Qt::Key_PageDown, 0x22},
+    {Qt::Key_End, 0x23},
+    {Qt::Key_Home, 0x24},
+    {Qt::Key_Left, 0x25},
+    {Qt::Key_Up, 0x26},
+    {Qt::Key_Right, 0x27},
+    {Qt::Key_Down, 0x28},
+    {Qt::Key_Insert, 0x2D},
+    {Qt::Key_Delete, 0x2E},
+    {Qt::Key_F1, 0x70},
+    {Qt::Key_F5, 0x74},
+    {Qt::Key_F12, 0x7B},
+    {Qt::Key_F24, 0x87},
+    {Qt::Key_Eacute, 0},
+    {Qt::Key_unknown, 0},
 };
 
 // The Qt key of a row of the key table; the rows with no virtual key are typed
@@ -101,7 +131,8 @@ public:
         keycases::KeyCase press;
         press.key = virtualKey;
         // Qt gives Shift+Tab a key of its own.
-        const Qt::Key key = virtualKey == ui::vkTab && (shift & ui::ssShift) ? Qt::Key_Backtab : qtKeyOf(press);
+        const Qt::Key key
+            = virtualKey == ui::vkTab && (shift & ui::ssShift) ? Qt::Key_Backtab : qtKeyOf(press);
         Q_ASSERT(key != Qt::Key_unknown);
         test::typeKey(form_, key, modifiersOf(shift));
     }
@@ -110,7 +141,10 @@ public:
         QTest::mousePress(&grid(), Qt::LeftButton, modifiersOf(shift), at(x, y));
     }
     void mouseMove(int x, int y) override { QTest::mouseMove(&grid(), at(x, y)); }
-    void mouseUp(int x, int y) override { QTest::mouseRelease(&grid(), Qt::LeftButton, Qt::NoModifier, at(x, y)); }
+    void mouseUp(int x, int y) override
+    {
+        QTest::mouseRelease(&grid(), Qt::LeftButton, Qt::NoModifier, at(x, y));
+    }
     void click(int x, int y, ui::TShiftState shift) override
     {
         QTest::mouseClick(&grid(), Qt::LeftButton, modifiersOf(shift), at(x, y));
@@ -146,6 +180,54 @@ QColor systemColor(ui::TColor color)
     return ui::qt::toQColor(color, QApplication::palette());
 }
 
+ui::TColor rgbOf(const QColor& c)
+{
+    return ui::RGBColor(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
+}
+
+// The shared paint cases on Qt: grabs of the grid's widget, and what the
+// offscreen screen shows of it.
+class QtPainter final : public paintcases::Painter {
+public:
+    QtPainter(ui::TApplication& app, SampleForm& form)
+        : app_(app)
+        , form_(form)
+        , driver_(form)
+    {
+    }
+    samplecases::Driver& driver() override { return driver_; }
+    paintcases::Pixels grab() override { return pixels(GridPicture(form_.grid)); }
+    paintcases::Pixels screen() override { return pixels(GridPicture::onScreen(form_.grid)); }
+    ui::TColor resolve(ui::TColor colour) override { return rgbOf(systemColor(colour)); }
+    int textTolerance() override { return 24; }
+    bool waitFor(const std::function<bool()>& done) override { return QTest::qWaitFor(done); }
+    void showAnother() override
+    {
+        SampleForm& other = app_.CreateForm<SampleForm>();
+        other.SetBounds(400, 300, 300, 200);
+        anotherActive = test::showActive(other) && !widget(form_).isActiveWindow();
+    }
+    ui::TRect clientArea() override
+    {
+        const QRect area = widget(form_.grid).contentsRect();
+        return {0, 0, area.width(), area.height()};
+    }
+
+    bool shown() const { return driver_.shown; }
+    bool anotherActive = true;
+
+private:
+    static paintcases::Pixels pixels(GridPicture picture)
+    {
+        auto held = std::make_shared<const GridPicture>(std::move(picture));
+        return [held](int x, int y) { return rgbOf(held->at(x, y)); };
+    }
+
+    ui::TApplication& app_;
+    SampleForm& form_;
+    QtDriver driver_;
+};
+
 // Where the ink of a text begins when the text's top left is at (0, 0): the
 // same text drawn by hand, in the same font and colours.
 QPoint inkOrigin(const QString& text, const ui::TFont& font, const QColor& background)
@@ -179,6 +261,21 @@ private:
 
     SampleForm& form() { return *form_; }
 
+    std::unique_ptr<QtPainter> painter_;
+    QtPainter* painter()
+    {
+        painter_ = std::make_unique<QtPainter>(*app_, form());
+        return painter_.get();
+    }
+    void expectNothingWrong(const std::vector<std::string>& wrong)
+    {
+        QVERIFY(painter_ && painter_->shown());
+        std::string said;
+        for (const std::string& line : wrong)
+            said += line + "\n";
+        QVERIFY2(wrong.empty(), said.c_str());
+    }
+
     template <class Case> void addRows(const std::vector<Case>& cases)
     {
         QTest::addColumn<int>("index");
@@ -208,22 +305,25 @@ private slots:
     }
     void cleanup()
     {
+        painter_.reset();
         form_ = nullptr;
         app_.reset();
     }
 
-    void gridPaintsLinesTextAndBackground()
+    // What only Qt shows: the sunken edge's colours, from the style, and the
+    // text's ink placed 2 px in from the cell's edges to the pixel, as the
+    // same text drawn by hand in the same font. The lines and colours are the
+    // shared cases'.
+    void gridPaintsItsEdgeAndTextToThePixel()
     {
         ui::TStringGrid& grid = form().grid;
         grid.SetBounds(8, 8, 401, 369);
         grid.setCells(1, 1, "X");
-        grid.setCells(3, 2, "*");
         QVERIFY(test::showActive(form()));
         QCOMPARE(widget(grid).contentsRect().size(), QSize(397, 365));
 
         const GridPicture picture(grid);
         const QColor window = systemColor(ui::clWindow);
-        const QColor silver(0xC0, 0xC0, 0xC0);
         // The sunken edge: dark over black at the top left, white over light
         // grey at the bottom right.
         const QPalette palette = QApplication::palette();
@@ -231,27 +331,16 @@ private slots:
         QCOMPARE(picture.atDevice(1, 1), palette.color(QPalette::Shadow));
         QCOMPARE(picture.atDevice(400, 368), palette.color(QPalette::Light));
         QCOMPARE(picture.atDevice(399, 367), palette.color(QPalette::Midlight));
-
-        // One-pixel lines after each 18-pixel cell, and the window colour
-        // past the last cells.
-        for (int c = 0; c < grid.ColCount(); ++c) {
-            QCOMPARE(picture.at(c * 19 + 18, 40), silver);
-            QCOMPARE(picture.at(c * 19 + 17, 40), window);
-        }
-        for (int r = 0; r < grid.RowCount(); ++r)
-            QCOMPARE(picture.at(50, r * 19 + 18), silver);
-        QCOMPARE(picture.at(6 * 19 + 5, 10), window);
-        QCOMPARE(picture.at(10, 5 * 19 + 5), window);
         QCOMPARE(picture.at(396, 364), window);
 
-        // The text's top left lies 2 px in from the cell's left and top edges,
-        // to the pixel; it is in the window-text colour; an empty cell shows
-        // nothing.
         const ui::TRect cell = grid.CellRect(1, 1);
         const QRect ink = picture.ink(cell, window);
         QCOMPARE(ink.topLeft(), QPoint(cell.Left + 2, cell.Top + 2) + inkOrigin("X", grid.Font(), window));
-        QVERIFY(test::near(picture.strongest(cell, window), systemColor(ui::clWindowText)));
-        QVERIFY(picture.ink(grid.CellRect(2, 1), window).isEmpty());
+    }
+
+    void gridPaintsLinesTextAndBackground()
+    {
+        expectNothingWrong(paintcases::linesTextAndBackground(*painter()));
     }
 
     // A cell never written reads the empty text, also one that a resize
@@ -293,9 +382,7 @@ private slots:
         }
     }
 
-    // Selected cells take the highlight colours; the current cell keeps the
-    // normal colours and gets the focus frame only while the grid is the
-    // window's active control.
+    // The shared paint cases (tests/support/paint_cases.h).
     void selectionColoursFollowTheFocus_data()
     {
         QTest::addColumn<bool>("gridFocused");
@@ -305,144 +392,16 @@ private slots:
     void selectionColoursFollowTheFocus()
     {
         QFETCH(bool, gridFocused);
-        ui::TStringGrid& grid = form().grid;
-        for (int c = 0; c < 6; ++c)
-            for (int r = 0; r < 5; ++r)
-                grid.setCells(c, r, "X");
-        grid.setCol(1);
-        grid.setRow(1);
-        QTest::keyClick(&test::widget(grid), Qt::Key_Right, Qt::ShiftModifier);
-        QTest::keyClick(&test::widget(grid), Qt::Key_Down, Qt::ShiftModifier);
-        QCOMPARE(grid.Selection(), (ui::TGridRect {1, 1, 2, 2}));
-        QVERIFY(test::showActive(form()));
-        if (!gridFocused)
-            form().button.SetFocus();
-        QCOMPARE(grid.Focused(), gridFocused);
-
-        const GridPicture picture(grid);
-        const QColor highlight = systemColor(ui::clHighlight);
-        const QColor window = systemColor(ui::clWindow);
-        // Right of the glyph, the cell's background.
-        const auto background = [&](int c, int r) {
-            const ui::TRect rect = grid.CellRect(c, r);
-            return picture.at(rect.Left + 14, rect.Top + 9);
-        };
-        // Antialiased text reaches its own colour only nearly.
-        const auto textColour
-            = [&](int c, int r, const QColor& on) { return picture.strongest(grid.CellRect(c, r), on); };
-        for (auto [c, r] : {std::pair {1, 1}, {2, 1}, {1, 2}}) {
-            QCOMPARE(background(c, r), highlight);
-            QVERIFY(test::near(textColour(c, r, highlight), systemColor(ui::clHighlightText)));
-        }
-        QVERIFY(test::near(textColour(3, 1, window), systemColor(ui::clWindowText)));
-        QCOMPARE(background(3, 1), window);
-        QCOMPARE(background(0, 2), window);
-
-        const ui::TRect current = grid.CellRect(2, 2);
-        QCOMPARE(background(2, 2), gridFocused ? window : highlight);
-        // The frame's corner pixel (38 + 38 is even) is inverted.
-        QCOMPARE(picture.at(current.Left, current.Top), gridFocused ? test::inverted(window) : highlight);
+        expectNothingWrong(paintcases::selectionColours(*painter(), gridFocused));
     }
-
-    // The handler paints after the grid's own drawing of the cell, text
-    // included, and the focus frame comes after the handler: every other
-    // pixel of the cell's inside edge inverted, one pixel wide, nothing else.
     void drawCellComesBetweenTheCellAndItsFocusFrame()
     {
-        const QColor enemy(75, 10, 148);
-        ui::TStringGrid& grid = form().grid;
-        std::vector<ui::TGridDrawState> states(30);
-        grid.OnDrawCell
-            = [&](ui::TObject& sender, int col, int row, const ui::TRect& rect, ui::TGridDrawState state) {
-                  QCOMPARE(&sender, static_cast<ui::TObject*>(&grid));
-                  QCOMPARE(rect, grid.CellRect(col, row));
-                  states[std::size_t(row * 6 + col)] = state;
-                  if (grid.Cells(col, row) == "F") {
-                      grid.Canvas().Brush().setColor(ui::RGBColor(75, 10, 148));
-                      grid.Canvas().FillRect(rect);
-                  }
-              };
-        grid.setCells(3, 2, "F");
-        grid.setCells(4, 2, "F");
-        grid.setCol(3);
-        grid.setRow(2);
-        QVERIFY(test::showActive(form()));
-
-        const GridPicture picture(grid);
-        const ui::TRect cell = grid.CellRect(3, 2);
-        for (int y = cell.Top; y < cell.Bottom; ++y) {
-            for (int x = cell.Left; x < cell.Right; ++x) {
-                const bool edge
-                    = x == cell.Left || x == cell.Right - 1 || y == cell.Top || y == cell.Bottom - 1;
-                const QColor expected = edge && (x + y) % 2 == 0 ? test::inverted(enemy) : enemy;
-                QVERIFY2(picture.at(x, y) == expected, qPrintable(QString("at %1,%2").arg(x).arg(y)));
-            }
-        }
-        // The lines around it are untouched, and the cell beside it, not
-        // current, is the plain square.
-        QCOMPARE(picture.at(cell.Left - 1, cell.Top + 5), QColor(0xC0, 0xC0, 0xC0));
-        QCOMPARE(picture.at(cell.Right, cell.Top), QColor(0xC0, 0xC0, 0xC0));
-        QVERIFY(picture.ink(grid.CellRect(4, 2), enemy).isEmpty());
-
-        QCOMPARE(states[2 * 6 + 3], ui::gdFocused);
-        QCOMPARE(states[2 * 6 + 4], 0u);
-
-        // Focus elsewhere: the current cell is selected, so the square shows
-        // plain again, no frame.
-        form().button.SetFocus();
-        QVERIFY(QTest::qWaitFor([&] { return states[2 * 6 + 3] == ui::gdSelected; }));
-        QVERIFY(GridPicture(grid).ink(cell, enemy).isEmpty());
+        expectNothingWrong(paintcases::drawCellBetweenTheCellAndItsFrame(*painter()));
     }
-
-    // What changes on the screen is what the grid asked to repaint: cells
-    // written, the current cell and range moved, the focus moved, also by the
-    // program while the window is not the active one.
     void gridRepaintsWhatChanged()
     {
-        ui::TStringGrid& grid = form().grid;
-        SampleForm& other = app_->CreateForm<SampleForm>();
-        other.SetBounds(400, 300, 300, 200);
-        QVERIFY(test::showActive(form()));
-        QVERIFY(QTest::qWaitForWindowExposed(&widget(form())));
-        const QColor window = systemColor(ui::clWindow);
-        const QColor highlight = systemColor(ui::clHighlight);
-        const auto look = [&](int c, int r) {
-            const ui::TRect rect = grid.CellRect(c, r);
-            const GridPicture screen = GridPicture::onScreen(grid);
-            // The first pixel of the top edge that a focus frame inverts.
-            const int dot = rect.Left + (rect.Left + rect.Top) % 2;
-            return std::pair {screen.at(dot, rect.Top), screen.at(rect.Left + 14, rect.Top + 9)};
-        };
-        const std::pair framed {test::inverted(window), window};
-        const std::pair plain {window, window};
-        const std::pair selected {highlight, highlight};
-
-        QCOMPARE(look(0, 0), framed);
-        grid.setCells(2, 2, "X");
-        QVERIFY(!GridPicture::onScreen(grid).ink(grid.CellRect(2, 2), window).isEmpty());
-
-        QTest::keyClick(&test::widget(grid), Qt::Key_Right);
-        QCOMPARE(look(0, 0), plain);
-        QCOMPARE(look(1, 0), framed);
-        QTest::keyClick(&test::widget(grid), Qt::Key_Down, Qt::ShiftModifier);
-        QCOMPARE(look(1, 0), selected);
-        QCOMPARE(look(1, 1), framed);
-        QTest::keyClick(&test::widget(grid), Qt::Key_Down);
-        QCOMPARE(look(1, 0), plain);
-
-        form().button.SetFocus();
-        QCOMPARE(look(1, 2), selected);
-
-        QVERIFY(test::showActive(other));
-        QVERIFY(!widget(form()).isActiveWindow());
-        grid.SetFocus();
-        QCOMPARE(look(1, 2), framed);
-        form().button.SetFocus();
-        QCOMPARE(look(1, 2), selected);
-
-        grid.setColCount(3);
-        QCOMPARE(look(4, 0), plain);
-        QCOMPARE(GridPicture::onScreen(grid).at(3 * 19 + 5, 5), window);
+        expectNothingWrong(paintcases::screenShowsWhatWasAskedToRepaint(*painter()));
+        QVERIFY(painter()->anotherActive);
     }
 
     // The shared tables of the sample form (tests/support/sample_cases.h),
@@ -478,7 +437,8 @@ private slots:
         QTest::addColumn<std::u32string>("typed");
 
         for (const keycases::KeyCase& press : keycases::all) {
-            const QString text = QString::fromUcs4(press.platformText.data(), qsizetype(press.platformText.size()));
+            const QString text
+                = QString::fromUcs4(press.platformText.data(), qsizetype(press.platformText.size()));
             const Qt::KeyboardModifiers modifiers = modifiersOf(press.shift);
             const Qt::Key key = qtKeyOf(press);
             QVERIFY2(key != Qt::Key_unknown || press.key == 0,

@@ -61,7 +61,8 @@ public:
     void type(int virtualKey) override
     {
         // Letters and digits are their own Qt keys, as they are virtual keys.
-        const bool character = (virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9');
+        const bool character
+            = (virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9');
         Q_ASSERT(character || virtualKey == ui::vkReturn);
         typeInto(*form_, character ? Qt::Key(virtualKey) : Qt::Key_Return);
     }
