@@ -41,6 +41,10 @@ public:
     // after `current` (or before it, going back), round the end.
     void SelectNext(TWinControl* current, bool forward);
 
+    // Says `text` to the player's assistive technology, if one listens; the
+    // screen does not change.
+    void Announce(std::string_view text, TLiveSetting politeness = TLiveSetting::Polite);
+
     // Runs once, just before the form first shows. Restoring a minimised form or
     // showing a hidden one again does not run it: it is where a program sets
     // itself up, and running it twice would start over.

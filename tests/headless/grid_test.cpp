@@ -15,8 +15,8 @@ using namespace headlesstest;
 
 namespace {
 
-const ui::TColor window = hl::resolve(ui::clWindow);
-const ui::TColor windowText = hl::resolve(ui::clWindowText);
+const ui::TColor window = ui::ClassicColor(ui::clWindow);
+const ui::TColor windowText = ui::ClassicColor(ui::clWindowText);
 constexpr ui::TColor enemy = testforms::enemyColour;
 
 // The colour of a cell's background, right of where its one-letter text lies.
@@ -38,12 +38,13 @@ public:
     }
     samplecases::Driver& driver() override { return driver_; }
     paintcases::Pixels grab() override { return pixels(hl::grab(form_.grid)); }
+    paintcases::Pixels grabWhole() override { return pixels(hl::grabWhole(form_.grid)); }
     paintcases::Pixels screen() override
     {
         hl::processPending();
         return pixels(hl::screen(form_.grid));
     }
-    ui::TColor resolve(ui::TColor colour) override { return hl::resolve(colour); }
+    ui::TColor resolve(ui::TColor colour) override { return ui::ClassicColor(colour); }
     int textTolerance() override { return 0; }
     bool waitFor(const std::function<bool()>& done) override
     {
@@ -82,6 +83,14 @@ protected:
 };
 
 // The shared paint cases (tests/support/paint_cases.h).
+TEST_F(GridPaint, sunkenEdge)
+{
+    const std::vector<std::string> wrong = paintcases::sunkenEdge(painter);
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+    const hl::Picture whole = hl::grabWhole(form.grid);
+    EXPECT_EQ(std::count(whole.pixels.begin(), whole.pixels.end(), hl::unpainted), 0);
+}
+
 TEST_F(GridPaint, linesTextAndBackground)
 {
     const std::vector<std::string> wrong = paintcases::linesTextAndBackground(painter);

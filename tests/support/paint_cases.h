@@ -34,6 +34,8 @@ public:
     virtual samplecases::Driver& driver() = 0;
     // The whole grid painted afresh.
     virtual Pixels grab() = 0;
+    // The same with its sunken edge, in the grid's own coordinates.
+    virtual Pixels grabWhole() = 0;
     // What the screen shows of the grid once the pending repaints are done.
     virtual Pixels screen() = 0;
     // A colour as RGB: system colours as the back end shows them.
@@ -171,6 +173,45 @@ inline std::vector<std::string> linesTextAndBackground(Painter& painter)
     findings.expect(grid.Cells(2, 1).empty(), "a cell never written reads a text");
     findings.expect(
         !strongest(picture, grid.CellRect(2, 1), window).second, "a cell never written shows ink");
+    return findings.wrong;
+}
+
+// The sunken edge around the client area, two pixels wide, in the scheme's
+// greys: shadow over dark shadow at the top left, highlight over light at the
+// bottom right; the client area starts inside it.
+inline std::vector<std::string> sunkenEdge(Painter& painter)
+{
+    Findings findings;
+    SampleForm& form = painter.driver().start([](SampleForm&) {});
+    findings.expect(
+        form.grid.Width() == 130 && form.grid.Height() == 110, "the sample's grid is not 130 x 110");
+    const ui::TColor shadow = painter.resolve(ui::clBtnShadow);
+    const ui::TColor darkShadow = painter.resolve(ui::cl3DDkShadow);
+    const ui::TColor light = painter.resolve(ui::cl3DLight);
+    const ui::TColor highlight = painter.resolve(ui::clBtnHighlight);
+    const struct {
+        int x, y;
+        ui::TColor colour;
+    } pixels[] = {
+        {0, 0, shadow},
+        {128, 0, shadow},
+        {0, 108, shadow},
+        {1, 1, darkShadow},
+        {126, 1, darkShadow},
+        {1, 106, darkShadow},
+        {129, 0, highlight},
+        {0, 109, highlight},
+        {129, 109, highlight},
+        {128, 108, light},
+        {2 + 18, 60, ui::clSilver},
+        {2 + 14, 2 + 19 + 9, painter.resolve(ui::clWindow)},
+    };
+    const Pixels whole = painter.grabWhole();
+    for (const auto& p : pixels)
+        findings.expectColour(whole(p.x, p.y), p.colour, "the grid at " + at(p.x, p.y));
+    const ui::TRect client = painter.clientArea();
+    findings.expect(client.Width() == 130 - 4 && client.Height() == 110 - 4,
+        "the client area is not 2 px inside the edge");
     return findings.wrong;
 }
 

@@ -197,6 +197,11 @@ public:
     }
     samplecases::Driver& driver() override { return driver_; }
     paintcases::Pixels grab() override { return pixels(GridPicture(form_.grid)); }
+    paintcases::Pixels grabWhole() override
+    {
+        auto held = std::make_shared<const GridPicture>(form_.grid);
+        return [held](int x, int y) { return rgbOf(held->atDevice(x * held->scale(), y * held->scale())); };
+    }
     paintcases::Pixels screen() override { return pixels(GridPicture::onScreen(form_.grid)); }
     ui::TColor resolve(ui::TColor colour) override { return rgbOf(systemColor(colour)); }
     int textTolerance() override { return 24; }
@@ -338,6 +343,7 @@ private slots:
         QCOMPARE(ink.topLeft(), QPoint(cell.Left + 2, cell.Top + 2) + inkOrigin("X", grid.Font(), window));
     }
 
+    void gridPaintsItsSunkenEdge() { expectNothingWrong(paintcases::sunkenEdge(*painter())); }
     void gridPaintsLinesTextAndBackground()
     {
         expectNothingWrong(paintcases::linesTextAndBackground(*painter()));
@@ -634,13 +640,13 @@ private slots:
         QVERIFY(flags & Qt::WindowSystemMenuHint);
         QVERIFY(w.minimumSize() != w.maximumSize());
         QCOMPARE(w.grab().toImage().pixelColor(280, 190), systemColor(ui::clBtnFace));
-        // The classic style, and its own palette rather than the desktop's.
+        // The classic style, in the classic scheme rather than the desktop's.
         QCOMPARE(QApplication::style()->name().toLower(), QString("windows"));
-        const QPalette classic = QApplication::style()->standardPalette();
-        for (auto [color, role] :
-            {std::pair {ui::clBtnFace, QPalette::Button}, {ui::clWindow, QPalette::Base},
-                {ui::clHighlight, QPalette::Highlight}, {ui::clWindowText, QPalette::Text}})
-            QCOMPARE(systemColor(color), classic.color(role));
+        for (auto [color, classic] :
+            {std::pair {ui::clBtnFace, QColor(212, 208, 200)}, {ui::clWindow, QColor(255, 255, 255)},
+                {ui::clHighlight, QColor(10, 36, 106)}, {ui::clWindowText, QColor(0, 0, 0)},
+                {ui::clBtnShadow, QColor(128, 128, 128)}, {ui::cl3DDkShadow, QColor(64, 64, 64)}})
+            QCOMPARE(systemColor(color), classic);
     }
 
     // The title bar's close button on the main form ends the loop; the window

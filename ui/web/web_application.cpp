@@ -10,6 +10,8 @@
 // be suspended at a time; this way there is only ever one, the program's own.
 #include "ui/web/web_native.h"
 
+#include <emscripten.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -103,28 +105,17 @@ public:
     }
     ~Timer() override { tela_web_timer_destroy(id()); }
 
-    void setRunning(bool running, int intervalMs) override
-    {
-        tela_web_timer_set(id(), running && intervalMs > 0, intervalMs);
-    }
+    void arm(int delayMs) override { tela_web_timer_arm(id(), delayMs); }
+    void cancel() override { tela_web_timer_cancel(id()); }
 
     void handle(const Event& event) override
     {
-        // A timer does not fire again inside its own handler, which may be
-        // waiting on a box.
-        if (event.kind != EventKind::Timer || firing_)
-            return;
-        firing_ = true;
-        struct Done {
-            bool& firing;
-            ~Done() { firing = false; }
-        } done {firing_};
-        events_.Timer();
+        if (event.kind == EventKind::Timer)
+            events_.Timer();
     }
 
 private:
     detail::TimerEvents& events_;
-    bool firing_ = false;
 };
 
 // One box on the page, for as long as the program waits on it.
@@ -189,6 +180,11 @@ std::unique_ptr<NativeApplication> createApplication(ApplicationEvents&)
 std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer)
 {
     return std::make_unique<web::Timer>(timer);
+}
+
+long long monotonicMs()
+{
+    return static_cast<long long>(emscripten_get_now());
 }
 
 } // namespace ui::detail

@@ -43,6 +43,12 @@ var TelaGlue = {
         wake();
       }
     },
+    cancelTimer: function(id) {
+      var timer = Tela.nodes[id];
+      clearTimeout(timer.handle);
+      timer.handle = 0;
+      Tela.queue = Tela.queue.filter(function(e) { return !(e.kind === Tela.kind.timer && e.target === id); });
+    },
     // Writes an event where web_native.h's struct Event lies.
     store: function(event, out) {
       var at = out >> 2;
@@ -427,27 +433,19 @@ var TelaGlue = {
     Tela.nodes[id] = {handle: 0};
   },
 
-  // Each wait is measured from when the last tick was due, so that the cadence
-  // holds however late a tick is handled; ticks missed meanwhile (a tab in the
-  // background, a long handler) are not made up.
-  tela_web_timer_set: function(id, running, interval) {
+  // One ring, `delay` ms from now; the program keeps the cadence and arms the
+  // next. A ring of an alarm set before is not delivered after a new one.
+  tela_web_timer_arm: function(id, delay) {
+    Tela.cancelTimer(id);
     var timer = Tela.nodes[id];
-    clearTimeout(timer.handle);
-    timer.handle = 0;
-    // A tick of the interval before is not delivered after a new one starts.
-    Tela.queue = Tela.queue.filter(function(e) { return !(e.kind === Tela.kind.timer && e.target === id); });
-    if (!running) return;
-    var arm = function() {
-      timer.handle = setTimeout(function() {
-        Tela.post({kind: Tela.kind.timer, target: id});
-        timer.due += interval;
-        var now = performance.now();
-        if (timer.due <= now) timer.due += (Math.floor((now - timer.due) / interval) + 1) * interval;
-        arm();
-      }, Math.max(0, timer.due - performance.now()));
-    };
-    timer.due = performance.now() + interval;
-    arm();
+    timer.handle = setTimeout(function() {
+      timer.handle = 0;
+      Tela.post({kind: Tela.kind.timer, target: id});
+    }, Math.max(0, delay));
+  },
+
+  tela_web_timer_cancel: function(id) {
+    Tela.cancelTimer(id);
   },
 
   tela_web_timer_destroy: function(id) {
