@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // A page of the sample form on the web back end, for the component tests in
-// Chromium: it hands the browser the table of key presses every back end runs,
-// and reports after every event what the form saw, as window.probeState.
-// Typed "m" in the grid opens a message box from inside the key handler.
+// Chromium: it hands the browser the table of key presses and the shared tables
+// of the sample form (selection, focus chain, the button's keys) that every
+// back end runs, and reports after every event what the form saw, as
+// window.probeState. Typed "m" in the grid opens a message box from inside the
+// key handler. probe_prepare sets the form up for one row of a shared table.
 #include "tests/support/key_cases.h"
+#include "tests/support/sample_cases.h"
 #include "tests/support/sample_form.h"
 #include "ui/extctrls.h"
 #include "ui/forms.h"
@@ -11,9 +14,11 @@
 #include <emscripten.h>
 
 #include <string>
+#include <vector>
 
 EM_JS(void, probe_publish, (const char* json), { window.probeState = JSON.parse(UTF8ToString(json)); });
 EM_JS(void, probe_table, (const char* json), { window.probeKeys = JSON.parse(UTF8ToString(json)); });
+EM_JS(void, probe_shared, (const char* json), { window.probeTables = JSON.parse(UTF8ToString(json)); });
 
 namespace {
 
@@ -95,14 +100,68 @@ void publishKeyTable()
     probe_table((json + "]").c_str());
 }
 
+std::string names(const std::vector<std::string>& list)
+{
+    std::string out = "[";
+    for (const std::string& name : list)
+        out += (out.size() > 1 ? "," : "") + quoted(name);
+    return out + "]";
+}
+
+// The shared tables, as the page replays them.
+void publishSharedTables()
+{
+    std::string json = "{\"selection\":[";
+    for (const samplecases::SelectionCase& row : samplecases::selectionCases()) {
+        const ui::TGridRect& s = row.selection;
+        json += (json.back() == '[' ? "" : ",") + std::string("{\"name\":") + quoted(row.name)
+            + ",\"actions\":" + names(row.actions) + ",\"col\":" + std::to_string(row.col)
+            + ",\"row\":" + std::to_string(row.row) + ",\"selection\":[" + std::to_string(s.Left) + ","
+            + std::to_string(s.Top) + "," + std::to_string(s.Right) + "," + std::to_string(s.Bottom) + "]}";
+    }
+    json += "],\"tabs\":[";
+    for (const samplecases::TabCase& row : samplecases::tabCases())
+        json += (json.back() == '[' ? "" : ",") + std::string("{\"name\":") + quoted(row.name)
+            + ",\"memoVisible\":" + (row.memoVisible ? "true" : "false")
+            + ",\"buttonStops\":" + (row.buttonStops ? "true" : "false")
+            + ",\"backwards\":" + (row.backwards ? "true" : "false") + ",\"path\":" + names(row.path) + "}";
+    json += "],\"buttons\":[";
+    for (const samplecases::ButtonKeyCase& row : samplecases::buttonKeyCases())
+        json += (json.back() == '[' ? "" : ",") + std::string("{\"name\":") + quoted(row.name)
+            + ",\"onButton\":" + (row.onButton ? "true" : "false") + ",\"key\":" + std::to_string(row.key)
+            + ",\"shift\":" + std::to_string(row.shift) + ",\"clicks\":" + std::to_string(row.clicks) + "}";
+    probe_shared((json + "]}").c_str());
+}
+
+ProbeForm* probeForm = nullptr;
+
 } // namespace
+
+// One row of a shared table starts from here: the memo shown or not, the
+// button a tab stop or not, the current cell (0, 0) with no range, and the
+// focus on the grid or the button.
+extern "C" EMSCRIPTEN_KEEPALIVE void probe_prepare(int memoVisible, int buttonStops, int focusButton)
+{
+    ProbeForm& form = *probeForm;
+    form.memo.setVisible(memoVisible != 0);
+    form.button.setTabStop(buttonStops != 0);
+    form.grid.setCol(0);
+    form.grid.setRow(0);
+    if (focusButton)
+        form.button.SetFocus();
+    else
+        form.grid.SetFocus();
+    form.publish();
+}
 
 int main()
 {
     publishKeyTable();
+    publishSharedTables();
     ui::TApplication application;
     application.Initialize();
     ProbeForm& form = application.CreateForm<ProbeForm>();
+    probeForm = &form;
     form.OnShow = [&form](ui::TObject&) { form.publish(); };
     application.Run();
     return 0;
