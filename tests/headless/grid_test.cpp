@@ -87,7 +87,12 @@ TEST_F(GridPaint, sunkenEdge)
 {
     const std::vector<std::string> wrong = paintcases::sunkenEdge(painter);
     EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+    // Here the scheme is the classic one: its greys, as values.
     const hl::Picture whole = hl::grabWhole(form.grid);
+    EXPECT_EQ(whole.at(0, 0), ui::RGBColor(128, 128, 128));
+    EXPECT_EQ(whole.at(1, 1), ui::RGBColor(64, 64, 64));
+    EXPECT_EQ(whole.at(128, 108), ui::RGBColor(212, 208, 200));
+    EXPECT_EQ(whole.at(129, 109), ui::RGBColor(255, 255, 255));
     EXPECT_EQ(std::count(whole.pixels.begin(), whole.pixels.end(), hl::unpainted), 0);
 }
 

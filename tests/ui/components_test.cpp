@@ -123,7 +123,7 @@ public:
     SampleForm& start(const std::function<void(SampleForm&)>& prepare) override
     {
         prepare(form_);
-        shown = test::showActive(form_);
+        shown = test::showActive(form_) && QTest::qWaitForWindowExposed(&widget(form_));
         return form_;
     }
     void key(int virtualKey, ui::TShiftState shift) override

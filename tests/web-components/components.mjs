@@ -180,10 +180,12 @@ try {
   }
   // --- The shared tables of the sample form (tests/support/sample_cases.h) ---------------
   // The rows every back end runs, handed over by the page; each starts from
-  // probe_prepare's set-up.
+  // the set-up asked for in window.probeRequest (see probe.cpp).
   const tables = await page.evaluate(() => window.probeTables);
   const prepare = async (memoVisible, buttonStops, focusButton) => {
-    await page.evaluate(([m, b, f]) => Module._probe_prepare(m, b, f), [+memoVisible, +buttonStops, +focusButton]);
+    const done = (await state()).prepared;
+    await page.evaluate((request) => { window.probeRequest = request; }, +memoVisible | (+buttonStops << 1) | (+focusButton << 2));
+    await page.waitForFunction((n) => window.probeState.prepared === n + 1, done);
     return settled();
   };
   const arrowKeys = { left: 'ArrowLeft', right: 'ArrowRight', up: 'ArrowUp', down: 'ArrowDown' };

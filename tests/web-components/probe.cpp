@@ -4,7 +4,8 @@
 // of the sample form (selection, focus chain, the button's keys) that every
 // back end runs, and reports after every event what the form saw, as
 // window.probeState. Typed "m" in the grid opens a message box from inside the
-// key handler. probe_prepare sets the form up for one row of a shared table.
+// key handler. window.probeRequest asks for the set-up of one row of a shared
+// table.
 #include "tests/support/key_cases.h"
 #include "tests/support/sample_cases.h"
 #include "tests/support/sample_form.h"
@@ -19,6 +20,13 @@
 EM_JS(void, probe_publish, (const char* json), { window.probeState = JSON.parse(UTF8ToString(json)); });
 EM_JS(void, probe_table, (const char* json), { window.probeKeys = JSON.parse(UTF8ToString(json)); });
 EM_JS(void, probe_shared, (const char* json), { window.probeTables = JSON.parse(UTF8ToString(json)); });
+// The set-up the page asks for next, if any (see prepare below); it cannot call
+// in while the program waits for events, so the heartbeat collects it.
+EM_JS(int, probe_request, (), {
+    const request = window.probeRequest;
+    window.probeRequest = undefined;
+    return request == = undefined ? -1 : request;
+});
 
 namespace {
 
@@ -63,6 +71,8 @@ public:
         heartbeat.setInterval(40);
         heartbeat.OnTimer = [this](ui::TObject&) {
             ++beats;
+            if (const int request = probe_request(); request >= 0)
+                prepare(request & 1, request & 2, request & 4);
             publish();
         };
     }
@@ -70,19 +80,40 @@ public:
     void publish() const
     {
         const ui::TWinControl* active = ActiveControl();
-        const char* name = active == &grid ? "grid" : active == &button ? "button" : active == &memo ? "memo" : "";
+        const char* name = active == &grid ? "grid"
+            : active == &button            ? "button"
+            : active == &memo              ? "memo"
+                                           : "";
         const ui::TGridRect& s = grid.Selection();
         const std::string json = "{\"typed\":" + codePoints(typed) + ",\"clicks\":" + std::to_string(clicks)
-            + ",\"active\":" + quoted(name) + ",\"col\":" + std::to_string(grid.Col()) + ",\"row\":"
-            + std::to_string(grid.Row()) + ",\"selection\":[" + std::to_string(s.Left) + ","
+            + ",\"active\":" + quoted(name) + ",\"col\":" + std::to_string(grid.Col())
+            + ",\"row\":" + std::to_string(grid.Row()) + ",\"selection\":[" + std::to_string(s.Left) + ","
             + std::to_string(s.Top) + "," + std::to_string(s.Right) + "," + std::to_string(s.Bottom)
             + "],\"beats\":" + std::to_string(beats) + ",\"boxesOpened\":" + std::to_string(boxesOpened)
-            + ",\"boxesReturned\":" + std::to_string(boxesReturned) + "}";
+            + ",\"boxesReturned\":" + std::to_string(boxesReturned)
+            + ",\"prepared\":" + std::to_string(prepared) + "}";
         probe_publish(json.c_str());
+    }
+
+    // One row of a shared table starts from here: the memo shown or not, the
+    // button a tab stop or not, the current cell (0, 0) with no range, and the
+    // focus on the grid or the button.
+    void prepare(bool memoVisible, bool buttonStops, bool focusButton)
+    {
+        memo.setVisible(memoVisible);
+        button.setTabStop(buttonStops);
+        grid.setCol(0);
+        grid.setRow(0);
+        if (focusButton)
+            button.SetFocus();
+        else
+            grid.SetFocus();
+        ++prepared;
     }
 
     ui::TTimer heartbeat;
     int beats = 0;
+    int prepared = 0;
     int boxesOpened = 0;
     int boxesReturned = 0;
 };
@@ -133,26 +164,7 @@ void publishSharedTables()
     probe_shared((json + "]}").c_str());
 }
 
-ProbeForm* probeForm = nullptr;
-
 } // namespace
-
-// One row of a shared table starts from here: the memo shown or not, the
-// button a tab stop or not, the current cell (0, 0) with no range, and the
-// focus on the grid or the button.
-extern "C" EMSCRIPTEN_KEEPALIVE void probe_prepare(int memoVisible, int buttonStops, int focusButton)
-{
-    ProbeForm& form = *probeForm;
-    form.memo.setVisible(memoVisible != 0);
-    form.button.setTabStop(buttonStops != 0);
-    form.grid.setCol(0);
-    form.grid.setRow(0);
-    if (focusButton)
-        form.button.SetFocus();
-    else
-        form.grid.SetFocus();
-    form.publish();
-}
 
 int main()
 {
@@ -161,7 +173,6 @@ int main()
     ui::TApplication application;
     application.Initialize();
     ProbeForm& form = application.CreateForm<ProbeForm>();
-    probeForm = &form;
     form.OnShow = [&form](ui::TObject&) { form.publish(); };
     application.Run();
     return 0;
