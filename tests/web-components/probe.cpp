@@ -21,12 +21,15 @@ EM_JS(void, probe_publish, (const char* json), { window.probeState = JSON.parse(
 EM_JS(void, probe_table, (const char* json), { window.probeKeys = JSON.parse(UTF8ToString(json)); });
 EM_JS(void, probe_shared, (const char* json), { window.probeTables = JSON.parse(UTF8ToString(json)); });
 // The set-up the page asks for next, if any (see prepare below); it cannot call
-// in while the program waits for events, so the heartbeat collects it.
+// in while the program waits for events, so the heartbeat collects it. The
+// body is JavaScript, which the C++ formatter would break.
+// clang-format off
 EM_JS(int, probe_request, (), {
     const request = window.probeRequest;
     window.probeRequest = undefined;
-    return request == = undefined ? -1 : request;
+    return request === undefined ? -1 : request;
 });
+// clang-format on
 
 namespace {
 
