@@ -239,6 +239,27 @@ void TApplication::Initialize()
     native_->initialize();
 }
 
+bool TApplication::HighContrast() const
+{
+    return native_->highContrast();
+}
+
+void TApplication::ContrastChanged()
+{
+    for (const std::unique_ptr<TForm>& form : forms_)
+        for (TWinControl* control : form->controls_)
+            control->schemeChanged();
+}
+
+namespace detail {
+
+bool highContrast()
+{
+    return runningApplication && runningApplication->HighContrast();
+}
+
+} // namespace detail
+
 void TApplication::adoptForm(std::unique_ptr<TForm> form)
 {
     forms_.push_back(std::move(form));

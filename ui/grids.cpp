@@ -313,7 +313,9 @@ void TStringGrid::Paint(TCanvas& canvas, const TRect& dirty)
         canvas.FillRect(rightStrip);
     if (bottomStrip.Width() > 0 && bottomStrip.Height() > 0)
         canvas.FillRect(bottomStrip);
-    canvas.Brush().setColor(clSilver);
+    // Silver lines vanish on some high-contrast grounds; the text colour
+    // shows on all of them.
+    canvas.Brush().setColor(detail::highContrast() ? clWindowText : clSilver);
     for (int c = 0; c < colCount_; ++c) {
         const int x = CellRect(c, 0).Right;
         const TRect line {x, 0, x + lineWidth_, gridBottom};
@@ -425,6 +427,11 @@ void TStringGrid::FocusEntered()
 void TStringGrid::focusChanged()
 {
     invalidateCells(selection_);
+}
+
+void TStringGrid::schemeChanged()
+{
+    native().invalidateAll();
 }
 
 namespace detail {

@@ -105,6 +105,7 @@ private:
     TRect AccessibleCellRect(int col, int row) const override { return CellRect(col, row); }
     void FocusEntered() override;
     void focusChanged() override;
+    void schemeChanged() override;
 
     detail::NativeGrid& native() const;
     void resizeCells(int colCount, int rowCount);

@@ -70,6 +70,8 @@ public:
     // The system asks the program to end (SIGTERM, SIGINT, SIGHUP; the session
     // closing). Reported from the message loop, never from a signal handler.
     virtual void EndRequested() = 0;
+    // The platform's high-contrast setting was turned on or off.
+    virtual void ContrastChanged() = 0;
 
 protected:
     ~ApplicationEvents() = default;
@@ -271,6 +273,11 @@ public:
     // when there is one. Returns once it is dismissed (IDOK), having run the
     // messages of the program meanwhile.
     virtual int messageBox(std::string_view text, std::string_view caption, NativeForm* owner) = 0;
+    // Whether the platform asks for high contrast (Windows' high-contrast mode,
+    // forced colours in a browser, a high-contrast desktop theme). The system
+    // colours then come from the platform's scheme, not the classic one, and
+    // the layer draws what has a fixed colour in system colours instead.
+    virtual bool highContrast() const { return false; }
 };
 
 std::unique_ptr<NativeApplication> createApplication(ApplicationEvents& application);

@@ -130,7 +130,9 @@ void Ttela::matDrawCell(ui::TObject&, int ACol, int ARow, const ui::TRect& Rect,
 {
     if (game_.readCell(ACol, ARow) != tela::cell::enemy)
         return;
-    mat.Canvas().Brush().setColor(enemyColor);
+    // Under high contrast the square takes the scheme's own colour for what
+    // stands out.
+    mat.Canvas().Brush().setColor(ui::Application().HighContrast() ? ui::clHighlight : enemyColor);
     mat.Canvas().FillRect(Rect);
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace headlesstest;
@@ -298,4 +299,25 @@ TEST_F(GameAccess, thePauseStandsTheGameStill)
     hl::advance(300);
     EXPECT_EQ(form.game().state.playerCol, 10);
     EXPECT_EQ(announced(), (std::vector<std::string> {"paused (assertive)", "playing (assertive)"}));
+}
+
+// Under high contrast the grid's lines and the enemy's square take system
+// colours, so that the platform's scheme shows them; turning it on or off
+// repaints the board. The classic look is untouched otherwise.
+TEST_F(GameAccess, highContrastDrawsInSystemColours)
+{
+    Ttela& form = started();
+    const ui::TRect enemy = form.mat.CellRect(17, 7);
+    const auto lineAndEnemy = [&] {
+        const hl::Picture& screen = hl::screen(form.mat);
+        return std::pair {screen.at(enemy.Right, enemy.Top + 5), screen.at(enemy.Left + 9, enemy.Top + 9)};
+    };
+    EXPECT_EQ(lineAndEnemy(), (std::pair {ui::clSilver, ui::RGBColor(75, 10, 148)}));
+    hl::setHighContrast(true);
+    hl::processPending();
+    EXPECT_EQ(lineAndEnemy(),
+        (std::pair {ui::ClassicColor(ui::clWindowText), ui::ClassicColor(ui::clHighlight)}));
+    hl::setHighContrast(false);
+    hl::processPending();
+    EXPECT_EQ(lineAndEnemy(), (std::pair {ui::clSilver, ui::RGBColor(75, 10, 148)}));
 }

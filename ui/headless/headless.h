@@ -127,6 +127,9 @@ void destroyWindow(TForm& form);
 // The part of the screen windows may cover, in layout pixels; empty (the
 // default) for no screen, where forms stay as they are laid out.
 void setWorkArea(const TRect& area);
+// The platform's high-contrast setting, as the user turns it on or off. The
+// pictures keep the classic scheme's colours for the system colours.
+void setHighContrast(bool on);
 
 struct Box {
     std::string text;

@@ -32,6 +32,7 @@ void World::endSession()
     toActivate = nullptr;
     runLimit = World {}.runLimit;
     workArea = {};
+    highContrast = false;
 }
 
 std::optional<Due> World::next() const
@@ -196,6 +197,7 @@ public:
 
     // There is always a window system to connect to.
     void initialize() override { }
+    bool highContrast() const override { return world().highContrast; }
 
     void run() override
     {

@@ -232,6 +232,7 @@ struct World {
     detail::ApplicationEvents* application = nullptr;
     // No screen unless a test sets one: the form stays where it is laid out.
     TRect workArea;
+    bool highContrast = false;
     std::vector<Box> boxes;
     std::vector<Notice> notices;
     int openBoxes = 0;
