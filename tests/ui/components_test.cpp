@@ -857,7 +857,7 @@ private slots:
         grid.setCells(1, 1, "X");
         grid.OnDrawCell = [&](ui::TObject&, int col, int row, const ui::TRect& rect, ui::TGridDrawState) {
             if (col == 2 && row == 3) {
-                grid.Canvas().Brush().setColor(ui::RGBColor(75, 10, 148));
+                grid.Canvas().Brush().setColor(testforms::enemyColour);
                 grid.Canvas().FillRect(rect);
             }
         };
@@ -877,7 +877,7 @@ private slots:
         // The square fills its cell and nothing more: probe one pixel around.
         const ui::TRect square = grid.CellRect(2, 3);
         const ui::TRect around {square.Left - 1, square.Top - 1, square.Right + 1, square.Bottom + 1};
-        const QRect fill = picture.matching(around, QColor(75, 10, 148));
+        const QRect fill = picture.matching(around, test::rgb(testforms::enemyColour));
         QCOMPARE(fill, QRect(QPoint(square.Left, square.Top) * factor, QSize(18, 18) * factor));
         for (int d = 0; d < factor; ++d) {
             QCOMPARE(picture.atDevice((2 + 18) * factor + d, 30 * factor), QColor(0xC0, 0xC0, 0xC0));
