@@ -9,31 +9,6 @@ namespace {
 
 using Value = ToolkitOption::Value;
 
-#ifdef TELA_QT_OPTIONS
-// From the QApplication and QGuiApplication documentation, with the two the
-// X11 platform adds (-display, -geometry) and the two Qt reads though it does
-// not list them (-nograb, -dograb).
-constexpr ToolkitOption toolkitTable[] = {
-    {"-style", Value::NextOrAttached},
-    {"-stylesheet", Value::NextOrAttached},
-    {"-widgetcount", Value::None},
-    {"-reverse", Value::None},
-    {"-qmljsdebugger", Value::Attached},
-    {"-platform", Value::Next},
-    {"-platformpluginpath", Value::Next},
-    {"-platformtheme", Value::Next},
-    {"-plugin", Value::Next},
-    {"-qwindowgeometry", Value::Next},
-    {"-qwindowicon", Value::Next},
-    {"-qwindowtitle", Value::Next},
-    {"-session", Value::Next},
-    {"-display", Value::Next},
-    {"-geometry", Value::Next},
-    {"-nograb", Value::None},
-    {"-dograb", Value::None},
-};
-#endif
-
 // Qt reads "--platform" as "-platform".
 std::string_view oneDash(std::string_view argument)
 {
@@ -46,11 +21,7 @@ std::string_view oneDash(std::string_view argument)
 
 std::span<const ToolkitOption> toolkitOptions()
 {
-#ifdef TELA_QT_OPTIONS
-    return toolkitTable;
-#else
-    return {};
-#endif
+    return ui::toolkitOptions();
 }
 
 CommandLine parseCommandLine(

@@ -4,6 +4,8 @@
 // a table, so that the same rules hold for every build.
 #pragma once
 
+#include "ui/toolkit_options.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,18 +13,8 @@
 
 namespace tela {
 
-// One option the toolkit reads itself, written as the toolkit documents it
-// ("-platform"). Qt also takes each with two dashes, and a few with "=value".
-struct ToolkitOption {
-    enum class Value {
-        None, // -reverse
-        Next, // -platform offscreen
-        NextOrAttached, // -style windows, -style=windows
-        Attached, // -qmljsdebugger=port:1234
-    };
-    std::string_view name;
-    Value value = Value::None;
-};
+// One option the toolkit reads itself; the back end keeps the table.
+using ToolkitOption = ui::ToolkitOption;
 
 // The options of the back end this program is built with: Qt's on Linux, none
 // for the plain Win32 one.

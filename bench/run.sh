@@ -20,7 +20,7 @@ cmake --build "$build" --parallel "$jobs" \
 core=$root/build/bench-core
 cmake -S "$root" -B "$core" -DCMAKE_BUILD_TYPE=Release -DTELA_UI_BACKEND=headless -DTELA_BUILD_BENCH=ON \
   -DTELA_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build "$core" --parallel "$jobs" --target tela_bench_headless tela_bench_tick >/dev/null
+cmake --build "$core" --parallel "$jobs" --target tela_bench_headless tela_bench_tick tela_bench_memo >/dev/null
 # The same tick again as WebAssembly, where Emscripten is installed.
 wasm=$root/build/bench-wasm
 if command -v emcmake >/dev/null; then
@@ -104,6 +104,19 @@ row "one tick on the headless back end (the rules and the shared half alone), me
   "$(printf '%.0f ns' "$tick"), $(printf '%.6f' "$(get BM_Tick allocs_per_tick)") heap allocations a tick" \
   "three plain scans of 360 cells: $(printf '%.0f ns' "$floor") (tick $(python3 -c "print(f'{$tick/$floor:.2f}')")x the floor)" \
   "at most 1.5x the floor; no allocation beyond the log line and a changed caption" "$cmd"
+
+# A line into the hidden log, kept within its limit a batch at a time.
+cmd="build/bench-core/bench/tela_bench_memo --benchmark_format=json"
+json=$(measure $cmd)
+median() { # benchmark name: the median of its repetitions
+  python3 -c 'import json,sys; d=json.load(sys.stdin); print(next(b["real_time"] for b in d["benchmarks"] if b["name"].split("/")[0]==sys.argv[1] and b.get("aggregate_name")=="median"))' "$1" <<<"$json"
+}
+full=$(median BM_LineIntoAFullHiddenMemo); shown=$(median BM_LineIntoAFullShownMemo)
+unlimited=$(median BM_LineIntoAnUnlimitedHiddenMemo); single=$(median BM_LineIntoABoundKeptLineByLine)
+row "a line into a full hidden memo of 4096 lines (the oldest 1024 dropped at once), median of 5" \
+  "$(printf '%.1f ns' "$full"), shown $(printf '%.1f ns' "$shown")" \
+  "the memo with no limit: $(printf '%.1f ns' "$unlimited"); the oldest line dropped at every line: $(printf '%.0f ns' "$single")" \
+  "a few percent of a tick at most" "$cmd"
 
 # The tick as WebAssembly in Node.js against the same source built natively,
 # taken in turn, five runs each.

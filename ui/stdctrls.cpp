@@ -4,6 +4,9 @@
 #include "ui/event_scope.h"
 #include "ui/forms.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace ui {
 
 TLabel::TLabel(TForm& parent)
@@ -69,14 +72,23 @@ std::string TStrings::operator[](int index) const
 
 void TStrings::Add(std::string_view line)
 {
+    const std::size_t limit = std::size_t(memo_.MaxLines());
+    const bool full = limit != 0 && lines_.size() >= limit;
+    if (full)
+        dropOldest(lines_.size() - limit + std::max<std::size_t>(1, limit / 4));
     lines_.emplace_back(line);
-    memo_.linesChanged(false);
+    memo_.linesChanged(full);
 }
 
 void TStrings::Clear()
 {
     lines_.clear();
     memo_.linesChanged(true);
+}
+
+void TStrings::dropOldest(std::size_t count)
+{
+    lines_.erase(lines_.begin(), lines_.begin() + std::ptrdiff_t(std::min(count, lines_.size())));
 }
 
 TMemo::TMemo(TForm& parent)
@@ -100,6 +112,18 @@ void TMemo::setScrollBars(TScrollStyle value)
     native().setVerticalScrollBar(value == TScrollStyle::ssVertical);
 }
 
+void TMemo::setMaxLines(int value)
+{
+    value = std::max(value, 0);
+    if (value == maxLines_)
+        return;
+    maxLines_ = value;
+    if (value == 0 || lines_.lines_.size() <= std::size_t(value))
+        return;
+    lines_.dropOldest(lines_.lines_.size() - std::size_t(value));
+    linesChanged(true);
+}
+
 void TMemo::FocusEntered()
 {
     detail::EventScope scope;
@@ -107,12 +131,17 @@ void TMemo::FocusEntered()
 }
 
 // Hands the native memo the lines it has not had yet, if it can be seen.
-void TMemo::linesChanged(bool cleared)
+void TMemo::linesChanged(bool replaced)
 {
     const std::vector<std::string>& lines = lines_.lines_;
-    if (cleared) {
+    if (replaced) {
         shownLines_ = 0;
-        native().setLines({});
+        // A hidden memo lets go of the old lines now, and is given the lines
+        // afresh when it shows.
+        if (!Visible() || lines.empty()) {
+            native().setLines({});
+            return;
+        }
     }
     if (!Visible() || shownLines_ == lines.size())
         return;

@@ -59,6 +59,8 @@ private:
     {
     }
 
+    void dropOldest(std::size_t count);
+
     TMemo& memo_;
     std::vector<std::string> lines_;
 };
@@ -76,6 +78,13 @@ public:
     const TStrings& Lines() const { return lines_; }
     TScrollStyle ScrollBars() const { return scrollBars_; }
     void setScrollBars(TScrollStyle value);
+    // The most lines the memo keeps, 0 (the default) for no limit. A line
+    // added to a full memo first drops the oldest quarter of them at once, so
+    // that a memo gaining a line at a time moves its lines only now and then,
+    // and the native memo, if it shows, is given them afresh as seldom. A
+    // limit below the lines held drops the oldest of them at once.
+    int MaxLines() const { return maxLines_; }
+    void setMaxLines(int value);
 
 private:
     friend class TStrings;
@@ -83,11 +92,14 @@ private:
     detail::NativeMemo& native() const;
     void FocusEntered() override;
     void visibilityChanged() override;
-    void linesChanged(bool cleared);
+    // `replaced`: lines went other than at the end, so what the native memo
+    // holds is no longer the start of the lines.
+    void linesChanged(bool replaced);
 
     TStrings lines_ {*this};
     std::size_t shownLines_ = 0;
     TScrollStyle scrollBars_ = TScrollStyle::ssNone;
+    int maxLines_ = 0;
 };
 
 // A push button, clicked by the mouse or by Space while it has the focus. It is

@@ -15,6 +15,11 @@ constexpr int vkF2 = ui::vkF1 + 1;
 constexpr int vkF4 = ui::vkF1 + 3;
 constexpr int vkF8 = ui::vkF1 + 7;
 
+// The log gains a line every tick and nobody reads it while it is hidden, so
+// it keeps the latest steps only: a game left running for days would
+// otherwise fill the page's fixed memory, and the desktop's bit by bit.
+constexpr int logMaxLines = 4096;
+
 } // namespace
 
 Ttela::Ttela()
@@ -59,6 +64,7 @@ Ttela::Ttela(std::unique_ptr<tela::Random> random)
     score.setLiveSetting(ui::TLiveSetting::Polite);
 
     log.SetBounds(432, 80, 185, 265);
+    log.setMaxLines(logMaxLines);
     log.Lines().Add("log");
     log.setScrollBars(ui::TScrollStyle::ssVertical);
     log.setVisible(false);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A fixture for the rules: a fake window, scripted dice and a game over them, and
-// boards written as pictures of rows, one character a cell, "." for a cleared cell.
+// boards written as pictures of rows (tests/support/start_board.h).
 #pragma once
 
-#include "fake_window.h"
+#include "tests/support/fake_window.h"
+#include "tests/support/start_board.h"
 
 #include <gtest/gtest.h>
 
@@ -13,44 +14,6 @@
 #include <vector>
 
 namespace tela::testing {
-
-using Picture = std::vector<std::string>;
-
-// The board as the start of game lays it out.
-inline const Picture startPicture = {
-    "*****X****P****X****", // 0
-    "*******XXXXXXX******", // 1
-    "*****X*********X****", // 2
-    "*******XXXXXXX******", // 3
-    "*****X*********X****", // 4
-    "*******XXXXXXX******", // 5
-    "*****X*********X****", // 6
-    "*******XX*X*XX***F**", // 7
-    "*****X*********X****", // 8
-    "*******XX*X*XX******", // 9
-    "*****X*********X****", // 10
-    "*******XXXXXXX******", // 11
-    "*****X*********X****", // 12
-    "*******XXXXXXX******", // 13
-    "*****X*********X****", // 14
-    "*******XXXXXXX******", // 15
-    "*****X*********X****", // 16
-    "*******XXXXXXX******", // 17
-};
-
-struct Mark {
-    int col = 0;
-    int row = 0;
-    char text = '*';
-};
-
-// `picture` with some cells changed.
-inline Picture with(Picture picture, std::initializer_list<Mark> marks)
-{
-    for (const Mark& mark : marks)
-        picture.at(static_cast<std::size_t>(mark.row)).at(static_cast<std::size_t>(mark.col)) = mark.text;
-    return picture;
-}
 
 // A board of dots only, with some cells changed: room to move in every direction.
 inline Picture openBoard(std::initializer_list<Mark> marks = {})

@@ -5,7 +5,7 @@
 // typed characters set.
 #pragma once
 
-#include "tests/window/form_support.h"
+#include "tests/support/form_support.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -4,6 +4,7 @@
 // faster than speech, and the game's own words: the reading keys, the pause,
 // the enemy beside the player and the end.
 #include "headless_fixture.h"
+#include "tests/support/colours.h"
 #include "tests/support/fake_random.h"
 #include "window/Unit1.h"
 
@@ -312,12 +313,12 @@ TEST_F(GameAccess, highContrastDrawsInSystemColours)
         const hl::Picture& screen = hl::screen(form.mat);
         return std::pair {screen.at(enemy.Right, enemy.Top + 5), screen.at(enemy.Left + 9, enemy.Top + 9)};
     };
-    EXPECT_EQ(lineAndEnemy(), (std::pair {ui::clSilver, ui::RGBColor(75, 10, 148)}));
+    EXPECT_EQ(lineAndEnemy(), (std::pair {ui::clSilver, testforms::enemyColour}));
     hl::setHighContrast(true);
     hl::processPending();
     EXPECT_EQ(lineAndEnemy(),
         (std::pair {ui::ClassicColor(ui::clWindowText), ui::ClassicColor(ui::clHighlight)}));
     hl::setHighContrast(false);
     hl::processPending();
-    EXPECT_EQ(lineAndEnemy(), (std::pair {ui::clSilver, ui::RGBColor(75, 10, 148)}));
+    EXPECT_EQ(lineAndEnemy(), (std::pair {ui::clSilver, testforms::enemyColour}));
 }

@@ -2,42 +2,62 @@
 // The game's form on the headless back end, played as a user would: keys into
 // the window, the tick timer on the virtual clock, the game-over box answered.
 #include "headless_fixture.h"
+#include "tests/support/colours.h"
+#include "tests/support/fake_random.h"
+#include "tests/support/form_cases.h"
+#include "tests/support/start_board.h"
 #include "window/Unit1.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 using namespace headlesstest;
+using tela::testing::ScriptedRandom;
+using tela::testing::startPicture;
+using tela::testing::with;
+using testforms::enemyColour;
 
 namespace {
 
-// Dice that always roll the same offsets, so the enemy's path is known.
-class FixedDice final : public tela::Random {
-public:
-    FixedDice(int dx, int dy)
-        : rolls_ {rollFor(dx), rollFor(dy)}
-    {
-    }
-    void reseed() override { }
-    double draw() override { return rolls_[next_++ % 2]; }
-
-private:
-    static double rollFor(int offset) { return offset < 0 ? 0.2 : offset == 0 ? 0.5 : 0.8; }
-    double rolls_[2];
-    unsigned next_ = 0;
-};
-
 constexpr int tick = 300;
-constexpr ui::TColor enemy = ui::RGBColor(75, 10, 148);
 
 std::vector<std::string> board(const Ttela& form)
 {
     return testforms::rowsOf(form.mat);
 }
+
+// The shared form cases on this back end: keys typed into the window, each
+// tick one interval of the virtual clock.
+class HeadlessPlayer final : public formcases::Player {
+public:
+    explicit HeadlessPlayer(ui::TApplication& app)
+        : app_(app)
+    {
+    }
+    Ttela& start(std::unique_ptr<ScriptedRandom> dice) override
+    {
+        form_ = &app_.CreateForm<Ttela>(std::unique_ptr<tela::Random>(std::move(dice)));
+        form_->Show();
+        hl::processPending();
+        return *form_;
+    }
+    void type(int virtualKey) override { hl::typeKey(*form_, virtualKey); }
+    void tick() override { hl::advance(form_->Kronos.Interval()); }
+    void hideAndShow() override
+    {
+        form_->Hide();
+        form_->Show();
+        hl::processPending();
+    }
+
+private:
+    ui::TApplication& app_;
+    Ttela* form_ = nullptr;
+};
 
 } // namespace
 
@@ -45,17 +65,9 @@ class Game : public ::testing::Test {
 protected:
     Game() { app.Initialize(); }
 
-    // The form borrows its dice for now, and will own them: whichever its
-    // constructor takes, this hands them over.
-    template <class Form = Ttela> Form& create(int dx, int dy)
+    Ttela& create(int dx, int dy)
     {
-        auto rolls = std::make_unique<FixedDice>(dx, dy);
-        if constexpr (std::is_constructible_v<Form, std::unique_ptr<tela::Random>>) {
-            return app.CreateForm<Form>(std::unique_ptr<tela::Random>(std::move(rolls)));
-        } else {
-            dice = std::move(rolls);
-            return app.CreateForm<Form>(*dice);
-        }
+        return app.CreateForm<Ttela>(std::unique_ptr<tela::Random>(ScriptedRandom::repeating({{dx, dy}})));
     }
 
     // Shows the form and lets the loop activate it, as the program's start does.
@@ -76,9 +88,25 @@ protected:
         app.Run();
     }
 
-    std::unique_ptr<tela::Random> dice;
     ui::TApplication app;
 };
+
+class FormCases : public Game, public ::testing::WithParamInterface<formcases::FormCase> { };
+
+TEST_P(FormCases, playAsTheTableSays)
+{
+    HeadlessPlayer player(app);
+    const std::vector<std::string> wrong = formcases::play(GetParam(), player);
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FormCases, ::testing::ValuesIn(formcases::all()),
+    [](const ::testing::TestParamInfo<formcases::FormCase>& info) {
+        std::string name;
+        for (char c : info.param.name)
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
 
 // The player walks right along the top, down the gap beside the post, and
 // onto the enemy's square; the tick that takes it ends the game with the box,
@@ -116,26 +144,8 @@ TEST_F(Game, aScriptedGameEndsWithTheBox)
     });
 
     ASSERT_EQ(seen.size(), 2u);
-    const std::vector<std::string> afterFourTicks {
-        "*****X****....PX****",
-        "*******XXXXXXX******",
-        "*****X*********X****",
-        "*******XXXXXXX******",
-        "*****X*********X****",
-        "*******XXXXXXX******",
-        "*****X*********X****",
-        "*******XX*X*XX***F**",
-        "*****X*********X****",
-        "*******XX*X*XX******",
-        "*****X*********X****",
-        "*******XXXXXXX******",
-        "*****X*********X****",
-        "*******XXXXXXX******",
-        "*****X*********X****",
-        "*******XXXXXXX******",
-        "*****X*********X****",
-        "*******XXXXXXX******",
-    };
+    const std::vector<std::string> afterFourTicks
+        = with(startPicture, {{10, 0, '.'}, {11, 0, '.'}, {12, 0, '.'}, {13, 0, '.'}, {14, 0, 'P'}});
     EXPECT_EQ(seen[0], afterFourTicks);
     std::vector<std::string> afterElevenTicks = afterFourTicks;
     afterElevenTicks[0][14] = '.';
@@ -198,7 +208,7 @@ TEST_F(Game, enemyShowsAsASquareAndLeavesATrail)
     hl::Picture picture = hl::grab(form.mat);
     for (int y = cell.Top; y < cell.Bottom; ++y)
         for (int x = cell.Left; x < cell.Right; ++x)
-            ASSERT_EQ(picture.at(x, y), enemy) << x << "," << y;
+            ASSERT_EQ(picture.at(x, y), enemyColour) << x << "," << y;
 
     hl::advance(tick);
     ASSERT_EQ(form.mat.Cells(17, 7), "~");
@@ -209,34 +219,29 @@ TEST_F(Game, enemyShowsAsASquareAndLeavesATrail)
     EXPECT_EQ(*trail, (hl::TextDraw {cell.Left + 2, cell.Top + 2, "~", ui::ClassicColor(ui::clWindowText)}));
     EXPECT_EQ(picture.at(cell.Left + 14, cell.Top + 9), ui::ClassicColor(ui::clWindow));
     cell = form.mat.CellRect(18, 7);
-    EXPECT_EQ(picture.at(cell.Left + 9, cell.Top + 9), enemy);
+    EXPECT_EQ(picture.at(cell.Left + 9, cell.Top + 9), enemyColour);
 }
 
-// A typed key only sets the direction; the player moves at the next tick.
-TEST_F(Game, aTypedKeySteersAtTheNextTick)
+// The player's step comes with the timer's tick, an interval after the show
+// and not a moment before.
+TEST_F(Game, theFirstTickComesOneIntervalAfterTheShow)
 {
     Ttela& form = started();
     const auto before = board(form);
     hl::typeKey(form, 'A');
-    EXPECT_EQ(form.game().state.direction, 'l');
-    EXPECT_EQ(board(form), before);
     hl::advance(tick - 1);
     EXPECT_EQ(board(form), before);
+    EXPECT_EQ(form.log.Lines().Count(), 1);
     hl::advance(1);
     EXPECT_EQ(form.mat.Cells(9, 0), "P");
-    EXPECT_EQ(form.mat.Cells(10, 0), "");
-    EXPECT_EQ(form.score.Caption(), "1");
+    EXPECT_EQ(form.log.Lines().Count(), 2);
 }
 
 // Tab takes the focus to the button, where letters no longer steer and Space
-// ends the program; Enter in the grid presses no button and stops the player.
+// ends the program.
 TEST_F(Game, keysAndTheButton)
 {
     Ttela& form = started();
-    hl::typeKey(form, 'D');
-    hl::typeKey(form, ui::vkReturn);
-    EXPECT_EQ(form.game().state.direction, 'n');
-    EXPECT_FALSE(app.Terminated());
     hl::typeKey(form, 'D');
 
     bool onButton = false;
@@ -263,35 +268,17 @@ TEST_F(Game, theCloseButtonEndsWithoutABox)
     EXPECT_EQ(form.log.Lines().Count(), 1 + 2);
 }
 
-// The enemy rolls straight down: in the tick's enemy step it leaves nine trail
-// cells, which the score of that same tick does not count yet.
-TEST_F(Game, theScoreShownExcludesTheTicksEnemyStep)
-{
-    Ttela& form = started(0, +1);
-    hl::typeKey(form, 'A');
-    hl::advance(tick);
-    EXPECT_EQ(form.score.Caption(), "1");
-    EXPECT_EQ(form.mat.Cells(17, 16), "F");
-    hl::advance(tick);
-    EXPECT_EQ(form.score.Caption(), "-7");
-}
-
-// Hiding and showing the window again starts nothing over.
-TEST_F(Game, hidingAndShowingKeepsTheGame)
+// Shown again, the window gives the grid the focus back and shows the board
+// as it was; the game itself is the table's case.
+TEST_F(Game, hidingAndShowingKeepsTheFocusAndThePicture)
 {
     Ttela& form = started(+1, 0);
     hl::typeKey(form, 'D');
     hl::advance(2 * tick);
-    const auto before = board(form);
-    const int lines = form.log.Lines().Count();
 
     form.Hide();
     form.Show();
     hl::processPending();
-    EXPECT_EQ(board(form), before);
-    EXPECT_EQ(form.game().state.playerCol, 12);
-    EXPECT_EQ(form.log.Lines().Count(), lines);
-    EXPECT_TRUE(form.Kronos.Enabled());
     EXPECT_TRUE(hl::hasFocus(form.mat));
     EXPECT_EQ(hl::screen(form.mat).pixels, hl::grab(form.mat).pixels);
 }

@@ -35,51 +35,17 @@ TEST_P(TypedKeys, reachOnKeyPressOnlyAsCharacters)
 INSTANTIATE_TEST_SUITE_P(Table, TypedKeys, ::testing::ValuesIn(keycases::all),
     [](const ::testing::TestParamInfo<keycases::KeyCase>& info) { return std::string(info.param.name); });
 
-namespace {
-
-struct TabCase {
-    std::string_view name;
-    bool memoVisible = true;
-    bool buttonStops = true;
-    bool backwards = false;
-    std::vector<std::string> path;
-};
-
-const TabCase tabCases[] = {
-    {"hidden memo skipped", false, true, false, {"button", "grid", "button"}},
-    {"visible memo reached", true, true, false, {"memo", "button", "grid"}},
-    {"backwards", true, true, true, {"button", "memo", "grid"}},
-    {"backwards, hidden memo skipped", false, true, true, {"button", "grid"}},
-    {"no tab stop", true, false, false, {"memo", "grid", "memo"}},
-};
-
-} // namespace
-
 using FocusChain = Headless;
+using TabOrder = SharedCase<samplecases::TabCase>;
 
-// The focus starts on the first control in the tab order; Tab follows the
-// order round the end, skips hidden controls and those without a tab stop,
-// and is never typed into the grid.
-TEST_F(FocusChain, tabFollowsTheTabOrder)
+// The table every back end runs: Tab follows the tab order, round the end,
+// past hidden controls and those without a tab stop, and is never typed.
+TEST_P(TabOrder, followsTheTabOrder)
 {
-    for (const TabCase& test : tabCases) {
-        SCOPED_TRACE(test.name);
-        form.memo.setVisible(test.memoVisible);
-        form.button.setTabStop(test.buttonStops);
-        showActive();
-        form.grid.SetFocus();
-        ASSERT_EQ(platformFocus(), "grid");
-        std::vector<std::string> walked;
-        for (std::size_t i = 0; i < test.path.size(); ++i) {
-            hl::typeKey(form, ui::vkTab, test.backwards ? ui::ssShift : 0);
-            walked.push_back(platformFocus());
-            EXPECT_TRUE((walked.back() == "grid") == form.grid.Focused());
-        }
-        EXPECT_EQ(walked, test.path);
-        EXPECT_TRUE(form.typed.empty());
-        EXPECT_EQ(form.memo.Lines().Count(), 0);
-    }
+    play();
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, TabOrder, ::testing::ValuesIn(samplecases::tabCases()), SharedCaseName());
 
 // Before the window is active the layer already knows which control will have
 // the focus; the platform's focus follows once the window is activated.
@@ -158,42 +124,27 @@ TEST_F(FocusChain, hidingTheFocusedControlPassesTheFocusOn)
     EXPECT_EQ(platformFocus(), "none");
 }
 
-namespace {
-
-struct ButtonKeyCase {
-    std::string_view name;
-    bool onButton = false;
-    int key = 0;
-    ui::TShiftState shift = 0;
-    int clicks = 0;
-};
-
-const ButtonKeyCase buttonKeyCases[] = {
-    {"space on the button", true, ui::vkSpace, 0, 1},
-    {"enter on the button", true, ui::vkReturn, 0, 1},
-    {"a letter on the button", true, 'A', 0, 0},
-    {"ctrl space on the button", true, ui::vkSpace, ui::ssCtrl, 0},
-    {"space in the grid", false, ui::vkSpace, 0, 0},
-    {"enter in the grid", false, ui::vkReturn, 0, 0},
-    {"escape in the grid", false, ui::vkEscape, 0, 0},
-};
-
-} // namespace
-
 using Button = Headless;
+using ButtonKeys = SharedCase<samplecases::ButtonKeyCase>;
 
-// The button is neither default nor cancel: only keys on itself press it.
-TEST_F(Button, isPressedByKeysOnItselfOnly)
+// The table every back end runs: the button is neither default nor cancel,
+// only keys on itself press it.
+TEST_P(ButtonKeys, pressTheButtonOnlyOnItself)
+{
+    play();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ButtonKeys, ::testing::ValuesIn(samplecases::buttonKeyCases()), SharedCaseName());
+
+// Space with Ctrl held does not press the button here. It is not in the shared
+// table: Qt's push button takes Ctrl+Space as a press.
+TEST_F(Button, ctrlSpaceOnItDoesNotPressIt)
 {
     showActive();
-    for (const ButtonKeyCase& test : buttonKeyCases) {
-        SCOPED_TRACE(test.name);
-        form.clicks = 0;
-        if (test.onButton)
-            form.button.SetFocus();
-        else
-            form.grid.SetFocus();
-        hl::typeKey(form, test.key, test.shift);
-        EXPECT_EQ(form.clicks, test.clicks);
-    }
+    form.button.SetFocus();
+    hl::typeKey(form, ui::vkSpace, ui::ssCtrl);
+    EXPECT_EQ(form.clicks, 0);
+    hl::typeKey(form, ui::vkSpace);
+    EXPECT_EQ(form.clicks, 1);
 }

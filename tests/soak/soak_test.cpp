@@ -2,7 +2,7 @@
 // Plays a great many games to their end on the in-memory board, with random keys
 // typed between ticks and random dice, and checks after every tick what the rules
 // promise whatever happens.
-#include "tests/game/fake_window.h"
+#include "tests/support/fake_window.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@ namespace tela {
 namespace {
 
 using testing::FakeWindow;
+using testing::ScriptedRandom;
 
 // Sanitizer builds run some twenty times slower; there the soak plays a quarter
 // of the ticks, which still spans a few hundred games.
@@ -36,37 +37,10 @@ constexpr long soakTicks = 1'000'000;
 // many ticks it is abandoned and a new one begins, so the soak covers many games.
 constexpr long maxTicksPerGame = 20'000;
 
-// Numbers from a fixed seed, so a failure replays exactly.
-class SeededRandom final : public Random {
-public:
-    explicit SeededRandom(std::uint64_t seed)
-        : numbers_(seed)
-    {
-    }
-
-    // Re-seeding from the clock would make the soak unrepeatable; the count is
-    // what the checks need.
-    void reseed() override { ++reseeds; }
-    double draw() override
-    {
-        const double roll = numbers_.nextUnit();
-        rolls.push_back(roll);
-        return roll;
-    }
-
-    std::uint64_t next() { return numbers_.next(); }
-
-    long reseeds = 0;
-    std::vector<double> rolls;
-
-private:
-    SplitMix64 numbers_;
-};
-
 // A character as a player, or a cat on the keyboard, might type it: mostly the
 // steering keys, then the same letters in upper case, control characters, any
 // other 8-bit character, and code points far beyond.
-char32_t randomKey(SeededRandom& dice)
+char32_t randomKey(ScriptedRandom& dice)
 {
     static constexpr std::array<char32_t, 8> near = {U'a', U's', U'd', U'w', U'A', U'S', U'D', U'W'};
     const std::uint64_t pick = dice.next();
@@ -152,7 +126,7 @@ struct SoakTotals {
 
 // Plays one game from its start to its game-over, or until it is abandoned, and
 // returns at the first broken promise with a message that says where.
-::testing::AssertionResult playGame(SeededRandom& dice, long tickBudget, long game, SoakTotals& totals)
+::testing::AssertionResult playGame(ScriptedRandom& dice, long tickBudget, long game, SoakTotals& totals)
 {
     SoakWindow window;
     Game rules(window, dice);
@@ -174,14 +148,14 @@ struct SoakTotals {
         }
 
         const std::size_t logBefore = window.log.size();
-        const std::size_t rollsBefore = dice.rolls.size();
-        const long reseedsBefore = dice.reseeds;
+        const long drawsBefore = dice.draws;
+        const int reseedsBefore = dice.reseeds;
 
         const long scoresBefore = window.scores;
         rules.tick();
         if (window.scores != scoresBefore + 1)
-            return ::testing::AssertionFailure() << where(tick) << "the tick set the score "
-                                                 << window.scores - scoresBefore << " times";
+            return ::testing::AssertionFailure()
+                << where(tick) << "the tick set the score " << window.scores - scoresBefore << " times";
         const Counts& scored = window.atScore;
         const std::string expected = std::to_string(scored.cleared - scored.trail);
         if (window.score != expected)
@@ -205,14 +179,14 @@ struct SoakTotals {
         if (window.score != expected)
             return ::testing::AssertionFailure() << where(tick) << "the enemy step changed the score";
         if (window.log.size() != logBefore + 1 || dice.reseeds != reseedsBefore + 1
-            || dice.rolls.size() != rollsBefore + 2)
+            || dice.draws != drawsBefore + 2)
             return ::testing::AssertionFailure()
                 << where(tick) << "the enemy step wrote " << window.log.size() - logBefore
                 << " log lines, re-seeded " << dice.reseeds - reseedsBefore << " times, rolled "
-                << dice.rolls.size() - rollsBefore << " dice";
-        if (window.log.back() != offsetText(dice.rolls[rollsBefore]))
+                << dice.draws - drawsBefore << " dice";
+        if (window.log.back() != offsetText(dice.lastTwo[0]))
             return ::testing::AssertionFailure() << where(tick) << "logged " << window.log.back()
-                                                 << " for a column roll of " << dice.rolls[rollsBefore];
+                                                 << " for a column roll of " << dice.lastTwo[0];
 
         if (window.boxes.size() > 1 || window.timerStops > 1 || window.terminations > 1)
             return ::testing::AssertionFailure() << where(tick) << "more than one game over in one game";
@@ -236,9 +210,7 @@ struct SoakTotals {
         // The log would otherwise hold every line of a long game.
         if (window.log.size() > 1024)
             window.log.erase(window.log.begin() + 1, window.log.end());
-        dice.rolls.clear();
     }
-    dice.rolls.clear();
     totals.ticks += tick;
     totals.longestGame = std::max(totals.longestGame, tick);
     ++totals.games;
@@ -247,7 +219,7 @@ struct SoakTotals {
 
 TEST(Soak, AMillionTicksOfRandomPlayKeepTheRulesPromises)
 {
-    SeededRandom dice(0x7E1A'2024'5EEDULL);
+    ScriptedRandom dice = ScriptedRandom::seeded(0x7E1A'2024'5EEDULL);
     SoakTotals totals;
     while (totals.ticks < soakTicks) {
         const ::testing::AssertionResult played

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Dice a test or a benchmark scripts: the rolls it hands out are the ones given,
-// so the enemy's path is known in advance.
+// The dice every test and benchmark plays with, in place of the clock's: the
+// rolls are the ones a script gives, or the numbers of a fixed seed, so the
+// enemy's path is known in advance or replays exactly.
 #pragma once
 
 #include "game/board.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
@@ -23,7 +26,9 @@ struct Step {
 
 // Hands out the rolls scripted, in order, and counts the re-seeds. Once the
 // script has run out it fails the test, or, for a game left to run, starts
-// over. Drawing never allocates, so a benchmark can count a tick's allocations.
+// over. Made by `seeded`, it hands out the numbers of a SplitMix64 from that
+// seed instead, as many as asked for. Drawing never allocates, so a benchmark
+// can count a tick's allocations.
 class ScriptedRandom : public Random {
 public:
     enum class AtEnd { fail, repeat };
@@ -39,17 +44,37 @@ public:
     {
         return std::make_unique<ScriptedRandom>(rollsFor(steps), AtEnd::repeat);
     }
+    // Dice for a long random game that must replay exactly. Re-seeding from the
+    // clock would make it unrepeatable, so a re-seed is only counted.
+    static ScriptedRandom seeded(std::uint64_t seed)
+    {
+        ScriptedRandom dice;
+        dice.seeded_ = true;
+        dice.numbers_.seed(seed);
+        return dice;
+    }
 
     void reseed() override { ++reseeds; }
     double draw() override
     {
-        if (drawn == rolls.size()) {
-            if (atEnd_ == AtEnd::fail || rolls.empty())
-                throw std::logic_error("the test scripted too few rolls");
-            drawn = 0;
+        double roll = 0;
+        if (seeded_) {
+            roll = numbers_.nextUnit();
+        } else {
+            if (drawn == rolls.size()) {
+                if (atEnd_ == AtEnd::fail || rolls.empty())
+                    throw std::logic_error("the test scripted too few rolls");
+                drawn = 0;
+            }
+            roll = rolls[drawn++];
         }
-        return rolls[drawn++];
+        lastTwo = {lastTwo[1], roll};
+        ++draws;
+        return roll;
     }
+    // The seeded dice's next raw number, for the choices a test makes beside
+    // the rolls (which key a random player types).
+    std::uint64_t next() { return numbers_.next(); }
 
     // A roll that gives each offset: -1, 0 or +1.
     static double rollFor(int offset) { return offset < 0 ? 0.1 : offset == 0 ? 0.5 : 0.9; }
@@ -73,9 +98,15 @@ public:
     std::vector<double> rolls;
     std::size_t drawn = 0;
     int reseeds = 0;
+    // Every roll handed out, and the last two of them: an enemy step's column
+    // roll and its row roll.
+    long draws = 0;
+    std::array<double, 2> lastTwo {};
 
 private:
     AtEnd atEnd_ = AtEnd::fail;
+    bool seeded_ = false;
+    SplitMix64 numbers_;
 };
 
 // The same, and it writes down the order of the calls: "r" for a re-seed, "d"

@@ -7,6 +7,7 @@
 
 #include "ui/keys.h"
 
+#include <ostream>
 #include <string_view>
 
 namespace keycases {
@@ -55,5 +56,11 @@ inline constexpr KeyCase all[] = {
     {"e_acute", 0, 0, U"\u00e9", U"\u00e9"},
     {"beyond_16_bits", 0, 0, U"\U0001F600", U"\U0001F600"},
 };
+
+// Names a row in a test's output.
+inline void PrintTo(const KeyCase& press, std::ostream* out)
+{
+    *out << press.name;
+}
 
 } // namespace keycases

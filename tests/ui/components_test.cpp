@@ -5,6 +5,8 @@
 #include "ui_test_support.h"
 
 #include "../support/key_cases.h"
+#include "../support/paint_cases.h"
+#include "../support/sample_cases.h"
 #include "ui/qt/qt_keys.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 using support::BoxAnswerer;
@@ -36,24 +39,199 @@ Q_DECLARE_METATYPE(std::u32string)
 
 namespace {
 
-// The Qt key a virtual key stands for; a key without one is a letter of its own.
-int qtKeyFor(int virtualKey, const QString& text)
+// Qt's keys and the Win32 virtual-key codes they stand for, written out: every
+// key the key table presses, and the other keys of the same kind. Letters and
+// digits are their own codes; a key that types a letter of no key of its own
+// (as an input method's) stands for none.
+struct QtKeyPair {
+    Qt::Key qt;
+    int virtualKey;
+};
+constexpr QtKeyPair qtKeyPairs[] = {
+    {Qt::Key_A, 0x41},
+    {Qt::Key_D, 0x44},
+    {Qt::Key_Q, 0x51},
+    {Qt::Key_S, 0x53},
+    {Qt::Key_W, 0x57},
+    {Qt::Key_Z, 0x5A},
+    {Qt::Key_0, 0x30},
+    {Qt::Key_1, 0x31},
+    {Qt::Key_7, 0x37},
+    {Qt::Key_9, 0x39},
+    {Qt::Key_Backspace, 0x08},
+    {Qt::Key_Tab, 0x09},
+    {Qt::Key_Backtab, 0x09},
+    {Qt::Key_Return, 0x0D},
+    {Qt::Key_Enter, 0x0D},
+    {Qt::Key_Shift, 0x10},
+    {Qt::Key_Control, 0x11},
+    {Qt::Key_Alt, 0x12},
+    {Qt::Key_Pause, 0x13},
+    {Qt::Key_CapsLock, 0x14},
+    {Qt::Key_Escape, 0x1B},
+    {Qt::Key_Space, 0x20},
+    {Qt::Key_PageUp, 0x21},
+    {Qt::Key_PageDown, 0x22},
+    {Qt::Key_End, 0x23},
+    {Qt::Key_Home, 0x24},
+    {Qt::Key_Left, 0x25},
+    {Qt::Key_Up, 0x26},
+    {Qt::Key_Right, 0x27},
+    {Qt::Key_Down, 0x28},
+    {Qt::Key_Insert, 0x2D},
+    {Qt::Key_Delete, 0x2E},
+    {Qt::Key_F1, 0x70},
+    {Qt::Key_F5, 0x74},
+    {Qt::Key_F12, 0x7B},
+    {Qt::Key_F24, 0x87},
+    {Qt::Key_Eacute, 0},
+    {Qt::Key_unknown, 0},
+};
+
+// The Qt key of a row of the key table; the rows with no virtual key are typed
+// as the letter they give, é on its own key, the emoji on none.
+Qt::Key qtKeyOf(const keycases::KeyCase& press)
 {
-    if (virtualKey == 0)
-        return text.size() == 1 ? int(text.at(0).toUpper().unicode()) : int(Qt::Key_unknown);
-    // Qt's letters and digits are their characters, as the virtual keys are.
-    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
-        return virtualKey;
-    for (int key = Qt::Key_Escape; key <= Qt::Key_F35; ++key)
-        if (ui::qt::virtualKey(key) == virtualKey)
-            return key;
+    if (press.key == 0)
+        return press.platformText == U"\u00e9" ? Qt::Key_Eacute : Qt::Key_unknown;
+    for (const QtKeyPair& pair : qtKeyPairs)
+        if (pair.virtualKey == press.key)
+            return pair.qt;
     return Qt::Key_unknown;
 }
+
+Qt::KeyboardModifiers modifiersOf(ui::TShiftState shift)
+{
+    Qt::KeyboardModifiers modifiers;
+    if (shift & ui::ssShift)
+        modifiers |= Qt::ShiftModifier;
+    if (shift & ui::ssCtrl)
+        modifiers |= Qt::ControlModifier;
+    if (shift & ui::ssAlt)
+        modifiers |= Qt::AltModifier;
+    return modifiers;
+}
+
+// The shared cases of the sample form on Qt: keys through the window's focus
+// routing, the mouse on the grid's widget, past its 2-pixel sunken edge.
+class QtDriver final : public samplecases::Driver {
+public:
+    explicit QtDriver(SampleForm& form)
+        : form_(form)
+    {
+    }
+    SampleForm& start(const std::function<void(SampleForm&)>& prepare) override
+    {
+        prepare(form_);
+        shown = test::showActive(form_) && QTest::qWaitForWindowExposed(&widget(form_));
+        return form_;
+    }
+    void key(int virtualKey, ui::TShiftState shift) override
+    {
+        keycases::KeyCase press;
+        press.key = virtualKey;
+        // Qt gives Shift+Tab a key of its own.
+        const Qt::Key key
+            = virtualKey == ui::vkTab && (shift & ui::ssShift) ? Qt::Key_Backtab : qtKeyOf(press);
+        Q_ASSERT(key != Qt::Key_unknown);
+        test::typeKey(form_, key, modifiersOf(shift));
+    }
+    void mouseDown(int x, int y, ui::TShiftState shift) override
+    {
+        QTest::mousePress(&grid(), Qt::LeftButton, modifiersOf(shift), at(x, y));
+    }
+    void mouseMove(int x, int y) override { QTest::mouseMove(&grid(), at(x, y)); }
+    void mouseUp(int x, int y) override
+    {
+        QTest::mouseRelease(&grid(), Qt::LeftButton, Qt::NoModifier, at(x, y));
+    }
+    void click(int x, int y, ui::TShiftState shift) override
+    {
+        QTest::mouseClick(&grid(), Qt::LeftButton, modifiersOf(shift), at(x, y));
+    }
+    bool rightClick(int x, int y) override
+    {
+        QTest::mouseClick(&grid(), Qt::RightButton, Qt::NoModifier, at(x, y));
+        return true;
+    }
+    std::string focus() override
+    {
+        const QWidget* focused = test::focusIn(form_);
+        if (focused == &widget(form_.grid))
+            return "grid";
+        if (focused == &widget(form_.memo))
+            return "memo";
+        if (focused == &widget(form_.button))
+            return "button";
+        return "none";
+    }
+
+    bool shown = false;
+
+private:
+    QWidget& grid() { return widget(form_.grid); }
+    static QPoint at(int x, int y) { return {x + GridPicture::edge, y + GridPicture::edge}; }
+
+    SampleForm& form_;
+};
 
 QColor systemColor(ui::TColor color)
 {
     return ui::qt::toQColor(color, QApplication::palette());
 }
+
+ui::TColor rgbOf(const QColor& c)
+{
+    return ui::RGBColor(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
+}
+
+// The shared paint cases on Qt: grabs of the grid's widget, and what the
+// offscreen screen shows of it.
+class QtPainter final : public paintcases::Painter {
+public:
+    QtPainter(ui::TApplication& app, SampleForm& form)
+        : app_(app)
+        , form_(form)
+        , driver_(form)
+    {
+    }
+    samplecases::Driver& driver() override { return driver_; }
+    paintcases::Pixels grab() override { return pixels(GridPicture(form_.grid)); }
+    paintcases::Pixels grabWhole() override
+    {
+        auto held = std::make_shared<const GridPicture>(form_.grid);
+        return [held](int x, int y) { return rgbOf(held->atDevice(x * held->scale(), y * held->scale())); };
+    }
+    paintcases::Pixels screen() override { return pixels(GridPicture::onScreen(form_.grid)); }
+    ui::TColor resolve(ui::TColor colour) override { return rgbOf(systemColor(colour)); }
+    int textTolerance() override { return 24; }
+    bool waitFor(const std::function<bool()>& done) override { return QTest::qWaitFor(done); }
+    void showAnother() override
+    {
+        SampleForm& other = app_.CreateForm<SampleForm>();
+        other.SetBounds(400, 300, 300, 200);
+        anotherActive = test::showActive(other) && !widget(form_).isActiveWindow();
+    }
+    ui::TRect clientArea() override
+    {
+        const QRect area = widget(form_.grid).contentsRect();
+        return {0, 0, area.width(), area.height()};
+    }
+
+    bool shown() const { return driver_.shown; }
+    bool anotherActive = true;
+
+private:
+    static paintcases::Pixels pixels(GridPicture picture)
+    {
+        auto held = std::make_shared<const GridPicture>(std::move(picture));
+        return [held](int x, int y) { return rgbOf(held->at(x, y)); };
+    }
+
+    ui::TApplication& app_;
+    SampleForm& form_;
+    QtDriver driver_;
+};
 
 // Where the ink of a text begins when the text's top left is at (0, 0): the
 // same text drawn by hand, in the same font and colours.
@@ -88,6 +266,41 @@ private:
 
     SampleForm& form() { return *form_; }
 
+    std::unique_ptr<QtPainter> painter_;
+    QtPainter* painter()
+    {
+        painter_ = std::make_unique<QtPainter>(*app_, form());
+        return painter_.get();
+    }
+    void expectNothingWrong(const std::vector<std::string>& wrong)
+    {
+        QVERIFY(painter_ && painter_->shown());
+        std::string said;
+        for (const std::string& line : wrong)
+            said += line + "\n";
+        QVERIFY2(wrong.empty(), said.c_str());
+    }
+
+    template <class Case> void addRows(const std::vector<Case>& cases)
+    {
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            QTest::newRow(std::string(cases[i].name).c_str()) << int(i);
+    }
+    template <class Case> void playRow(const std::vector<Case>& cases)
+    {
+        QFETCH(int, index);
+        QtDriver driver(form());
+        const samplecases::Outcome outcome = samplecases::play(cases[std::size_t(index)], driver);
+        QVERIFY(driver.shown);
+        if (!outcome.skipped.empty())
+            QSKIP(outcome.skipped.c_str());
+        std::string said;
+        for (const std::string& line : outcome.wrong)
+            said += line + "\n";
+        QVERIFY2(outcome.wrong.empty(), said.c_str());
+    }
+
 private slots:
     void init()
     {
@@ -97,22 +310,25 @@ private slots:
     }
     void cleanup()
     {
+        painter_.reset();
         form_ = nullptr;
         app_.reset();
     }
 
-    void gridPaintsLinesTextAndBackground()
+    // What only Qt shows: the sunken edge's colours, from the style, and the
+    // text's ink placed 2 px in from the cell's edges to the pixel, as the
+    // same text drawn by hand in the same font. The lines and colours are the
+    // shared cases'.
+    void gridPaintsItsEdgeAndTextToThePixel()
     {
         ui::TStringGrid& grid = form().grid;
         grid.SetBounds(8, 8, 401, 369);
         grid.setCells(1, 1, "X");
-        grid.setCells(3, 2, "*");
         QVERIFY(test::showActive(form()));
         QCOMPARE(widget(grid).contentsRect().size(), QSize(397, 365));
 
         const GridPicture picture(grid);
         const QColor window = systemColor(ui::clWindow);
-        const QColor silver(0xC0, 0xC0, 0xC0);
         // The sunken edge: dark over black at the top left, white over light
         // grey at the bottom right.
         const QPalette palette = QApplication::palette();
@@ -120,27 +336,17 @@ private slots:
         QCOMPARE(picture.atDevice(1, 1), palette.color(QPalette::Shadow));
         QCOMPARE(picture.atDevice(400, 368), palette.color(QPalette::Light));
         QCOMPARE(picture.atDevice(399, 367), palette.color(QPalette::Midlight));
-
-        // One-pixel lines after each 18-pixel cell, and the window colour
-        // past the last cells.
-        for (int c = 0; c < grid.ColCount(); ++c) {
-            QCOMPARE(picture.at(c * 19 + 18, 40), silver);
-            QCOMPARE(picture.at(c * 19 + 17, 40), window);
-        }
-        for (int r = 0; r < grid.RowCount(); ++r)
-            QCOMPARE(picture.at(50, r * 19 + 18), silver);
-        QCOMPARE(picture.at(6 * 19 + 5, 10), window);
-        QCOMPARE(picture.at(10, 5 * 19 + 5), window);
         QCOMPARE(picture.at(396, 364), window);
 
-        // The text's top left lies 2 px in from the cell's left and top edges,
-        // to the pixel; it is in the window-text colour; an empty cell shows
-        // nothing.
         const ui::TRect cell = grid.CellRect(1, 1);
         const QRect ink = picture.ink(cell, window);
         QCOMPARE(ink.topLeft(), QPoint(cell.Left + 2, cell.Top + 2) + inkOrigin("X", grid.Font(), window));
-        QVERIFY(test::near(picture.strongest(cell, window), systemColor(ui::clWindowText)));
-        QVERIFY(picture.ink(grid.CellRect(2, 1), window).isEmpty());
+    }
+
+    void gridPaintsItsSunkenEdge() { expectNothingWrong(paintcases::sunkenEdge(*painter())); }
+    void gridPaintsLinesTextAndBackground()
+    {
+        expectNothingWrong(paintcases::linesTextAndBackground(*painter()));
     }
 
     // A cell never written reads the empty text, also one that a resize
@@ -182,9 +388,7 @@ private slots:
         }
     }
 
-    // Selected cells take the highlight colours; the current cell keeps the
-    // normal colours and gets the focus frame only while the grid is the
-    // window's active control.
+    // The shared paint cases (tests/support/paint_cases.h).
     void selectionColoursFollowTheFocus_data()
     {
         QTest::addColumn<bool>("gridFocused");
@@ -194,233 +398,36 @@ private slots:
     void selectionColoursFollowTheFocus()
     {
         QFETCH(bool, gridFocused);
-        ui::TStringGrid& grid = form().grid;
-        for (int c = 0; c < 6; ++c)
-            for (int r = 0; r < 5; ++r)
-                grid.setCells(c, r, "X");
-        grid.setCol(1);
-        grid.setRow(1);
-        QTest::keyClick(&test::widget(grid), Qt::Key_Right, Qt::ShiftModifier);
-        QTest::keyClick(&test::widget(grid), Qt::Key_Down, Qt::ShiftModifier);
-        QCOMPARE(grid.Selection(), (ui::TGridRect {1, 1, 2, 2}));
-        QVERIFY(test::showActive(form()));
-        if (!gridFocused)
-            form().button.SetFocus();
-        QCOMPARE(grid.Focused(), gridFocused);
-
-        const GridPicture picture(grid);
-        const QColor highlight = systemColor(ui::clHighlight);
-        const QColor window = systemColor(ui::clWindow);
-        // Right of the glyph, the cell's background.
-        const auto background = [&](int c, int r) {
-            const ui::TRect rect = grid.CellRect(c, r);
-            return picture.at(rect.Left + 14, rect.Top + 9);
-        };
-        // Antialiased text reaches its own colour only nearly.
-        const auto textColour
-            = [&](int c, int r, const QColor& on) { return picture.strongest(grid.CellRect(c, r), on); };
-        for (auto [c, r] : {std::pair {1, 1}, {2, 1}, {1, 2}}) {
-            QCOMPARE(background(c, r), highlight);
-            QVERIFY(test::near(textColour(c, r, highlight), systemColor(ui::clHighlightText)));
-        }
-        QVERIFY(test::near(textColour(3, 1, window), systemColor(ui::clWindowText)));
-        QCOMPARE(background(3, 1), window);
-        QCOMPARE(background(0, 2), window);
-
-        const ui::TRect current = grid.CellRect(2, 2);
-        QCOMPARE(background(2, 2), gridFocused ? window : highlight);
-        // The frame's corner pixel (38 + 38 is even) is inverted.
-        QCOMPARE(picture.at(current.Left, current.Top), gridFocused ? test::inverted(window) : highlight);
+        expectNothingWrong(paintcases::selectionColours(*painter(), gridFocused));
     }
-
-    // The handler paints after the grid's own drawing of the cell, text
-    // included, and the focus frame comes after the handler: every other
-    // pixel of the cell's inside edge inverted, one pixel wide, nothing else.
     void drawCellComesBetweenTheCellAndItsFocusFrame()
     {
-        const QColor enemy(75, 10, 148);
-        ui::TStringGrid& grid = form().grid;
-        std::vector<ui::TGridDrawState> states(30);
-        grid.OnDrawCell
-            = [&](ui::TObject& sender, int col, int row, const ui::TRect& rect, ui::TGridDrawState state) {
-                  QCOMPARE(&sender, static_cast<ui::TObject*>(&grid));
-                  QCOMPARE(rect, grid.CellRect(col, row));
-                  states[std::size_t(row * 6 + col)] = state;
-                  if (grid.Cells(col, row) == "F") {
-                      grid.Canvas().Brush().setColor(ui::RGBColor(75, 10, 148));
-                      grid.Canvas().FillRect(rect);
-                  }
-              };
-        grid.setCells(3, 2, "F");
-        grid.setCells(4, 2, "F");
-        grid.setCol(3);
-        grid.setRow(2);
-        QVERIFY(test::showActive(form()));
-
-        const GridPicture picture(grid);
-        const ui::TRect cell = grid.CellRect(3, 2);
-        for (int y = cell.Top; y < cell.Bottom; ++y) {
-            for (int x = cell.Left; x < cell.Right; ++x) {
-                const bool edge
-                    = x == cell.Left || x == cell.Right - 1 || y == cell.Top || y == cell.Bottom - 1;
-                const QColor expected = edge && (x + y) % 2 == 0 ? test::inverted(enemy) : enemy;
-                QVERIFY2(picture.at(x, y) == expected, qPrintable(QString("at %1,%2").arg(x).arg(y)));
-            }
-        }
-        // The lines around it are untouched, and the cell beside it, not
-        // current, is the plain square.
-        QCOMPARE(picture.at(cell.Left - 1, cell.Top + 5), QColor(0xC0, 0xC0, 0xC0));
-        QCOMPARE(picture.at(cell.Right, cell.Top), QColor(0xC0, 0xC0, 0xC0));
-        QVERIFY(picture.ink(grid.CellRect(4, 2), enemy).isEmpty());
-
-        QCOMPARE(states[2 * 6 + 3], ui::gdFocused);
-        QCOMPARE(states[2 * 6 + 4], 0u);
-
-        // Focus elsewhere: the current cell is selected, so the square shows
-        // plain again, no frame.
-        form().button.SetFocus();
-        QVERIFY(QTest::qWaitFor([&] { return states[2 * 6 + 3] == ui::gdSelected; }));
-        QVERIFY(GridPicture(grid).ink(cell, enemy).isEmpty());
+        expectNothingWrong(paintcases::drawCellBetweenTheCellAndItsFrame(*painter()));
     }
-
-    // What changes on the screen is what the grid asked to repaint: cells
-    // written, the current cell and range moved, the focus moved, also by the
-    // program while the window is not the active one.
     void gridRepaintsWhatChanged()
     {
-        ui::TStringGrid& grid = form().grid;
-        SampleForm& other = app_->CreateForm<SampleForm>();
-        other.SetBounds(400, 300, 300, 200);
-        QVERIFY(test::showActive(form()));
-        QVERIFY(QTest::qWaitForWindowExposed(&widget(form())));
-        const QColor window = systemColor(ui::clWindow);
-        const QColor highlight = systemColor(ui::clHighlight);
-        const auto look = [&](int c, int r) {
-            const ui::TRect rect = grid.CellRect(c, r);
-            const GridPicture screen = GridPicture::onScreen(grid);
-            // The first pixel of the top edge that a focus frame inverts.
-            const int dot = rect.Left + (rect.Left + rect.Top) % 2;
-            return std::pair {screen.at(dot, rect.Top), screen.at(rect.Left + 14, rect.Top + 9)};
-        };
-        const std::pair framed {test::inverted(window), window};
-        const std::pair plain {window, window};
-        const std::pair selected {highlight, highlight};
-
-        QCOMPARE(look(0, 0), framed);
-        grid.setCells(2, 2, "X");
-        QVERIFY(!GridPicture::onScreen(grid).ink(grid.CellRect(2, 2), window).isEmpty());
-
-        QTest::keyClick(&test::widget(grid), Qt::Key_Right);
-        QCOMPARE(look(0, 0), plain);
-        QCOMPARE(look(1, 0), framed);
-        QTest::keyClick(&test::widget(grid), Qt::Key_Down, Qt::ShiftModifier);
-        QCOMPARE(look(1, 0), selected);
-        QCOMPARE(look(1, 1), framed);
-        QTest::keyClick(&test::widget(grid), Qt::Key_Down);
-        QCOMPARE(look(1, 0), plain);
-
-        form().button.SetFocus();
-        QCOMPARE(look(1, 2), selected);
-
-        QVERIFY(test::showActive(other));
-        QVERIFY(!widget(form()).isActiveWindow());
-        grid.SetFocus();
-        QCOMPARE(look(1, 2), framed);
-        form().button.SetFocus();
-        QCOMPARE(look(1, 2), selected);
-
-        grid.setColCount(3);
-        QCOMPARE(look(4, 0), plain);
-        QCOMPARE(GridPicture::onScreen(grid).at(3 * 19 + 5, 5), window);
+        expectNothingWrong(paintcases::screenShowsWhatWasAskedToRepaint(*painter()));
+        QVERIFY(painter()->anotherActive);
     }
 
-    // Each row is a script of mouse and key actions on the grid, in cells:
-    // "click c r", "shift-click c r", "right-click c r", "drag c r c r",
-    // "click-line" (between two cells), "click-past" (beyond the last
-    // column), "tab" (the focus moves on to the memo), and arrow keys, with
-    // "shift+" for extending.
-    void selectionFollowsMouseAndArrows_data()
-    {
-        QTest::addColumn<QStringList>("actions");
-        QTest::addColumn<QPoint>("current");
-        QTest::addColumn<QRect>("selection");
+    // The shared tables of the sample form (tests/support/sample_cases.h),
+    // through the window's own focus routing and the grid's mouse events.
+    void selectionFollowsMouseAndArrows_data() { addRows(samplecases::selectionCases()); }
+    void selectionFollowsMouseAndArrows() { playRow(samplecases::selectionCases()); }
+    void tabFollowsTheTabOrder_data() { addRows(samplecases::tabCases()); }
+    void tabFollowsTheTabOrder() { playRow(samplecases::tabCases()); }
+    void buttonKeys_data() { addRows(samplecases::buttonKeyCases()); }
+    void buttonKeys() { playRow(samplecases::buttonKeyCases()); }
 
-        QTest::newRow("start") << QStringList {} << QPoint(0, 0) << QRect(0, 0, 1, 1);
-        QTest::newRow("arrows") << QStringList {"right", "right", "down"} << QPoint(2, 1)
-                                << QRect(2, 1, 1, 1);
-        QTest::newRow("arrows stop at the edges")
-            << QStringList {"left", "up", "down", "down", "down", "down", "down", "down"} << QPoint(0, 4)
-            << QRect(0, 4, 1, 1);
-        QTest::newRow("shift with arrows extends") << QStringList {"right", "shift+right", "shift+down",
-            "shift+down"} << QPoint(2, 2) << QRect(1, 0, 2, 3);
-        QTest::newRow("extending back past the anchor") << QStringList {"right", "right", "shift+left",
-            "shift+left"} << QPoint(0, 0) << QRect(0, 0, 3, 1);
-        QTest::newRow("a plain arrow drops the range")
-            << QStringList {"shift+right", "shift+down", "right"} << QPoint(2, 1) << QRect(2, 1, 1, 1);
-        QTest::newRow("click") << QStringList {"click 3 2"} << QPoint(3, 2) << QRect(3, 2, 1, 1);
-        QTest::newRow("shift-click extends from the last click")
-            << QStringList {"click 1 1", "shift-click 3 2"} << QPoint(3, 2) << QRect(1, 1, 3, 2);
-        QTest::newRow("drag") << QStringList {"drag 1 1 4 3"} << QPoint(4, 3) << QRect(1, 1, 4, 3);
-        QTest::newRow("drag up and left")
-            << QStringList {"drag 4 3 2 0"} << QPoint(2, 0) << QRect(2, 0, 3, 4);
-        QTest::newRow("click on a grid line changes nothing")
-            << QStringList {"click 2 2", "click-line"} << QPoint(2, 2) << QRect(2, 2, 1, 1);
-        QTest::newRow("click past the cells changes nothing")
-            << QStringList {"click 2 2", "click-past"} << QPoint(2, 2) << QRect(2, 2, 1, 1);
-        QTest::newRow("right click selects nothing")
-            << QStringList {"click 2 2", "right-click 4 4"} << QPoint(2, 2) << QRect(2, 2, 1, 1);
-        QTest::newRow("arrows go on from a click")
-            << QStringList {"click 4 1", "shift+down"} << QPoint(4, 2) << QRect(4, 1, 1, 2);
-        QTest::newRow("after tab the arrows are not the grid's")
-            << QStringList {"tab", "right"} << QPoint(0, 0) << QRect(0, 0, 1, 1);
-        QTest::newRow("after tab a click gives the grid the keys back")
-            << QStringList {"tab", "click 1 1", "right"} << QPoint(2, 1) << QRect(2, 1, 1, 1);
-    }
-    void selectionFollowsMouseAndArrows()
+    // The back end's own mapping of Qt's keys to virtual keys, pair by pair.
+    void qtKeysMapToTheirVirtualKeys()
     {
-        QFETCH(QStringList, actions);
-        QFETCH(QPoint, current);
-        QFETCH(QRect, selection);
-        ui::TStringGrid& grid = form().grid;
-        QVERIFY(test::showActive(form()));
-        QWidget& w = widget(grid);
-        const auto centre = [&](int c, int r) {
-            const ui::TRect rect = grid.CellRect(c, r);
-            return QPoint(rect.Left + 9 + GridPicture::edge, rect.Top + 9 + GridPicture::edge);
-        };
-        const std::map<QString, Qt::Key> arrows {
-            {"left", Qt::Key_Left}, {"right", Qt::Key_Right}, {"up", Qt::Key_Up}, {"down", Qt::Key_Down}};
-
-        for (const QString& action : actions) {
-            const QStringList word = action.split(' ');
-            const auto cell = [&](int at) { return centre(word[at].toInt(), word[at + 1].toInt()); };
-            if (word[0] == "click") {
-                QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, cell(1));
-            } else if (word[0] == "shift-click") {
-                QTest::mouseClick(&w, Qt::LeftButton, Qt::ShiftModifier, cell(1));
-            } else if (word[0] == "right-click") {
-                QTest::mouseClick(&w, Qt::RightButton, Qt::NoModifier, cell(1));
-            } else if (word[0] == "drag") {
-                QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, cell(1));
-                QTest::mouseMove(&w, (cell(1) + cell(3)) / 2);
-                QTest::mouseMove(&w, cell(3));
-                QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, cell(3));
-            } else if (word[0] == "click-line") {
-                QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, QPoint(2 * 19 + 18 + 2, 30));
-            } else if (word[0] == "click-past") {
-                QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, QPoint(6 * 19 + 5, 30));
-            } else if (word[0] == "tab") {
-                test::typeKey(form(), Qt::Key_Tab);
-            } else if (word[0].startsWith("shift+")) {
-                test::typeKey(form(), arrows.at(word[0].mid(6)), Qt::ShiftModifier);
-            } else {
-                test::typeKey(form(), arrows.at(word[0]));
-            }
-        }
-        QCOMPARE(QPoint(grid.Col(), grid.Row()), current);
-        const ui::TGridRect s = grid.Selection();
-        QCOMPARE(QRect(QPoint(s.Left, s.Top), QPoint(s.Right, s.Bottom)), selection);
-        QVERIFY(form().typed.empty());
+        for (const QtKeyPair& pair : qtKeyPairs)
+            QVERIFY2(ui::qt::virtualKey(pair.qt) == pair.virtualKey,
+                qPrintable(QString("Qt key 0x%1 gave 0x%2, not 0x%3")
+                               .arg(int(pair.qt), 0, 16)
+                               .arg(ui::qt::virtualKey(pair.qt), 0, 16)
+                               .arg(pair.virtualKey, 0, 16)));
     }
 
     // Through the window's own focus routing: characters reach OnKeyPress as
@@ -436,16 +443,14 @@ private slots:
         QTest::addColumn<std::u32string>("typed");
 
         for (const keycases::KeyCase& press : keycases::all) {
-            const QString text = QString::fromUcs4(press.platformText.data(), qsizetype(press.platformText.size()));
-            Qt::KeyboardModifiers modifiers;
-            if (press.shift & ui::ssShift)
-                modifiers |= Qt::ShiftModifier;
-            if (press.shift & ui::ssCtrl)
-                modifiers |= Qt::ControlModifier;
-            if (press.shift & ui::ssAlt)
-                modifiers |= Qt::AltModifier;
+            const QString text
+                = QString::fromUcs4(press.platformText.data(), qsizetype(press.platformText.size()));
+            const Qt::KeyboardModifiers modifiers = modifiersOf(press.shift);
+            const Qt::Key key = qtKeyOf(press);
+            QVERIFY2(key != Qt::Key_unknown || press.key == 0,
+                qPrintable(QString("no Qt key written down for the row ") + press.name.data()));
             QTest::newRow(std::string(press.name).c_str())
-                << qtKeyFor(press.key, text) << int(modifiers) << text << std::u32string(press.typed);
+                << int(key) << int(modifiers) << text << std::u32string(press.typed);
         }
         QTest::newRow("tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << QString("\t") << std::u32string();
     }
@@ -480,74 +485,14 @@ private slots:
         QCOMPARE(std::u32string(form().typed.begin(), form().typed.end()), std::u32string(U"ñ€😀"));
     }
 
-    // Focus starts on the first control in the tab order; Tab follows the
-    // order, wraps, skips hidden controls and those without a tab stop, and
-    // is never typed into the grid or the memo.
-    void tabFollowsTheTabOrder_data()
+    // The keypad's Enter, which only Qt tells from Return, presses no button
+    // from the grid either (the other keys are the shared table's).
+    void keypadEnterInTheGridPressesNoButton()
     {
-        QTest::addColumn<bool>("memoVisible");
-        QTest::addColumn<bool>("buttonStops");
-        QTest::addColumn<bool>("backwards");
-        QTest::addColumn<QStringList>("path");
-        QTest::newRow("hidden memo skipped") << false << true << false << QStringList {"button", "grid"};
-        QTest::newRow("visible memo reached")
-            << true << true << false << QStringList {"memo", "button", "grid"};
-        QTest::newRow("backwards") << true << true << true << QStringList {"button", "memo", "grid"};
-        QTest::newRow("no tab stop") << true << false << false << QStringList {"memo", "grid"};
-    }
-    void tabFollowsTheTabOrder()
-    {
-        QFETCH(bool, memoVisible);
-        QFETCH(bool, buttonStops);
-        QFETCH(bool, backwards);
-        QFETCH(QStringList, path);
-        form().memo.setVisible(memoVisible);
-        form().button.setTabStop(buttonStops);
         QVERIFY(test::showActive(form()));
-        const std::map<QWidget*, QString> names {{&widget(form().grid), "grid"},
-            {&widget(form().memo), "memo"}, {&widget(form().button), "button"}};
-        const auto focus
-            = [&] { return names.count(test::focusIn(form())) ? names.at(test::focusIn(form())) : "?"; };
-
-        QCOMPARE(focus(), QString("grid"));
-        QVERIFY(form().grid.Focused());
-        QStringList walked;
-        for (int i = 0; i < path.size(); ++i) {
-            test::typeKey(form(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
-                backwards ? Qt::ShiftModifier : Qt::NoModifier);
-            walked << focus();
-        }
-        QCOMPARE(walked, path);
-        QVERIFY(form().typed.empty());
-        QCOMPARE(form().memo.Lines().Count(), 0);
-    }
-
-    // The button is pressed by the mouse, by Space while it has the focus,
-    // and by Enter on itself as a classic push button is; never from the grid.
-    void buttonClicks_data()
-    {
-        QTest::addColumn<bool>("onButton");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("clicks");
-        QTest::newRow("space on the button") << true << int(Qt::Key_Space) << 1;
-        QTest::newRow("enter on the button") << true << int(Qt::Key_Return) << 1;
-        QTest::newRow("a letter on the button") << true << int(Qt::Key_A) << 0;
-        QTest::newRow("space in the grid") << false << int(Qt::Key_Space) << 0;
-        QTest::newRow("enter in the grid") << false << int(Qt::Key_Return) << 0;
-        QTest::newRow("keypad enter in the grid") << false << int(Qt::Key_Enter) << 0;
-        QTest::newRow("escape in the grid") << false << int(Qt::Key_Escape) << 0;
-    }
-    void buttonClicks()
-    {
-        QFETCH(bool, onButton);
-        QFETCH(int, key);
-        QFETCH(int, clicks);
-        QVERIFY(test::showActive(form()));
-        if (onButton)
-            form().button.SetFocus();
-        QCOMPARE(form().button.Focused(), onButton);
-        test::typeKey(form(), Qt::Key(key));
-        QCOMPARE(form().clicks, clicks);
+        QCOMPARE(test::focusIn(form()), &widget(form().grid));
+        test::typeKey(form(), Qt::Key_Enter);
+        QCOMPARE(form().clicks, 0);
     }
 
     void buttonClicksByMouse()
@@ -697,10 +642,10 @@ private slots:
         QCOMPARE(w.grab().toImage().pixelColor(280, 190), systemColor(ui::clBtnFace));
         // The classic style, in the classic scheme rather than the desktop's.
         QCOMPARE(QApplication::style()->name().toLower(), QString("windows"));
-        for (auto [color, classic] : {std::pair {ui::clBtnFace, QColor(212, 208, 200)},
-                 {ui::clWindow, QColor(255, 255, 255)}, {ui::clHighlight, QColor(10, 36, 106)},
-                 {ui::clWindowText, QColor(0, 0, 0)}, {ui::clBtnShadow, QColor(128, 128, 128)},
-                 {ui::cl3DDkShadow, QColor(64, 64, 64)}})
+        for (auto [color, classic] :
+            {std::pair {ui::clBtnFace, QColor(212, 208, 200)}, {ui::clWindow, QColor(255, 255, 255)},
+                {ui::clHighlight, QColor(10, 36, 106)}, {ui::clWindowText, QColor(0, 0, 0)},
+                {ui::clBtnShadow, QColor(128, 128, 128)}, {ui::cl3DDkShadow, QColor(64, 64, 64)}})
             QCOMPARE(systemColor(color), classic);
     }
 
@@ -912,7 +857,7 @@ private slots:
         grid.setCells(1, 1, "X");
         grid.OnDrawCell = [&](ui::TObject&, int col, int row, const ui::TRect& rect, ui::TGridDrawState) {
             if (col == 2 && row == 3) {
-                grid.Canvas().Brush().setColor(ui::RGBColor(75, 10, 148));
+                grid.Canvas().Brush().setColor(testforms::enemyColour);
                 grid.Canvas().FillRect(rect);
             }
         };
@@ -932,7 +877,7 @@ private slots:
         // The square fills its cell and nothing more: probe one pixel around.
         const ui::TRect square = grid.CellRect(2, 3);
         const ui::TRect around {square.Left - 1, square.Top - 1, square.Right + 1, square.Bottom + 1};
-        const QRect fill = picture.matching(around, QColor(75, 10, 148));
+        const QRect fill = picture.matching(around, test::rgb(testforms::enemyColour));
         QCOMPARE(fill, QRect(QPoint(square.Left, square.Top) * factor, QSize(18, 18) * factor));
         for (int d = 0; d < factor; ++d) {
             QCOMPARE(picture.atDevice((2 + 18) * factor + d, 30 * factor), QColor(0xC0, 0xC0, 0xC0));

@@ -2,7 +2,8 @@
 // The web back end's controls in headless Chromium, on the sample form's own
 // page (probe.cpp): the table of key presses every back end runs, the focus
 // chain, the button, selection by the mouse, arrows that do not scroll the
-// page, and the message box's modal loop. Input goes through the browser's own
+// page, the message box's modal loop, and the shared tables of the sample
+// form that every back end runs. Input goes through the browser's own
 // keyboard and mouse; what the form saw comes back as window.probeState.
 //
 //   node tests/web-components/components.mjs <folder of tela_web_probe.html>
@@ -177,6 +178,78 @@ try {
     const gone = await page.evaluate(() => !document.querySelector('dialog.tela-box'));
     check(after.boxesReturned === before.boxesReturned + 1 && gone, `${how} dismisses it and MessageBox returns`);
   }
+  // --- The shared tables of the sample form (tests/support/sample_cases.h) ---------------
+  // The rows every back end runs, handed over by the page; each starts from
+  // the set-up asked for in window.probeRequest (see probe.cpp).
+  const tables = await page.evaluate(() => window.probeTables);
+  const prepare = async (memoVisible, buttonStops, focusButton) => {
+    const done = (await state()).prepared;
+    await page.evaluate((request) => { window.probeRequest = request; }, +memoVisible | (+buttonStops << 1) | (+focusButton << 2));
+    await page.waitForFunction((n) => window.probeState.prepared === n + 1, done);
+    return settled();
+  };
+  const arrowKeys = { left: 'ArrowLeft', right: 'ArrowRight', up: 'ArrowUp', down: 'ArrowDown' };
+  const client = (x, y) => [grid.x + 2 + x, grid.y + 2 + y];
+  const middle = (n) => 19 * n + 9;
+  const shared = [];
+  for (const row of tables.selection) {
+    const before = await prepare(true, true, false);
+    for (const action of row.actions) {
+      const [verb, ...numbers] = action.split(' ');
+      const [c1, r1, c2, r2] = numbers.map(Number);
+      if (verb === 'click') await page.mouse.click(...client(middle(c1), middle(r1)));
+      else if (verb === 'shift-click') {
+        await page.keyboard.down('Shift');
+        await page.mouse.click(...client(middle(c1), middle(r1)));
+        await page.keyboard.up('Shift');
+      } else if (verb === 'right-click') await page.mouse.click(...client(middle(c1), middle(r1)), { button: 'right' });
+      else if (verb === 'drag') {
+        await page.mouse.move(...client(middle(c1), middle(r1)));
+        await page.mouse.down();
+        await page.mouse.move(...client(Math.trunc((middle(c1) + middle(c2)) / 2), Math.trunc((middle(r1) + middle(r2)) / 2)));
+        await page.mouse.move(...client(middle(c2), middle(r2)));
+        await page.mouse.up();
+      } else if (verb === 'hover') await page.mouse.move(...client(middle(c1), middle(r1)));
+      else if (verb === 'click-line') await page.mouse.click(...client(2 * 19 + 18, 30));
+      else if (verb === 'click-past') await page.mouse.click(...client(6 * 19 + 5, 30));
+      else if (verb === 'tab') await page.keyboard.press('Tab');
+      else if (verb.startsWith('shift+')) await page.keyboard.press(`Shift+${arrowKeys[verb.slice(6)]}`);
+      else await page.keyboard.press(arrowKeys[verb]);
+    }
+    const after = await settled();
+    if (after.col !== row.col || after.row !== row.row || after.selection.join() !== row.selection.join() ||
+      after.typed.length !== before.typed.length) {
+      shared.push(`selection "${row.name}": (${after.col},${after.row}) [${after.selection}], expected (${row.col},${row.row}) [${row.selection}]`);
+    }
+  }
+  for (const row of tables.tabs) {
+    const before = await prepare(row.memoVisible, row.buttonStops, false);
+    const walked = [];
+    for (let i = 0; i < row.path.length; i++) {
+      await page.keyboard.press(row.backwards ? 'Shift+Tab' : 'Tab');
+      const now = await settled();
+      const element = await activeClass();
+      walked.push(element === `tela-${now.active}` ? now.active : `${now.active}/${element}`);
+    }
+    const after = await state();
+    if (walked.join() !== row.path.join() || after.typed.length !== before.typed.length) {
+      shared.push(`focus chain "${row.name}": ${walked.join(' ')}, expected ${row.path.join(' ')}`);
+    }
+  }
+  for (const row of tables.buttons) {
+    const before = await prepare(true, true, row.onButton);
+    const mods = [row.shift & 4 ? 'Control' : null, row.shift & 2 ? 'Alt' : null, row.shift & 1 ? 'Shift' : null];
+    await page.keyboard.press([...mods.filter(Boolean), keyName(row.key)].join('+'));
+    const after = await settled();
+    const where = row.onButton ? 'button' : 'grid';
+    if (after.clicks - before.clicks !== row.clicks || before.active !== where) {
+      shared.push(`button "${row.name}": ${after.clicks - before.clicks} clicks with the focus on ${before.active}, expected ${row.clicks} on the ${where}`);
+    }
+  }
+  await prepare(true, true, false);
+  const rows = tables.selection.length + tables.tabs.length + tables.buttons.length;
+  check(shared.length === 0 && rows > 20, `the ${rows} rows of the shared tables hold on the page` +
+    (shared.length ? `; wrong: ${shared.join('; ')}` : ''));
   check(errors.length === 0, `no console error or uncaught exception${errors.length ? `: ${errors.join(' | ')}` : ''}`);
 } catch (error) {
   failures.push(error.message);

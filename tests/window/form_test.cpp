@@ -3,7 +3,9 @@
 // keys sent through the window's focus routing, pixels read from grabs. Each
 // test function gets an application of its own, since ending the program is
 // part of what is tested.
-#include "form_support.h"
+#include "tests/support/colours.h"
+#include "tests/support/form_cases.h"
+#include "tests/support/form_support.h"
 
 #include <QApplication>
 #include <QImage>
@@ -39,6 +41,46 @@ void typeInto(Ttela& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::No
 {
     QTest::keyClick(widget(form).windowHandle(), key, modifiers);
 }
+
+// The shared form cases on Qt: keys through the window's focus routing, the
+// window hidden, minimised and restored. The table's ticks are the only ones:
+// the real timer is stopped once the form shows, so that none comes between.
+class QtPlayer final : public formcases::Player {
+public:
+    explicit QtPlayer(formtest::Session& session)
+        : session_(session)
+    {
+    }
+    Ttela& start(std::unique_ptr<tela::testing::ScriptedRandom> dice) override
+    {
+        form_ = &session_.createForm(std::move(dice));
+        shown = showActive(*form_);
+        form_->Kronos.setEnabled(false);
+        return *form_;
+    }
+    void type(int virtualKey) override
+    {
+        // Letters and digits are their own Qt keys, as they are virtual keys.
+        const bool character
+            = (virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9');
+        Q_ASSERT(character || virtualKey == ui::vkReturn);
+        typeInto(*form_, character ? Qt::Key(virtualKey) : Qt::Key_Return);
+    }
+    void tick() override { form_->KronosTimer(*form_); }
+    void hideAndShow() override
+    {
+        form_->Hide();
+        form_->Show();
+        widget(*form_).showMinimized();
+        widget(*form_).showNormal();
+    }
+
+    bool shown = false;
+
+private:
+    formtest::Session& session_;
+    Ttela* form_ = nullptr;
+};
 
 } // namespace
 
@@ -113,20 +155,22 @@ private slots:
         QVERIFY(grid.findChildren<QScrollBar*>().isEmpty());
     }
 
-    void typedKeySteersAtTheNextTick()
+    void playsAsTheTableSays_data()
     {
-        Ttela& form = createForm();
-        QVERIFY(showActive(form));
-        QCOMPARE(QApplication::focusWidget(), &widget(form.mat));
-        const auto before = board(form);
-
-        typeInto(form, Qt::Key_A);
-        QCOMPARE(form.game().state.direction, 'l');
-        QCOMPARE(board(form), before);
-
-        form.KronosTimer(form);
-        QCOMPARE(form.mat.Cells(9, 0), std::string_view("P"));
-        QCOMPARE(form.mat.Cells(10, 0), std::string_view(""));
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < formcases::all().size(); ++i)
+            QTest::newRow(std::string(formcases::all()[i].name).c_str()) << int(i);
+    }
+    void playsAsTheTableSays()
+    {
+        QFETCH(int, index);
+        QtPlayer player(*session_);
+        const std::vector<std::string> wrong = formcases::play(formcases::all()[std::size_t(index)], player);
+        QVERIFY(player.shown);
+        std::string said;
+        for (const std::string& line : wrong)
+            said += line + "\n";
+        QVERIFY2(wrong.empty(), said.c_str());
     }
 
     void theTimerDrivesTheTicks()
@@ -163,6 +207,9 @@ private slots:
         QVERIFY(ui::Application().Terminated());
     }
 
+    // Return and the keypad's Enter in the grid press no button, not even
+    // once the loop has had its turn, and leave the focus where it was; as
+    // characters they stop the player (Return is also the table's case).
     void enterInTheGridPressesNoButton()
     {
         Ttela& form = createForm();
@@ -170,27 +217,14 @@ private slots:
         typeInto(form, Qt::Key_D);
         const auto before = board(form);
         typeInto(form, Qt::Key_Return);
+        QCOMPARE(form.game().state.direction, 'n');
+        typeInto(form, Qt::Key_D);
         typeInto(form, Qt::Key_Enter);
         QTest::qWait(50);
         QVERIFY(!ui::Application().Terminated());
         QCOMPARE(QApplication::focusWidget(), &widget(form.mat));
-        // Enter is a character like any other: it stops the player.
         QCOMPARE(form.game().state.direction, 'n');
         QCOMPARE(board(form), before);
-    }
-
-    void scoreShownExcludesTheTicksEnemyStep()
-    {
-        // The enemy rolls straight down: in the tick's enemy step it leaves nine
-        // trail cells, which the score of that same tick does not count.
-        Ttela& form = createForm(0, +1);
-        QVERIFY(showActive(form));
-        typeInto(form, Qt::Key_A);
-        form.KronosTimer(form);
-        QCOMPARE(form.score.Caption(), std::string("1"));
-        QCOMPARE(form.mat.Cells(17, 16), std::string_view("F"));
-        form.KronosTimer(form);
-        QCOMPARE(form.score.Caption(), std::string("-7"));
     }
 
     void gameOverBoxEndsTheProgram()
@@ -241,7 +275,7 @@ private slots:
         QVERIFY(showActive(form));
         // No tick but the one this test runs.
         form.Kronos.setEnabled(false);
-        const QColor enemy(75, 10, 148);
+        const QColor enemy = ui::qt::toQColor(testforms::enemyColour, QApplication::palette());
         const QRect cell = cellPixels(17, 7);
 
         QImage image = widget(form.mat).grab().toImage();
@@ -283,26 +317,6 @@ private slots:
         QVERIFY(ink > 0);
         QCOMPARE(square, 0);
         QCOMPARE(shown.pixelColor(cellPixels(18, 7).center()), enemy);
-    }
-
-    void hidingAndShowingKeepsTheGame()
-    {
-        Ttela& form = createForm(+1, 0);
-        QVERIFY(showActive(form));
-        typeInto(form, Qt::Key_D);
-        form.KronosTimer(form);
-        form.KronosTimer(form);
-        const auto before = board(form);
-        const int lines = form.log.Lines().Count();
-
-        form.Hide();
-        form.Show();
-        widget(form).showMinimized();
-        widget(form).showNormal();
-        QCOMPARE(board(form), before);
-        QCOMPARE(form.game().state.playerCol, 12);
-        QCOMPARE(form.log.Lines().Count(), lines);
-        QVERIFY(form.Kronos.Enabled());
     }
 };
 
