@@ -103,7 +103,9 @@ var TelaAccess = {
       // gets a hidden twin that says what the number is instead.
       var twin = e.telaTwin;
       if (!twin) {
+        // Right after the label, where a reader meets the label itself.
         twin = e.telaTwin = TelaAccess.hidden('span', e.parentNode);
+        e.after(twin);
         e.setAttribute('aria-hidden', 'true');
       }
       twin.textContent = name;
