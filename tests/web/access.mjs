@@ -4,15 +4,16 @@
 // named cells and its current cell, the live regions and what the reading keys
 // say in them, the score's announcements and how often they come, the box as
 // an alert dialog, the focus after the end, and forced colours: the canvas in
-// the system colours, and back.
+// the system colours, and back. axe-core's rules run over the page twice.
 //
 // usage: node tests/web/access.mjs <app folder>
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { cols, edge, enemyRgb, firstStep, lineRgb, pitch, rows } from './lib/board.mjs';
-import { cleanupOnExit, launchChromium, serveFolder } from './lib/browser.mjs';
+import { cleanupOnExit, launchChromium, serveFolder, webTestsDir } from './lib/browser.mjs';
 
 const appDir = path.resolve(process.argv[2] ?? '');
 const cellNames = new Set(['dot', 'wall', 'you', 'trail', 'enemy', 'empty']);
@@ -146,6 +147,18 @@ async function until(what, seconds, f) {
   }
 }
 
+// axe-core's rules over the whole page, as an accessibility reviewer runs
+// them. The page's heading belongs to tela.html, which has none yet.
+async function axeViolations(page) {
+  if (!(await page.evaluate(() => 'axe' in window))) {
+    await page.addScriptTag({ content: await readFile(path.join(webTestsDir, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8') });
+  }
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document, { rules: { 'page-has-heading-one': { enabled: false } } });
+    return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')}`);
+  });
+}
+
 const said = (page, level) => page.evaluate((level) => window.__said[level], level);
 
 test('the page through Chromium\'s accessibility tree', async (t) => {
@@ -250,6 +263,7 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
     const tree = await axTree(cdp);
     const assertive = tree.find((n) => ax.prop(n, 'live')?.value === 'assertive')[0];
     assert.equal(tree.text(assertive), last);
+    assert.deepEqual(await axeViolations(page), [], 'axe-core during the game');
     // The page takes none of these keys from the browser.
     const prevented = await page.evaluate(() => window.__prevented);
     assert.deepEqual(prevented.filter((k) => /^F\d/.test(k)), []);
@@ -341,6 +355,7 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
     assert.equal(ax.name(ok[0]), 'OK');
     assert.equal(ax.prop(ok[0], 'focused')?.value, true, 'OK has the focus');
     assert.match((await said(page, 'assertive')).at(-1).text, /^game over, score -?\d+$/);
+    assert.deepEqual(await axeViolations(page), [], 'axe-core with the box open');
   });
 
   await t.test('after the box the focus is on "Play again", and the end line is said', async () => {

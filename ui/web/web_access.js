@@ -64,6 +64,9 @@ var TelaAccess = {
   tela_access_start: function(watch, kind) {
     TelaAccess.style();
     var root = Tela.root || document.body;
+    // The game is what the page is for: its landmark, where the page gives it none.
+    if (root !== document.body && !root.hasAttribute('role') && !document.querySelector('main,[role=main]'))
+      root.setAttribute('role', 'main');
     ['polite', 'assertive'].forEach(function(level) {
       var region = TelaAccess.hidden('div', root);
       region.id = 'tela-live-' + level;
