@@ -363,4 +363,101 @@ TEST_F(Access, aReadingKeyIsHeard)
     EXPECT_EQ(GetWindow(region, GW_HWNDNEXT), nullptr);
 }
 
+bool systemHighContrast()
+{
+    HIGHCONTRASTW setting {};
+    setting.cbSize = sizeof setting;
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof setting, &setting, 0)
+        && (setting.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
+bool setSystemHighContrast(bool on)
+{
+    HIGHCONTRASTW setting {};
+    setting.cbSize = sizeof setting;
+    setting.dwFlags = on ? HCF_HIGHCONTRASTON : 0;
+    return SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof setting, &setting, SPIF_SENDCHANGE)
+        && systemHighContrast() == on;
+}
+
+// The colour of a pixel of the grid's client area as the screen shows it.
+COLORREF pixelOf(HWND hwnd, int x, int y)
+{
+    UpdateWindow(hwnd);
+    HDC dc = GetDC(hwnd);
+    const COLORREF color = GetPixel(dc, x, y);
+    ReleaseDC(hwnd, dc);
+    return color;
+}
+
+// The system's colours changed while the game runs (a high-contrast scheme
+// chosen, or another one): the whole board is drawn again in them at once,
+// the cells that did not change too.
+TEST_F(Access, theBoardFollowsTheSystemColours)
+{
+    runFor(application, 50);
+    postKey(grid, VK_PAUSE);
+    runFor(application, 50);
+    const ui::TRect corner = form->mat.CellRect(0, 17);
+    const int x = ui::win32::toScreen(corner.Left + 1);
+    const int y = ui::win32::toScreen(corner.Top + 1);
+    const COLORREF classic = GetSysColor(COLOR_WINDOW);
+    ASSERT_EQ(pixelOf(grid, x, y), classic);
+
+    const INT element = COLOR_WINDOW;
+    const COLORREF dark = RGB(0, 0, 64);
+    ASSERT_TRUE(SetSysColors(1, &element, &dark));
+    runFor(application, 100);
+    const COLORREF changed = pixelOf(grid, x, y);
+    SetSysColors(1, &element, &classic);
+    runFor(application, 100);
+    EXPECT_EQ(changed, dark);
+    EXPECT_EQ(pixelOf(grid, x, y), classic);
+}
+
+// Windows' high-contrast mode, turned on while the game runs: the program
+// hears of it, and the grid's lines and the enemy's square take the scheme's
+// colours; turned off, the classic look is back.
+TEST_F(Access, highContrastFollowsTheSystem)
+{
+    // Paused, the enemy's square stays where it is seen.
+    runFor(application, 50);
+    postKey(grid, VK_PAUSE);
+    runFor(application, 50);
+    ASSERT_EQ(application.HighContrast(), systemHighContrast());
+    ASSERT_FALSE(application.HighContrast()) << "the prefix starts with high contrast off";
+    // A line between the first two columns, and the enemy's cell.
+    const ui::TRect first = form->mat.CellRect(0, 0);
+    const int lineX = ui::win32::toScreen(first.Right);
+    const int lineY = ui::win32::toScreen(first.Top + 2);
+    int enemyCol = -1, enemyRow = -1;
+    for (int row = 0; row < 18; ++row)
+        for (int col = 0; col < 20; ++col)
+            if (form->game().readCell(col, row) == tela::cell::enemy) {
+                enemyCol = col;
+                enemyRow = row;
+            }
+    ASSERT_GE(enemyCol, 0);
+    const ui::TRect enemy = form->mat.CellRect(enemyCol, enemyRow);
+    const int enemyX = ui::win32::toScreen(enemy.Left + 1);
+    const int enemyY = ui::win32::toScreen(enemy.Top + 1);
+    EXPECT_EQ(pixelOf(grid, lineX, lineY), RGB(192, 192, 192));
+    EXPECT_EQ(pixelOf(grid, enemyX, enemyY), RGB(75, 10, 148));
+
+    if (!setSystemHighContrast(true))
+        GTEST_SKIP() << "this system keeps no high-contrast setting that a program can turn on";
+    runFor(application, 100);
+    const bool on = application.HighContrast();
+    const COLORREF line = pixelOf(grid, lineX, lineY);
+    const COLORREF square = pixelOf(grid, enemyX, enemyY);
+    setSystemHighContrast(false);
+    runFor(application, 100);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(line, GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_EQ(square, GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_FALSE(application.HighContrast());
+    EXPECT_EQ(pixelOf(grid, lineX, lineY), RGB(192, 192, 192));
+    EXPECT_EQ(pixelOf(grid, enemyX, enemyY), RGB(75, 10, 148));
+}
+
 } // namespace

@@ -222,15 +222,20 @@ int eventsCommand()
         fail("SetWinEventHook failed");
 
     press(grid, VK_DOWN);
-    pumpFor(1000);
+    pumpFor(500);
     for (const Heard& h : heard)
         if (h.event == EVENT_OBJECT_FOCUS && h.hwnd == grid && h.object == OBJID_CLIENT && h.child > 0)
             std::printf("focus cell %ld\n", static_cast<long>(h.child));
-    int renamed = 0;
-    for (const Heard& h : heard)
-        if (h.event == EVENT_OBJECT_NAMECHANGE && h.hwnd == grid && h.child > 0)
-            ++renamed;
-    std::printf("renamed cells %s\n", renamed > 0 ? "some" : "none");
+    // A tick renames the cells the enemy left and entered; its dice may keep
+    // it where it is for a few ticks.
+    const auto renamed = [&] {
+        return std::any_of(heard.begin(), heard.end(), [&](const Heard& h) {
+            return h.event == EVENT_OBJECT_NAMECHANGE && h.hwnd == grid && h.object == OBJID_CLIENT && h.child > 0;
+        });
+    };
+    for (int i = 0; i < 50 && !renamed(); ++i)
+        pumpFor(100);
+    std::printf("renamed cells %s\n", renamed() ? "some" : "none");
 
     heard.clear();
     press(grid, VK_F1 + 1);

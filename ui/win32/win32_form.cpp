@@ -198,9 +198,8 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     case WM_SYSCOLORCHANGE:
-        // The scheme changed (high contrast, or one high-contrast scheme for
-        // another): everything is drawn again in its colours.
-        RedrawWindow(hwnd(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+        // The system repaints every window in the new colours itself; whether
+        // high contrast came or went with them is the layer's to hear.
         noteContrastMayHaveChanged();
         break;
     case WM_SETTINGCHANGE:

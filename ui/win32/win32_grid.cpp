@@ -228,13 +228,14 @@ LRESULT GridWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_GETOBJECT: {
         LRESULT answered = 0;
-        if (access_->answer(wParam, lParam, answered))
+        if (access_ && access_->answer(wParam, lParam, answered))
             return answered;
         break;
     }
     case WM_SETFOCUS: {
         const LRESULT result = Child::handle(message, wParam, lParam);
-        access_->focusEntered();
+        if (access_)
+            access_->focusEntered();
         return result;
     }
     case WM_KEYDOWN: grid_.KeyDown(int(wParam), keyShift()); return 0;
