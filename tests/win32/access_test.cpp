@@ -176,8 +176,8 @@ protected:
         form->BringToFront();
         grid = hwndOf(form->mat);
         heard.clear();
-        hook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, onEvent, GetCurrentProcessId(), 0,
-            WINEVENT_OUTOFCONTEXT);
+        hook = SetWinEventHook(
+            EVENT_MIN, EVENT_MAX, nullptr, onEvent, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
     }
     ~Access() override
     {
@@ -204,7 +204,8 @@ TEST_F(Access, theBoardIsATableOfNamedCells)
 
     EXPECT_EQ(roleOf(table.object, CHILDID_SELF), ROLE_SYSTEM_TABLE);
     EXPECT_EQ(nameOf(table.object, CHILDID_SELF), "board");
-    EXPECT_EQ(descriptionOf(table.object, CHILDID_SELF), "20 columns by 18 rows; the arrows move the reading cursor");
+    EXPECT_EQ(descriptionOf(table.object, CHILDID_SELF),
+        "20 columns by 18 rows; the arrows move the reading cursor");
     LONG count = 0;
     ASSERT_EQ(table->get_accChildCount(&count), S_OK);
     ASSERT_EQ(count, 360);
@@ -298,9 +299,8 @@ TEST_F(Access, theFocusAndChangedCellsAreHeard)
         EXPECT_EQ(nameOf(table.object, h.child), tela::reading::cellName(form->game().readCell(col, row)));
     }
     // The enemy's old cell and its new one, at the least.
-    const bool enemyNamed = std::any_of(changed.begin(), changed.end(), [&](const Heard& h) {
-        return nameOf(table.object, h.child) == "enemy";
-    });
+    const bool enemyNamed = std::any_of(changed.begin(), changed.end(),
+        [&](const Heard& h) { return nameOf(table.object, h.child) == "enemy"; });
     EXPECT_TRUE(enemyNamed);
 }
 
@@ -318,7 +318,8 @@ TEST_F(Access, theControlsSayWhatTheyAre)
     // The role is the system's own for the window (static text on Windows;
     // wine's says client).
     IAccessible* standard = nullptr;
-    ASSERT_EQ(CreateStdAccessibleObject(label, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&standard)),
+    ASSERT_EQ(
+        CreateStdAccessibleObject(label, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&standard)),
         S_OK);
     EXPECT_EQ(roleOf(score.object, CHILDID_SELF), roleOf(standard, CHILDID_SELF));
     EXPECT_NE(nameOf(standard, CHILDID_SELF), nameOf(score.object, CHILDID_SELF));
@@ -349,7 +350,8 @@ TEST_F(Access, aReadingKeyIsHeard)
     const std::string said = tela::reading::whereAmI(form->game());
     HWND region = nullptr;
     for (const Heard& h : heard)
-        if (h.event == liveRegionChanged && GetParent(h.hwnd) == hwndOf(*form) && h.hwnd != hwndOf(form->score))
+        if (h.event == liveRegionChanged && GetParent(h.hwnd) == hwndOf(*form)
+            && h.hwnd != hwndOf(form->score))
             region = h.hwnd;
     ASSERT_NE(region, nullptr);
     Accessible spoken;

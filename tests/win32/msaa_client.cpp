@@ -82,8 +82,8 @@ HWND gridOf(HWND top)
 IAccessible* accessibleOf(HWND hwnd)
 {
     IAccessible* object = nullptr;
-    const HRESULT hr
-        = AccessibleObjectFromWindow(hwnd, DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&object));
+    const HRESULT hr = AccessibleObjectFromWindow(
+        hwnd, DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&object));
     if (FAILED(hr) || !object)
         fail("AccessibleObjectFromWindow failed", hr);
     return object;
@@ -217,7 +217,8 @@ int eventsCommand()
     HWND grid = gridOf(top);
     DWORD process = 0;
     GetWindowThreadProcessId(top, &process);
-    HWINEVENTHOOK hook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, onEvent, process, 0, WINEVENT_OUTOFCONTEXT);
+    HWINEVENTHOOK hook
+        = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, onEvent, process, 0, WINEVENT_OUTOFCONTEXT);
     if (!hook)
         fail("SetWinEventHook failed");
 
@@ -230,7 +231,8 @@ int eventsCommand()
     // it where it is for a few ticks.
     const auto renamed = [&] {
         return std::any_of(heard.begin(), heard.end(), [&](const Heard& h) {
-            return h.event == EVENT_OBJECT_NAMECHANGE && h.hwnd == grid && h.object == OBJID_CLIENT && h.child > 0;
+            return h.event == EVENT_OBJECT_NAMECHANGE && h.hwnd == grid && h.object == OBJID_CLIENT
+                && h.child > 0;
         });
     };
     for (int i = 0; i < 50 && !renamed(); ++i)

@@ -106,8 +106,12 @@ public:
             *info = nullptr;
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(
+        DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
     {
         return E_NOTIMPL;
     }
@@ -156,8 +160,14 @@ public:
     void disconnect() { text_ = nullptr; }
     const AccessibleText* text() const { return text_; }
 
-    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** out) override { return standard_->get_accParent(out); }
-    HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* out) override { return standard_->get_accChildCount(out); }
+    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** out) override
+    {
+        return standard_->get_accParent(out);
+    }
+    HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* out) override
+    {
+        return standard_->get_accChildCount(out);
+    }
     HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) override
     {
         return standard_->get_accChild(child, out);
@@ -189,7 +199,10 @@ public:
         return standard_->get_accKeyboardShortcut(child, out);
     }
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* out) override { return standard_->get_accFocus(out); }
-    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* out) override { return standard_->get_accSelection(out); }
+    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* out) override
+    {
+        return standard_->get_accSelection(out);
+    }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* out) override
     {
         return standard_->get_accDefaultAction(child, out);
@@ -348,7 +361,8 @@ public:
         const auto cell = cellOf(child);
         if (!cell)
             return E_INVALIDARG;
-        return bstr(L"column " + std::to_wstring(cell->col + 1) + L", row " + std::to_wstring(cell->row + 1), out);
+        return bstr(
+            L"column " + std::to_wstring(cell->col + 1) + L", row " + std::to_wstring(cell->row + 1), out);
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* out) override
     {
@@ -643,7 +657,8 @@ void GridAccess::currentCellMoved()
     if (GetFocus() != hwnd_)
         return;
     const detail::GridShape shape = grid_.AccessibleShape();
-    NotifyWinEvent(EVENT_OBJECT_FOCUS, hwnd_, OBJID_CLIENT, LONG(shape.current.row * shape.cols + shape.current.col + 1));
+    NotifyWinEvent(EVENT_OBJECT_FOCUS, hwnd_, OBJID_CLIENT,
+        LONG(shape.current.row * shape.cols + shape.current.col + 1));
 }
 
 void GridAccess::focusEntered()
@@ -670,8 +685,8 @@ IAccPropServices* propertyServices()
     static IAccPropServices* const services = [] {
         ensureCom();
         void* object = nullptr;
-        if (FAILED(CoCreateInstance(accPropServicesClass, nullptr, CLSCTX_INPROC_SERVER, accPropServicesInterface,
-                &object)))
+        if (FAILED(CoCreateInstance(
+                accPropServicesClass, nullptr, CLSCTX_INPROC_SERVER, accPropServicesInterface, &object)))
             return static_cast<IAccPropServices*>(nullptr);
         return static_cast<IAccPropServices*>(object);
     }();
@@ -718,8 +733,8 @@ void Announcer::say(HWND form, std::string_view text, TLiveSetting politeness)
         // Of no size, so it shows nothing, yet visible: readers skip what is
         // hidden, live regions too. Last among the form's children, so that
         // the controls keep their order.
-        static_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_LEFTNOWORDWRAP, 0, 0,
-            0, 0, form, nullptr, instance(), nullptr);
+        static_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_LEFTNOWORDWRAP,
+            0, 0, 0, 0, form, nullptr, instance(), nullptr);
         if (!static_)
             return;
         SetWindowPos(static_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -123,7 +123,10 @@ public:
     }
 
     void setAccessibleName(std::string_view name) override { access_->setName(name); }
-    void setAccessibleDescription(std::string_view description) override { access_->setDescription(description); }
+    void setAccessibleDescription(std::string_view description) override
+    {
+        access_->setDescription(description);
+    }
     void cellsChanged(std::span<const detail::GridCell> cells) override { access_->cellsChanged(cells); }
     void currentCellMoved() override { access_->currentCellMoved(); }
 
