@@ -361,7 +361,7 @@ TEST_F(Access, aReadingKeyIsHeard)
     GetWindowRect(region, &r);
     EXPECT_TRUE(IsRectEmpty(&r));
     // Last among the form's children: the controls keep their order.
-    EXPECT_EQ(GetWindow(hwndOf(*form), GW_CHILD) == region, false);
+    EXPECT_NE(GetWindow(hwndOf(*form), GW_CHILD), region);
     EXPECT_EQ(GetWindow(region, GW_HWNDNEXT), nullptr);
 }
 
