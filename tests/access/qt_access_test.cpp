@@ -57,6 +57,14 @@ void listen(QAccessibleEvent* event)
     if (!about)
         return;
     Heard h {event->type(), about->role(), about->text(QAccessible::Name), about->text(QAccessible::Description), {}};
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Announcements have an event of their own; what they say is kept as the
+    // description is for the older Qt.
+    if (event->type() == QAccessible::Announcement) {
+        h.type = QAccessible::DescriptionChanged;
+        h.description = static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+    }
+#endif
     if (QAccessibleTableCellInterface* cell = about->tableCellInterface())
         h.cell = std::pair {cell->columnIndex(), cell->rowIndex()};
     heard.push_back(std::move(h));
@@ -325,11 +333,13 @@ private slots:
         QVERIFY2(QRegularExpression(answer).match(texts[0]).hasMatch(), qPrintable(texts[0]));
         const std::vector<Heard> changes = heardOf(QAccessible::DescriptionChanged);
         QCOMPARE(changes.back().cell, std::optional(currentCell(form)));
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
         // A reader reads it back from the cell after the event; once the focus
         // moves on, the cell has nothing more to say.
         QCOMPARE(cell->text(QAccessible::Description), texts[0]);
         typeInto(form, Qt::Key_Right);
         QCOMPARE(cell->text(QAccessible::Description), QString());
+#endif
         // None of them stops or steers the player.
         QCOMPARE(form.game().state.direction, direction);
     }
