@@ -29,6 +29,7 @@ test_packages=(
   xvfb xdotool imagemagick x11-utils xauth libx11-dev
   valgrind
   lintian desktop-file-utils appstream
+  dbus at-spi2-core python3-pyatspi qt6-base-private-dev
 )
 # The Windows build: the cross compiler, wine to run it, ImageMagick to pack the
 # icon, NSIS for the installer.
