@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // How the web test reads the board off a shot and steers its chase: grids
-// drawn here, at both device pixel ratios, must read back as drawn, and the
+// drawn here, at whole device pixel ratios and at fractions, must read back
+// as drawn, and the
 // chase's first step must go round the walls of the start layout.
 //
 //   node --test tests/web/board_test.mjs
@@ -9,14 +10,17 @@ import { test } from 'node:test';
 import { Reader, cellAt, enemyCells, firstStep, isWall, readBoard, startText } from './lib/board.mjs';
 
 // A canvas-sized RGBA image: white, the silver lines after every cell, and
-// whatever `paint` adds, in CSS pixels.
+// whatever `paint` adds, in CSS pixels, each edge rounded to a device pixel as
+// the page rounds them.
 function drawGrid(scale, paint = () => {}) {
-  const width = 401 * scale;
-  const height = 369 * scale;
+  const width = Math.round(401 * scale);
+  const height = Math.round(369 * scale);
   const data = new Uint8Array(width * height * 4).fill(255);
+  const dx = (c) => Math.round((c * width) / 401);
+  const dy = (c) => Math.round((c * height) / 369);
   const fill = (x, y, w, h, [r, g, b]) => {
-    for (let yy = y * scale; yy < (y + h) * scale; ++yy) {
-      for (let xx = x * scale; xx < (x + w) * scale; ++xx) {
+    for (let yy = dy(y); yy < dy(y + h); ++yy) {
+      for (let xx = dx(x); xx < dx(x + w); ++xx) {
         data.set([r, g, b, 255], (yy * width + xx) * 4);
       }
     }
@@ -39,7 +43,11 @@ const glyphs = {
   X: (fill, x, y) => { for (let i = 0; i < 7; ++i) { fill(x + 3 + i, y + 3 + i, 1, 1, [0, 0, 0]); fill(x + 9 - i, y + 3 + i, 1, 1, [0, 0, 0]); } },
 };
 
-for (const scale of [1, 2]) {
+for (const scale of [1, 1.25, 1.5, 2, 2.04]) {
+  // Pixels of a CSS rectangle, with each edge rounded as the page rounds it.
+  const dx = (c) => Math.round((c * Math.round(401 * scale)) / 401);
+  const dy = (c) => Math.round((c * Math.round(369 * scale)) / 369);
+  const area = (x, y, w, h) => (dx(x + w) - dx(x)) * (dy(y + h) - dy(y));
   test(`a drawn board reads back at ratio ${scale}`, () => {
     const image = drawGrid(scale, (fill) => {
       for (let r = 0; r < 18; ++r) {
@@ -59,13 +67,14 @@ for (const scale of [1, 2]) {
         fill(x, y + i, 1, 1, [0, 0, 0]);
       }
     });
-    const board = readBoard(image, scale);
+    const board = readBoard(image, Number.isInteger(scale) ? scale : undefined);
     assert.equal(board.badLines, 0);
     assert.equal(board.purpleOutside, 0);
     const { full, partial } = enemyCells(board);
     assert.deepEqual(full.map((c) => [c.col, c.row]), [[17, 7]]);
     assert.equal(partial.length, 0);
-    assert.equal(full[0].purple, 324 * scale * scale);
+    assert.equal(full[0].purple, full[0].size);
+    assert.equal(full[0].size, area(...cellOrigin(17, 7), 18, 18));
     const reader = new Reader({ P: cellAt(board, 10, 0), '*': cellAt(board, 9, 0), X: cellAt(board, 5, 0) });
     const texts = reader.texts(board);
     for (let r = 0; r < 18; ++r) {
@@ -89,13 +98,13 @@ for (const scale of [1, 2]) {
       fill(100, 360, 1, 1, purple);
       fill(2 + 19 * 2 + 18, 50, 1, 1, [0xc1, 0xc0, 0xc0]);
     });
-    const board = readBoard(image, scale);
+    const board = readBoard(image, Number.isInteger(scale) ? scale : undefined);
     const { full, partial } = enemyCells(board);
     assert.equal(full.length, 0);
-    assert.deepEqual(partial.map((c) => [c.col, c.row, c.purple]), [[4, 4, 17 * 18 * scale * scale]]);
-    assert.equal(board.purpleOutside, 2 * scale * scale);
+    assert.deepEqual(partial.map((c) => [c.col, c.row, c.purple]), [[4, 4, area(...cellOrigin(4, 4), 17, 18)]]);
+    assert.equal(board.purpleOutside, area(2 + 19 * 6 + 18, 30, 1, 1) + area(100, 360, 1, 1));
     // The enemy-coloured pixel on the line is off silver too.
-    assert.equal(board.badLines, 2 * scale * scale);
+    assert.equal(board.badLines, area(2 + 19 * 6 + 18, 30, 1, 1) + area(2 + 19 * 2 + 18, 50, 1, 1));
   });
 }
 

@@ -203,10 +203,13 @@ class GamePage {
     }, 50);
   }
 
-  // A shot of the grid's canvas. Where the canvas lies whole in the viewport,
-  // a shot of that rectangle of the page, twice as fast as the element's own
-  // (which first waits for it to be stable and scrolls it into view): the
-  // start board has only the 300 ms before the first tick.
+  // A shot of the grid's canvas. Where the canvas lies whole in the viewport
+  // on whole pixels, a shot of that rectangle of the page, twice as fast as
+  // the element's own (which first waits for it to be stable and scrolls it
+  // into view): the start board has only the 300 ms before the first tick.
+  // Where it lies at a fraction of a device pixel (a device ratio of 1.5, a
+  // form shrunk to fit a phone), the whole viewport, cut to the device pixels
+  // the canvas covers, as the page sizes its backing store.
   async shot() {
     const rect = await this.page.evaluate(() => {
       const c = document.querySelector('canvas.tela-grid');
@@ -215,17 +218,46 @@ class GamePage {
       }
       const r = c.getBoundingClientRect();
       const inside = r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
-      return inside && Number.isInteger(r.left) && Number.isInteger(r.top) ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;
+      return { inside, x: r.left, y: r.top, width: r.width, height: r.height, dpr: devicePixelRatio };
     });
-    const png = rect
-      ? await this.page.screenshot({ clip: rect, timeout: 10000 })
-      : await this.page.locator('canvas.tela-grid').screenshot({ timeout: 10000 });
+    const whole = rect && [rect.x, rect.y, rect.width, rect.height].every((v) => Number.isInteger(v * rect.dpr));
+    let png;
+    this.lastCrop = null;
+    if (rect && rect.inside && whole) {
+      png = await this.page.screenshot({ clip: { x: rect.x, y: rect.y, width: rect.width, height: rect.height }, timeout: 10000 });
+    } else if (rect && rect.inside) {
+      png = await this.page.screenshot({ timeout: 10000 });
+      const d = rect.dpr;
+      const left = Math.round(rect.x * d);
+      const top = Math.round(rect.y * d);
+      this.lastCrop = { left, top, width: Math.round((rect.x + rect.width) * d) - left, height: Math.round((rect.y + rect.height) * d) - top };
+    } else {
+      png = await this.page.locator('canvas.tela-grid').screenshot({ timeout: 10000 });
+    }
     this.lastShot = png;
     return png;
   }
 
+  // The canvas's pixels of the last shot.
+  image(png) {
+    const full = decodePng(png);
+    const crop = this.lastCrop;
+    if (!crop) {
+      return full;
+    }
+    const data = new Uint8Array(crop.width * crop.height * 4);
+    for (let y = 0; y < crop.height; ++y) {
+      const from = ((crop.top + y) * full.width + crop.left) * 4;
+      data.set(full.data.subarray(from, from + crop.width * 4), y * crop.width * 4);
+    }
+    return { width: crop.width, height: crop.height, data };
+  }
+
   async board() {
-    return readBoard(decodePng(await this.shot()), this.scale);
+    const png = await this.shot();
+    // At whole ratios the shot must be exactly the ratio's size; at others
+    // the page's rounding gives it.
+    return readBoard(this.image(png), Number.isInteger(this.scale) && !this.lastCrop ? this.scale : undefined);
   }
 
   async save(name) {
@@ -306,7 +338,8 @@ function checkStartBoard(board, ticked) {
       ` and ${board.purpleOutside} px outside the cells`);
   expect(full.length === 1, () => `${full.length} cells filled with the enemy's colour, expected 1: ${full.map((c) => `(${c.col},${c.row})`).join(' ')}`);
   const enemy = full[0];
-  expect(enemy.size === 324 * s * s, `the enemy's cell has ${enemy.size} pixels, expected ${324 * s * s}`);
+  expect(Number.isInteger(s) ? enemy.size === 324 * s * s : enemy.size >= Math.floor(18 * board.scaleX) * Math.floor(18 * board.scaleY),
+    `the enemy's cell has ${enemy.size} pixels at scale ${s}`);
   if (!ticked) {
     expect(enemy.col === enemyStart[0] && enemy.row === enemyStart[1], `the enemy is at (${enemy.col},${enemy.row}) before any tick, expected (17,7)`);
   }

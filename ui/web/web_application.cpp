@@ -11,6 +11,7 @@
 #include "ui/web/web_native.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace ui::web {
@@ -31,7 +32,53 @@ std::vector<Painter*> painting;
 
 bool quitRequested = false;
 
+// The numbers the page's glue shares with this side, handed over by name
+// before anything else, so that they are written down here alone.
+struct Constant {
+    std::string_view group;
+    std::string_view name;
+    int value;
+};
+constexpr Constant sharedConstants[] = {
+    {"kind", "timer", int(EventKind::Timer)},
+    {"kind", "keyDown", int(EventKind::KeyDown)},
+    {"kind", "mouseDown", int(EventKind::MouseDown)},
+    {"kind", "mouseMove", int(EventKind::MouseMove)},
+    {"kind", "mouseUp", int(EventKind::MouseUp)},
+    {"kind", "focus", int(EventKind::Focus)},
+    {"kind", "click", int(EventKind::Click)},
+    {"kind", "tab", int(EventKind::Tab)},
+    {"kind", "activated", int(EventKind::Activated)},
+    {"kind", "boxClosed", int(EventKind::BoxClosed)},
+    {"kind", "rescaled", int(EventKind::Rescaled)},
+    {"bit", "shift", int(ssShift)},
+    {"bit", "alt", int(ssAlt)},
+    {"bit", "ctrl", int(ssCtrl)},
+    {"bit", "left", int(ssLeft)},
+    {"", "gridEdge", gridEdge},
+};
+
+void handOverConstants()
+{
+    for (const Constant& c : sharedConstants)
+        tela_web_constant(c.group.data(), int(c.group.size()), c.name.data(), int(c.name.size()), c.value);
+}
+
+// The end line: the final score where the form's label last showed one.
+std::string endMessage()
+{
+    std::string message = "The game is over.";
+    const std::string& last = lastLabelCaption;
+    int score = 0;
+    const auto [end, error] = std::from_chars(last.data(), last.data() + last.size(), score);
+    if (!last.empty() && error == std::errc() && end == last.data() + last.size())
+        message += " Final score: " + last + ".";
+    return message;
+}
+
 } // namespace
+
+std::string lastLabelCaption;
 
 Target::Target()
 {
@@ -150,13 +197,17 @@ public:
     ~Application() override
     {
         // The forms are gone by now; the page says so, and how to play again.
-        constexpr std::string_view message = "The game is over.";
+        const std::string message = endMessage();
         constexpr std::string_view link = "Play again";
         tela_web_end(message.data(), int(message.size()), link.data(), int(link.size()));
     }
 
     // A page always has a document to show the form in.
-    void initialize() override { tela_web_start(); }
+    void initialize() override
+    {
+        handOverConstants();
+        tela_web_start();
+    }
 
     void run() override
     {
