@@ -24,21 +24,26 @@ const worker = 'tela-sw.js';
 const pageFiles = ['tela.html', 'tela.js', 'tela.wasm', 'tela.webmanifest'];
 const compressible = /\.(html|js|wasm|webmanifest|svg)$/;
 
+const icons = (await readdir(path.join(site, 'icons'))).filter((n) => /\.(png|svg)$/.test(n)).sort().map((n) => `icons/${n}`);
+const cached = [...pageFiles, ...icons];
+const template = await readFile(htmlTemplate, 'utf8');
+// The version is the hash of everything but the page itself, whose template
+// stands in for it, since the page carries the version.
+const hash = createHash('sha256');
+for (const name of cached) {
+  const bytes = name === 'tela.html' ? Buffer.from(template) : await readFile(path.join(site, name));
+  hash.update(name).update('\0').update(bytes).update('\0');
+}
+const version = hash.digest('hex').slice(0, 16);
+
 const wasmBytes = (await stat(path.join(site, 'tela.wasm'))).size;
-let html = (await readFile(htmlTemplate, 'utf8')).replaceAll('@TELA_WASM_BYTES@', String(wasmBytes));
+let html = template.replaceAll('@TELA_WASM_BYTES@', String(wasmBytes)).replaceAll('@TELA_PAGE_VERSION@', version);
 const hashes = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)].map(
   (m) => `'sha256-${createHash('sha256').update(m[1], 'utf8').digest('base64')}'`,
 );
 html = html.replace('@TELA_SCRIPT_HASHES@', hashes.join(' '));
 await writeFile(path.join(site, 'tela.html'), html);
 
-const icons = (await readdir(path.join(site, 'icons'))).filter((n) => /\.(png|svg)$/.test(n)).sort().map((n) => `icons/${n}`);
-const cached = [...pageFiles, ...icons];
-const hash = createHash('sha256');
-for (const name of cached) {
-  hash.update(name).update('\0').update(await readFile(path.join(site, name))).update('\0');
-}
-const version = hash.digest('hex').slice(0, 16);
 const workerText = (await readFile(workerTemplate, 'utf8'))
   .replace('@TELA_PAGE_VERSION@', version)
   .replace('@TELA_PAGE_FILES@', cached.map((n) => `'${n}'`).join(', '));

@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: MIT
 // The page's service worker: it keeps one build of the page's files, so that
-// the installed app and a reload offline start the game. The build writes the
-// cache's name from the files' own hash, so that a new build is a new cache,
-// filled whole before it is used; the old one goes once the new one is
-// active. Every request for a file of the page is answered from that one
-// cache, so that a page is never made of two builds.
+// the installed app and a reload offline start the game. The build names the
+// cache after a hash of its files, and the page asks for its files by that
+// version (tela.js?v=...), so that a new build is a new cache, filled whole
+// before it is used, and every file of a page comes from its own build's
+// cache: a page is never made of two builds.
 'use strict';
 
-const version = 'tela-@TELA_PAGE_VERSION@';
+const prefix = 'tela-';
+const version = '@TELA_PAGE_VERSION@';
 const files = [@TELA_PAGE_FILES@];
+// What the page asks for by version.
+const asked = ['tela.js', 'tela.wasm'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
-    const cache = await caches.open(version);
-    await cache.addAll(files);
+    const cache = await caches.open(prefix + version);
+    // Asked for as the page asks for them, so that what the page has just
+    // loaded comes from the browser's cache, not again over the network.
+    await cache.addAll(files.map((name) => (asked.includes(name) ? `${name}?v=${version}` : name)));
     // Waiting for every open tab to close would keep the old build for the
     // next start too: the new one takes over at once. A page that is open
     // already has every file it needs.
@@ -24,11 +29,10 @@ self.addEventListener('install', (event) => {
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys()) {
-      if (name.startsWith('tela-') && name !== version) {
+      if (name.startsWith(prefix) && name !== prefix + version) {
         await caches.delete(name);
       }
     }
-    await self.clients.claim();
   })());
 });
 
@@ -46,9 +50,20 @@ self.addEventListener('fetch', (event) => {
   if (!files.includes(name)) {
     return;
   }
+  // A page opened now is this build's; its files name the build they belong to.
+  const wanted = url.searchParams.get('v') ?? version;
   event.respondWith((async () => {
-    const cache = await caches.open(version);
-    const kept = await cache.match(name);
-    return kept ?? fetch(request);
+    const cacheName = prefix + wanted;
+    const kept = (await caches.has(cacheName)) ? await (await caches.open(cacheName)).match(name, { ignoreSearch: true }) : undefined;
+    if (kept) {
+      return kept;
+    }
+    // A file of a build whose cache is gone (a page that was loading as a new
+    // build took over) is not taken from another build: the page fails and
+    // says so, and the next try is the new build whole.
+    if (wanted !== version) {
+      return Response.error();
+    }
+    return fetch(request);
   })());
 });

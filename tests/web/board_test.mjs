@@ -18,12 +18,22 @@ function drawGrid(scale, paint = () => {}) {
   const data = new Uint8Array(width * height * 4).fill(255);
   const dx = (c) => Math.round((c * width) / 401);
   const dy = (c) => Math.round((c * height) / 369);
-  const fill = (x, y, w, h, [r, g, b]) => {
-    for (let yy = dy(y); yy < dy(y + h); ++yy) {
-      for (let xx = dx(x); xx < dx(x + w); ++xx) {
+  const fillDevice = (x0, y0, x1, y1, [r, g, b]) => {
+    for (let yy = y0; yy < y1; ++yy) {
+      for (let xx = x0; xx < x1; ++xx) {
         data.set([r, g, b, 255], (yy * width + xx) * 4);
       }
     }
+  };
+  const fill = (x, y, w, h, rgb) => fillDevice(dx(x), dy(y), dx(x + w), dy(y + h), rgb);
+  // A text as the page draws one: its origin, 2 px into the cell, on a whole
+  // device pixel, and its strokes placed from there, the same in every cell.
+  const text = (cx, cy) => (x, y, w, h, rgb) => {
+    const ox = dx(cx + 2);
+    const oy = dy(cy + 2);
+    const rx = (v) => ox + Math.round((v - cx - 2) * (width / 401));
+    const ry = (v) => oy + Math.round((v - cy - 2) * (height / 369));
+    fillDevice(rx(x), ry(y), rx(x + w), ry(y + h), rgb);
   };
   for (let c = 0; c < 20; ++c) {
     fill(2 + 19 * c + 18, 2, 1, 19 * 18, [0xc0, 0xc0, 0xc0]);
@@ -31,7 +41,7 @@ function drawGrid(scale, paint = () => {}) {
   for (let r = 0; r < 18; ++r) {
     fill(2, 2 + 19 * r + 18, 19 * 20, 1, [0xc0, 0xc0, 0xc0]);
   }
-  paint(fill);
+  paint(fill, text);
   return { width, height, data };
 }
 const cellOrigin = (col, row) => [2 + 19 * col, 2 + 19 * row];
@@ -49,14 +59,14 @@ for (const scale of [1, 1.25, 1.5, 2, 2.04]) {
   const dy = (c) => Math.round((c * Math.round(369 * scale)) / 369);
   const area = (x, y, w, h) => (dx(x + w) - dx(x)) * (dy(y + h) - dy(y));
   test(`a drawn board reads back at ratio ${scale}`, () => {
-    const image = drawGrid(scale, (fill) => {
+    const image = drawGrid(scale, (fill, text) => {
       for (let r = 0; r < 18; ++r) {
         for (let c = 0; c < 20; ++c) {
-          const text = startText(c, r);
-          if (text === 'F') {
+          const t = startText(c, r);
+          if (t === 'F') {
             fill(...cellOrigin(c, r), 18, 18, purple);
           } else if (!(c === 3 && r === 2)) {
-            glyphs[text](fill, ...cellOrigin(c, r));
+            glyphs[t](text(...cellOrigin(c, r)), ...cellOrigin(c, r));
           }
         }
       }

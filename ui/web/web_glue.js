@@ -160,15 +160,27 @@ var TelaGlue = {
       } else {
         root.style.width = root.style.height = root.style.overflow = '';
       }
-      if (fit === Tela.fit) return;
       Tela.fit = fit;
       for (var id in Tela.grids) Tela.rescale(Tela.grids[id]);
     },
-    // A backing store of the device pixels the grid covers, painted whole.
+    // The backing store's size for the device pixels the grid covers.
+    backing: function(grid) {
+      var canvas = grid.canvas, ratio = (window.devicePixelRatio || 1) * Tela.fit;
+      var size = [Math.round(grid.width * ratio), Math.round(grid.height * ratio)];
+      // A form shrunk to fit puts the canvas at a fraction of a device
+      // pixel: the store takes the whole device pixels it covers there.
+      if (Tela.fit !== 1 && grid.width > 0 && grid.height > 0) {
+        var r = canvas.getBoundingClientRect(), dpr = window.devicePixelRatio || 1;
+        if (r.width > 0 && r.height > 0) {
+          size = [Math.round(r.right * dpr) - Math.round(r.left * dpr), Math.round(r.bottom * dpr) - Math.round(r.top * dpr)];
+        }
+      }
+      return size;
+    },
+    // A new device pixel ratio, or a new fit: a new backing store, painted whole.
     rescale: function(grid) {
-      var ratio = (window.devicePixelRatio || 1) * Tela.fit;
-      if (ratio === grid.ratio) return;
-      grid.ratio = ratio;
+      var size = Tela.backing(grid);
+      if (size[0] === grid.canvas.width && size[1] === grid.canvas.height) return;
       Tela.size(grid, grid.width, grid.height);
       Tela.post({kind: Tela.kind.rescaled, target: grid.id});
     },
@@ -176,16 +188,9 @@ var TelaGlue = {
       var canvas = grid.canvas;
       grid.width = width;
       grid.height = height;
-      var across = width * grid.ratio, down = height * grid.ratio;
-      // A form shrunk to fit puts the canvas at a fraction of a device
-      // pixel: the store takes the whole device pixels it covers there.
-      if (Tela.fit !== 1 && canvas.isConnected && width > 0 && height > 0) {
-        var r = canvas.getBoundingClientRect(), dpr = window.devicePixelRatio || 1;
-        across = Math.round(r.right * dpr) - Math.round(r.left * dpr);
-        down = Math.round(r.bottom * dpr) - Math.round(r.top * dpr);
-      }
-      canvas.width = Math.max(0, Math.round(across));
-      canvas.height = Math.max(0, Math.round(down));
+      var size = Tela.backing(grid);
+      canvas.width = size[0];
+      canvas.height = size[1];
       // The store's own pixels per 96-ppi pixel, across and down: each edge
       // a paint gives is rounded to a whole device pixel with these, so that
       // a line or a square never falls between two and blends.
@@ -324,11 +329,11 @@ var TelaGlue = {
   tela_web_form_show: function(id, visible) {
     var form = Tela.nodes[id];
     form.style.display = visible ? 'block' : 'none';
+    // What the page showed while the program loaded makes way for the form.
+    var loading = visible && document.getElementById('tela-loading');
+    if (loading) loading.remove();
     Tela.refit();
     if (!visible) return;
-    // What the page showed while the program loaded makes way for the form.
-    var loading = document.getElementById('tela-loading');
-    if (loading) loading.remove();
     // As a window manager makes a window that shows the active one.
     Tela.post({kind: Tela.kind.activated, target: id});
   },
@@ -448,8 +453,7 @@ var TelaGlue = {
     // application of its own, as a custom-drawn control is on the desktop.
     canvas.setAttribute('role', 'application');
     canvas.setAttribute('aria-label', 'board');
-    var grid = {id: id, canvas: canvas, width: 0, height: 0, ratio: (window.devicePixelRatio || 1) * Tela.fit,
-                sx: 1, sy: 1, context: null, font: '', ascent: 0};
+    var grid = {id: id, canvas: canvas, width: 0, height: 0, sx: 1, sy: 1, context: null, font: '', ascent: 0};
     var held = false;
     var touch = null;
     var at = function(e) {
@@ -529,6 +533,7 @@ var TelaGlue = {
     var grid = Tela.grids[id];
     Tela.move(grid.canvas, left, top);
     if (grid.width !== width || grid.height !== height) Tela.size(grid, width, height);
+    else Tela.rescale(grid);
   },
 
   // Every paint happens between these two, inside a rectangle in client
@@ -572,10 +577,11 @@ var TelaGlue = {
   tela_web_draw_text: function(id, x, y, pointer, length, color) {
     var grid = Tela.grids[id];
     var c = grid.context;
-    var edge = Tela.gridEdge;
-    c.setTransform(grid.sx, 0, 0, grid.sy, edge * grid.sx, edge * grid.sy);
+    // The text's origin on a whole device pixel, so that one text looks the
+    // same in every cell at any ratio, as on the desktop.
+    c.setTransform(grid.sx, 0, 0, grid.sy, Tela.px(grid, x), Tela.py(grid, y));
     c.fillStyle = Tela.css(color);
-    c.fillText(Tela.utf8(pointer, length), x, y + grid.ascent);
+    c.fillText(Tela.utf8(pointer, length), 0, grid.ascent);
     c.setTransform(1, 0, 0, 1, 0, 0);
   },
 

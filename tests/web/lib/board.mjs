@@ -125,13 +125,17 @@ export function readBoard(image, scale) {
       let ink = '';
       let inkCount = 0;
       let darkest = 255;
-      // Sample j of q in CSS pixel c lies among the device pixels that c
-      // is drawn on, whichever way its edges were rounded.
-      const sample = (c, j, map) => map(c) + Math.floor((j * (map(c + 1) - map(c))) / q);
-      for (let v = inkFrom * q; v < inkTo * q; ++v) {
-        const y = sample(cy + Math.floor(v / q), v % q, Y);
-        for (let u = inkFrom * q; u < inkTo * q; ++u) {
-          const x = sample(cx + Math.floor(u / q), u % q, X);
+      // At whole ratios, q samples across and down each CSS pixel, one per
+      // device pixel. At others the same span of device pixels from the
+      // cell's own first one in every cell, so that two cells compare pixel
+      // for pixel, give or take the one a text's origin may round to.
+      const fraction = !(Number.isInteger(sx) && Number.isInteger(sy));
+      const spanX = fraction ? [Math.round(inkFrom * sx), Math.floor((inkTo - inkFrom) * sx)] : [inkFrom * q, (inkTo - inkFrom) * q];
+      const spanY = fraction ? [Math.round(inkFrom * sy), Math.floor((inkTo - inkFrom) * sy)] : [inkFrom * q, (inkTo - inkFrom) * q];
+      for (let v = spanY[0]; v < spanY[0] + spanY[1]; ++v) {
+        const y = y0 + v;
+        for (let u = spanX[0]; u < spanX[0] + spanX[1]; ++u) {
+          const x = x0 + u;
           const o = at(x, y);
           if (unlike(o)) {
             ink += '1';
@@ -158,6 +162,8 @@ export function readBoard(image, scale) {
       line.push({
         col,
         row,
+        inkWidth: spanX[1],
+        shifts: fraction ? 1 : 0,
         ring,
         purple,
         size: nx * ny,
@@ -266,14 +272,28 @@ export function enemyCells(board) {
 
 // How far two ink masks are apart, as a share of the larger ink: 0 for the
 // same text, near 1 for unrelated ones.
+// Read at a ratio that is not whole, a text may stand one device pixel off in
+// one cell against another: the nearest of the masks shifted so counts.
 export function inkDistance(a, b) {
-  let differ = 0;
-  for (let i = 0; i < a.ink.length; ++i) {
-    if (a.ink[i] !== b.ink[i]) {
-      ++differ;
+  const w = a.inkWidth ?? Math.round(Math.sqrt(a.ink.length));
+  const h = a.ink.length / w;
+  const reach = Math.max(a.shifts ?? 0, b.shifts ?? 0);
+  let best = Infinity;
+  for (let dy = -reach; dy <= reach; ++dy) {
+    for (let dx = -reach; dx <= reach; ++dx) {
+      let differ = 0;
+      for (let y = 0; y < h; ++y) {
+        for (let x = 0; x < w; ++x) {
+          const bx = x + dx;
+          const by = y + dy;
+          const other = bx >= 0 && by >= 0 && bx < w && by < h ? b.ink[by * w + bx] : '0';
+          differ += a.ink[y * w + x] !== other;
+        }
+      }
+      best = Math.min(best, differ);
     }
   }
-  return differ / Math.max(1, a.inkCount, b.inkCount);
+  return best / Math.max(1, a.inkCount, b.inkCount);
 }
 
 // Texts told apart by templates, each a cell read off a board whose layout is
