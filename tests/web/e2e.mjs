@@ -708,11 +708,12 @@ async function dpr2Flow(browser, url) {
   await gp.close();
 }
 
-// A page in a window smaller than the form, so that the page could scroll:
-// the arrow keys move the grid's current cell and scroll nothing; then a click
-// on "fechar".
+// A page in a window smaller than the form, which shrinks to fit: the arrow
+// keys move the grid's current cell and scroll nothing; then a click on
+// "fechar". The page is opened as "//tela.html", a path that, taken as an
+// address of its own, would name the host "tela.html".
 async function arrowsFlow(browser, url) {
-  const gp = await GamePage.open(browser, 'arrows', url, { viewport: { width: 360, height: 280 } });
+  const gp = await GamePage.open(browser, 'arrows', url.replace(/\/tela\.html$/, '//tela.html'), { viewport: { width: 360, height: 280 } });
   const page = gp.page;
   // The current cell shows its dotted focus frame along its edge, where no
   // text reaches; every other cell's edge is clear.
@@ -764,9 +765,28 @@ async function arrowsFlow(browser, url) {
     const could = [scrollable.width && 'across', scrollable.height && 'down'].filter(Boolean).join(' and ') || 'nowhere';
     return `the frame (${frameSize} px) went ${steps.map(([, c]) => `(${c})`).join(' ')}, no key scrolled the page (it could scroll ${could}), every arrow's default prevented`;
   });
+  await check('on the shrunk form a click on a cell makes it the current cell', async () => {
+    const box = await page.locator('canvas.tela-grid').boundingBox();
+    const f = box.width / 401;
+    // The middle of cell (3,2), in the form's pixels scaled to the page's.
+    await page.mouse.click(box.x + (2 + 19 * 3 + 9) * f, box.y + (2 + 19 * 2 + 9) * f);
+    let frames = [];
+    await waitFor('the frame on (3,2) after the click', 3, async () => {
+      frames = framedCells(await gp.board());
+      return frames.join(' ') === '3,2';
+    }, 50).catch(() => {
+      throw new CheckFailed(`after a click on (3,2) the focus frame shows on ${frames.join(' ') || 'no cell'}`);
+    });
+    return `the form at ${f.toFixed(3)} of its size; the frame on (3,2)`;
+  });
   await check('a click on "fechar" ends the game', async () => {
     await page.click('button.tela-button');
     return checkEnded(gp, 'a click on "fechar"');
+  });
+  await check('the end line\'s link leads back to the page itself, opened as "//tela.html"', async () => {
+    const link = await page.evaluate(() => ({ href: document.querySelector('p.tela-ended a').href, page: location.href.split('#')[0] }));
+    expect(link.href === link.page, `the link goes to ${link.href}, the page is ${link.page}`);
+    return link.href;
   });
   await check('no console error or uncaught exception (arrows)', () => checkNoErrors(gp));
   await gp.close();

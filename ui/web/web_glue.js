@@ -128,10 +128,11 @@ var TelaGlue = {
     utf8: function(pointer, length) {
       return UTF8ToString(pointer, length);
     },
-    // Shrinks the visible form as a whole where it does not fit the viewport,
-    // keeping the page's margin, and gives its grids backing stores at the
-    // ratio that results.
+    // Where the page asks for it (tela.html does), shrinks the visible form
+    // as a whole where it does not fit the viewport, keeping the page's
+    // margin, and gives its grids backing stores at the ratio that results.
     refit: function() {
+      if (typeof Module === 'undefined' || !Module.telaFitViewport) return;
       var root = Tela.root;
       var form = null;
       Tela.nodes.forEach(function(node) {
