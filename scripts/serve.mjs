@@ -150,7 +150,12 @@ export async function startServer(folder, { port = 0, log = null } = {}) {
     throw new Error(`${folder} is not a folder`);
   }
   const server = createServer(async (req, res) => {
-    res.on('finish', () => log?.(`${req.method} ${req.url} ${res.statusCode}`));
+    // The method, the path, the status, then the bytes of the body and its
+    // encoding where one was sent.
+    res.on('finish', () => {
+      const body = req.method === 'GET' && res.statusCode === 200 ? res.telaBody : null;
+      log?.(`${req.method} ${req.url} ${res.statusCode}${body ? ` ${body.size}${body.encoding ? ` ${body.encoding}` : ''}` : ''}`);
+    });
     try {
       if (req.method !== 'GET' && req.method !== 'HEAD') {
         sendStatus(res, 405, { Allow: 'GET, HEAD' });
@@ -185,6 +190,7 @@ export async function startServer(folder, { port = 0, log = null } = {}) {
         res.end();
         return;
       }
+      res.telaBody = { size: sent.size, encoding: copy?.encoding };
       res.writeHead(200, { ...headers, 'Content-Length': sent.size });
       if (req.method === 'HEAD') {
         res.end();

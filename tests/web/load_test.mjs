@@ -328,9 +328,9 @@ try {
     expect(violations.length === 0 && errors.length === 0, `violations ${JSON.stringify(violations)}, errors ${JSON.stringify(errors)}`);
     expect(/script-src 'self'/.test(csp) && /object-src 'none'/.test(csp) && /base-uri 'none'/.test(csp), `the policy: ${csp}`);
     const wasm = requests.filter((r) => /^GET \/tela\.wasm/.test(r));
-    const sent = wasm.filter((r) => / 200$/.test(r));
+    const sent = wasm.filter((r) => / 200( |$)/.test(r));
     expect(sent.length === 1, `tela.wasm was asked for ${wasm.length} times, sent whole ${sent.length} times: ${wasm.join(', ')}`);
-    return `cache ${cached.join(', ')}; tela.wasm asked for ${wasm.length} times (${wasm.map((r) => r.split(' ').pop()).join(', ')}), sent once; no policy violation`;
+    return `cache ${cached.join(', ')}; tela.wasm asked for ${wasm.length} times (${wasm.map((r) => r.split(' ').slice(2).join(' ')).join(', ')}), sent once; no policy violation`;
   });
   await check('a reload with no network starts the game from the service worker\'s cache', async () => {
     await context.setOffline(true);
