@@ -102,11 +102,7 @@ void BM_TickWithoutLogAndCaption(benchmark::State& state)
     rules.state.colCount = live.form.mat.ColCount();
     timeEach(
         state,
-        [&] {
-            rules.movePlayer();
-            rules.updateScore();
-            rules.moveEnemy();
-        },
+        [&] { rules.tick(); },
         [] { QApplication::processEvents(); });
 }
 BENCHMARK(BM_TickWithoutLogAndCaption)->UseManualTime()->MinTime(2.0);

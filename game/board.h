@@ -156,6 +156,10 @@ public:
 
     // Only sets the direction; the player moves at the next tick.
     void steer(char32_t typed) { state.direction = directionForKey(typed); }
+    // One tick of the timer: the player's step, then the score, then the enemy's
+    // step. The score is counted before the enemy moves, so the trail it leaves
+    // this tick counts from the next one.
+    void tick();
     void movePlayer();
     void updateScore();
     void moveEnemy();

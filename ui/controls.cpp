@@ -20,6 +20,23 @@ TControl::TControl(std::unique_ptr<detail::NativeControl> native, bool visible)
 
 TControl::~TControl() = default;
 
+void TControl::setAccessibleName(std::string_view value)
+{
+    if (value == accessibleName_)
+        return;
+    accessibleName_ = value;
+    native_->setAccessibleName(accessibleName_);
+    accessibleNameChanged();
+}
+
+void TControl::setAccessibleDescription(std::string_view value)
+{
+    if (value == accessibleDescription_)
+        return;
+    accessibleDescription_ = value;
+    native_->setAccessibleDescription(accessibleDescription_);
+}
+
 int TControl::Left() const
 {
     return native_->bounds().Left;

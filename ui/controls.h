@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace ui {
 
@@ -22,6 +24,9 @@ public:
 using TNotifyEvent = std::function<void(TObject& Sender)>;
 // The character typed, as a Unicode code point; a handler may change it.
 using TKeyPressEvent = std::function<void(TObject& Sender, char32_t& Key)>;
+// A key pressed, by its virtual-key code; a handler that sets Key to 0 keeps
+// the control from acting on it.
+using TKeyEvent = std::function<void(TObject& Sender, int& Key, TShiftState Shift)>;
 
 class TForm;
 
@@ -49,6 +54,17 @@ public:
     bool Visible() const { return visible_; }
     void setVisible(bool value);
 
+    // What assistive technology calls the control, where its caption alone
+    // would not say (empty: the caption), and what it says of it besides.
+    const std::string& AccessibleName() const { return accessibleName_; }
+    void setAccessibleName(std::string_view value);
+    const std::string& AccessibleDescription() const { return accessibleDescription_; }
+    void setAccessibleDescription(std::string_view value);
+
+    // The colours of the platform's scheme changed (high contrast on or off):
+    // what the control paints itself it paints again.
+    virtual void schemeChanged() { }
+
 protected:
     // A form starts hidden, a control on a form visible.
     TControl(std::unique_ptr<detail::NativeControl> native, bool visible);
@@ -57,12 +73,16 @@ protected:
     virtual void visibilityChanging(bool /*visible*/) { }
     // Runs after it.
     virtual void visibilityChanged() { }
+    // Runs after the accessible name changed and the native object was told.
+    virtual void accessibleNameChanged() { }
 
 private:
     friend detail::NativeControl& detail::nativeOf(const TControl& control);
 
     std::unique_ptr<detail::NativeControl> native_;
     bool visible_ = true;
+    std::string accessibleName_;
+    std::string accessibleDescription_;
 };
 
 // A control that can take the keyboard focus. Each one on a form joins the

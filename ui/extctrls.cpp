@@ -2,6 +2,7 @@
 #include "ui/extctrls.h"
 
 #include "ui/event_scope.h"
+#include "ui/scope_exit.h"
 
 namespace ui {
 
@@ -15,7 +16,12 @@ TTimer::~TTimer() = default;
 
 void TTimer::restart()
 {
-    native_->setRunning(enabled_ && interval_ > 0, interval_);
+    if (!enabled_ || interval_ <= 0) {
+        native_->cancel();
+        return;
+    }
+    due_ = detail::monotonicMs() + interval_;
+    native_->arm(interval_);
 }
 
 void TTimer::setEnabled(bool value)
@@ -38,8 +44,17 @@ void TTimer::Timer()
 {
     // A tick that a handler earlier in the same round of messages disabled
     // is not delivered.
-    if (!enabled_)
+    if (!enabled_ || interval_ <= 0)
         return;
+    const long long now = detail::monotonicMs();
+    due_ += interval_;
+    if (due_ <= now)
+        due_ += ((now - due_) / interval_ + 1) * interval_;
+    native_->arm(int(due_ - now));
+    if (firing_)
+        return;
+    firing_ = true;
+    const detail::ScopeExit done([this] { firing_ = false; });
     detail::EventScope scope;
     if (OnTimer)
         OnTimer(*this);

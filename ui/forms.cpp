@@ -3,6 +3,7 @@
 
 #include "ui/event_scope.h"
 #include "ui/placement.h"
+#include "ui/scope_exit.h"
 
 #include <algorithm>
 #include <cassert>
@@ -27,9 +28,26 @@ TForm::TForm()
 // The controls, members of the derived form, have left the chain by now.
 TForm::~TForm() = default;
 
+namespace detail {
+
+NativeForm& nativeOf(const TForm& form)
+{
+    // Every form is made with a native form.
+    return static_cast<NativeForm&>(nativeOf(static_cast<const TControl&>(form)));
+}
+
+} // namespace detail
+
 detail::NativeForm& TForm::native() const
 {
-    return static_cast<detail::NativeForm&>(detail::nativeOf(*this));
+    return detail::nativeOf(*this);
+}
+
+void TForm::Announce(std::string_view text, TLiveSetting politeness)
+{
+    if (windowGone_ || text.empty() || politeness == TLiveSetting::Off)
+        return;
+    native().announce(text, politeness);
 }
 
 void TForm::setCaption(std::string_view value)
@@ -221,6 +239,27 @@ void TApplication::Initialize()
     native_->initialize();
 }
 
+bool TApplication::HighContrast() const
+{
+    return native_->highContrast();
+}
+
+void TApplication::ContrastChanged()
+{
+    for (const std::unique_ptr<TForm>& form : forms_)
+        for (TWinControl* control : form->controls_)
+            control->schemeChanged();
+}
+
+namespace detail {
+
+bool highContrast()
+{
+    return runningApplication && runningApplication->HighContrast();
+}
+
+} // namespace detail
+
 void TApplication::adoptForm(std::unique_ptr<TForm> form)
 {
     forms_.push_back(std::move(form));
@@ -243,20 +282,11 @@ void TApplication::Terminate()
 
 int TApplication::MessageBox(std::string_view text, std::string_view caption, int /*flags*/)
 {
-    struct ModalScope {
-        int& depth;
-        explicit ModalScope(int& d)
-            : depth(d)
-        {
-            ++depth;
-        }
-        ~ModalScope() { --depth; }
-    } scope(modalDepth_);
+    ++modalDepth_;
+    const detail::ScopeExit modal([this] { --modalDepth_; });
     const detail::EventScope::Suspension suspended;
     TForm* main = MainForm();
-    detail::NativeForm* owner
-        = main && main->Visible() && !main->windowGone_ ? &static_cast<detail::NativeForm&>(detail::nativeOf(*main))
-                                                        : nullptr;
+    detail::NativeForm* owner = main && main->Visible() && !main->windowGone_ ? &main->native() : nullptr;
     const int result = native_->messageBox(text, caption, owner);
     if (main && main->windowGone_ && modalDepth_ == 1)
         Terminate();

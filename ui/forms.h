@@ -41,6 +41,10 @@ public:
     // after `current` (or before it, going back), round the end.
     void SelectNext(TWinControl* current, bool forward);
 
+    // Says `text` to the player's assistive technology, if one listens; the
+    // screen does not change.
+    void Announce(std::string_view text, TLiveSetting politeness = TLiveSetting::Polite);
+
     // Runs once, just before the form first shows. Restoring a minimised form or
     // showing a hidden one again does not run it: it is where a program sets
     // itself up, and running it twice would start over.
@@ -121,9 +125,15 @@ public:
     // True while a modal message box is open.
     bool InModalBox() const { return modalDepth_ > 0; }
 
+    // Whether the platform asks for high contrast: what a form paints in fixed
+    // colours it paints in system colours instead. Every grid repaints when it
+    // changes.
+    bool HighContrast() const;
+
 private:
     void adoptForm(std::unique_ptr<TForm> form);
     void EndRequested() override { Terminate(); }
+    void ContrastChanged() override;
 
     std::unique_ptr<detail::NativeApplication> native_;
     std::vector<std::unique_ptr<TForm>> forms_;
@@ -134,5 +144,10 @@ private:
 
 // The application object that is running; there is one per program.
 TApplication& Application();
+
+namespace detail {
+// Whether the running application asks for high contrast; false without one.
+bool highContrast();
+} // namespace detail
 
 } // namespace ui

@@ -42,14 +42,47 @@ constexpr int SystemColorIndex(TColor c)
 }
 
 constexpr TColor clWindow = clSystemColor | 5;
+constexpr TColor clWindowFrame = clSystemColor | 6;
 constexpr TColor clWindowText = clSystemColor | 8;
 constexpr TColor clHighlight = clSystemColor | 13;
 constexpr TColor clHighlightText = clSystemColor | 14;
 constexpr TColor clBtnFace = clSystemColor | 15;
+constexpr TColor clBtnShadow = clSystemColor | 16;
+constexpr TColor clGrayText = clSystemColor | 17;
 constexpr TColor clBtnText = clSystemColor | 18;
+constexpr TColor clBtnHighlight = clSystemColor | 20;
+constexpr TColor cl3DDkShadow = clSystemColor | 21;
+constexpr TColor cl3DLight = clSystemColor | 22;
 
+constexpr TColor clBlack = RGBColor(0, 0, 0);
 constexpr TColor clWhite = RGBColor(255, 255, 255);
 constexpr TColor clSilver = RGBColor(0xC0, 0xC0, 0xC0);
+constexpr TColor clGray = RGBColor(0x80, 0x80, 0x80);
+
+// The classic desktop scheme: what each system colour is where the platform
+// has no scheme of its own to take it from (the page, the tests' back end, and
+// Qt, whose desktop themes would otherwise show through). Win32 asks the
+// system instead. Any other colour is itself.
+constexpr TColor ClassicColor(TColor color)
+{
+    if (!IsSystemColor(color))
+        return color & 0xFFFFFF;
+    switch (color) {
+    case clWindow: return clWhite;
+    case clWindowFrame: return clBlack;
+    case clWindowText: return clBlack;
+    case clHighlight: return RGBColor(10, 36, 106);
+    case clHighlightText: return clWhite;
+    case clBtnShadow: return clGray;
+    case clGrayText: return clGray;
+    case clBtnText: return clBlack;
+    case clBtnHighlight: return clWhite;
+    case cl3DDkShadow: return RGBColor(64, 64, 64);
+    case cl3DLight:
+    case clBtnFace:
+    default: return RGBColor(212, 208, 200); // and what has no colour of its own in the scheme
+    }
+}
 
 // Right and Bottom are exclusive.
 struct TRect {

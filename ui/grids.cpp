@@ -5,6 +5,7 @@
 #include "ui/forms.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -32,7 +33,7 @@ constexpr std::size_t maxPendingRepaints = 32;
 TStringGrid::TStringGrid(TForm& parent)
     : TWinControl(parent,
         detail::createGrid(
-            *this, static_cast<detail::NativeForm&>(detail::nativeOf(static_cast<const TControl&>(parent)))))
+            *this, detail::nativeOf(parent)))
 {
     pendingRepaints_.reserve(maxPendingRepaints);
 }
@@ -47,28 +48,71 @@ detail::NativeGrid& TStringGrid::native() const
     return static_cast<detail::NativeGrid&>(detail::nativeOf(*this));
 }
 
+void TStringGrid::deferNotices()
+{
+    if (!deferred_) {
+        deferred_ = true;
+        detail::EventScope::defer(*this);
+    }
+}
+
 void TStringGrid::invalidate(const TRect& rect)
 {
     if (!detail::EventScope::open()) {
         native().invalidate({&rect, 1});
         return;
     }
-    if (pendingRepaints_.empty() && !repaintAll_)
-        detail::EventScope::defer(*this);
+    deferNotices();
     if (pendingRepaints_.size() == maxPendingRepaints)
         repaintAll_ = true;
-    else
+    else if (!repaintAll_)
         pendingRepaints_.push_back(rect);
+}
+
+void TStringGrid::cellChanged(int col, int row)
+{
+    const detail::GridCell cell {col, row};
+    if (!detail::EventScope::open()) {
+        native().cellsChanged({&cell, 1});
+        return;
+    }
+    deferNotices();
+    // A tick writes a few cells; a new board all of them, once each.
+    if (std::find(changedCells_.begin(), changedCells_.end(), cell) == changedCells_.end())
+        changedCells_.push_back(cell);
+}
+
+void TStringGrid::currentMoved()
+{
+    if (!detail::EventScope::open()) {
+        native().currentCellMoved();
+        return;
+    }
+    deferNotices();
+    currentMoved_ = true;
 }
 
 void TStringGrid::flushRepaints()
 {
+    deferred_ = false;
     if (repaintAll_)
         native().invalidateAll();
     else if (!pendingRepaints_.empty())
         native().invalidate(pendingRepaints_);
     pendingRepaints_.clear();
     repaintAll_ = false;
+    if (!changedCells_.empty())
+        native().cellsChanged(changedCells_);
+    changedCells_.clear();
+    if (std::exchange(currentMoved_, false))
+        native().currentCellMoved();
+}
+
+std::string TStringGrid::AccessibleCellName(int col, int row) const
+{
+    if (OnAccessibleCellName)
+        return OnAccessibleCellName(col, row);
+    return std::string(Cells(col, row));
 }
 
 void TStringGrid::resizeCells(int colCount, int rowCount)
@@ -155,6 +199,7 @@ void TStringGrid::setCells(int col, int row, std::string_view text)
         return;
     cell.assign(text);
     invalidate(CellRect(col, row));
+    cellChanged(col, row);
 }
 
 void TStringGrid::setDoubleBuffered(bool value)
@@ -217,11 +262,36 @@ void TStringGrid::moveCurrent(int col, int row, bool extend)
         std::max(anchorCol_, col), std::max(anchorRow_, row)};
     if (col == col_ && row == row_ && selection == selection_)
         return;
+    const bool moved = col != col_ || row != row_;
     invalidateCells(selection_);
     col_ = col;
     row_ = row;
     selection_ = selection;
     invalidateCells(selection_);
+    if (moved)
+        currentMoved();
+}
+
+void TStringGrid::PaintEdge(TCanvas& canvas)
+{
+    // The classic sunken edge: a shadow line and a darker one inside it along
+    // the top and left, a highlight and a light line along the bottom and
+    // right, each in whole layout pixels so that no scale leaves a gap in it.
+    const int o = -detail::gridEdgeWidth;
+    const int w = Width();
+    const int h = Height();
+    const auto line = [&](int x, int y, int lw, int lh, TColor color) {
+        canvas.Brush().setColor(color);
+        canvas.FillRect({o + x, o + y, o + x + lw, o + y + lh});
+    };
+    line(0, 0, w - 1, 1, clBtnShadow);
+    line(0, 0, 1, h - 1, clBtnShadow);
+    line(0, h - 1, w, 1, clBtnHighlight);
+    line(w - 1, 0, 1, h, clBtnHighlight);
+    line(1, 1, w - 3, 1, cl3DDkShadow);
+    line(1, 1, 1, h - 3, cl3DDkShadow);
+    line(1, h - 2, w - 2, 1, cl3DLight);
+    line(w - 2, 1, 1, h - 2, cl3DLight);
 }
 
 void TStringGrid::Paint(TCanvas& canvas, const TRect& dirty)
@@ -243,7 +313,9 @@ void TStringGrid::Paint(TCanvas& canvas, const TRect& dirty)
         canvas.FillRect(rightStrip);
     if (bottomStrip.Width() > 0 && bottomStrip.Height() > 0)
         canvas.FillRect(bottomStrip);
-    canvas.Brush().setColor(clSilver);
+    // Silver lines vanish on some high-contrast grounds; the text colour
+    // shows on all of them.
+    canvas.Brush().setColor(detail::highContrast() ? clWindowText : clSilver);
     for (int c = 0; c < colCount_; ++c) {
         const int x = CellRect(c, 0).Right;
         const TRect line {x, 0, x + lineWidth_, gridBottom};
@@ -300,6 +372,8 @@ void TStringGrid::Paint(TCanvas& canvas, const TRect& dirty)
 void TStringGrid::KeyDown(int key, TShiftState shift)
 {
     detail::EventScope scope;
+    if (OnKeyDown)
+        OnKeyDown(*this, key, shift);
     const bool extend = (shift & ssShift) != 0;
     switch (key) {
     case vkLeft: moveCurrent(col_ - 1, row_, extend); break;
@@ -353,6 +427,11 @@ void TStringGrid::FocusEntered()
 void TStringGrid::focusChanged()
 {
     invalidateCells(selection_);
+}
+
+void TStringGrid::schemeChanged()
+{
+    native().invalidateAll();
 }
 
 namespace detail {

@@ -82,20 +82,30 @@ public:
 
     // Runs after the grid has drawn a cell its own way.
     TDrawCellEvent OnDrawCell;
+    // Every key pressed while the grid has the focus, before the grid moves its
+    // current cell for it.
+    TKeyEvent OnKeyDown;
     // Typed characters only; keys that type none do not come here.
     TKeyPressEvent OnKeyPress;
+    // What assistive technology calls a cell: its text unless told.
+    std::function<std::string(int ACol, int ARow)> OnAccessibleCellName;
 
 private:
     friend class detail::EventScope;
 
     void Paint(TCanvas& canvas, const TRect& dirty) override;
+    void PaintEdge(TCanvas& canvas) override;
     void KeyDown(int key, TShiftState shift) override;
     void KeyPress(char32_t key) override;
     void MouseDown(int x, int y, TShiftState shift) override;
     void MouseMove(int x, int y, TShiftState shift) override;
     TRect CurrentCellRect() const override { return CellRect(col_, row_); }
+    detail::GridShape AccessibleShape() const override { return {colCount_, rowCount_, {col_, row_}}; }
+    std::string AccessibleCellName(int col, int row) const override;
+    TRect AccessibleCellRect(int col, int row) const override { return CellRect(col, row); }
     void FocusEntered() override;
     void focusChanged() override;
+    void schemeChanged() override;
 
     detail::NativeGrid& native() const;
     void resizeCells(int colCount, int rowCount);
@@ -104,6 +114,11 @@ private:
     // Repaints are gathered while an event is handled and asked for in one go
     // when it is done.
     void invalidate(const TRect& rect);
+    // Assistive technology hears of changed cells and a moved current cell in
+    // the same way, once an event is handled.
+    void cellChanged(int col, int row);
+    void currentMoved();
+    void deferNotices();
     void flushRepaints();
 
     int colCount_ = 5;
@@ -125,6 +140,9 @@ private:
     TCanvas* canvas_ = nullptr;
     std::vector<TRect> pendingRepaints_;
     bool repaintAll_ = false;
+    std::vector<detail::GridCell> changedCells_;
+    bool currentMoved_ = false;
+    bool deferred_ = false;
 };
 
 } // namespace ui

@@ -4,10 +4,12 @@
 // The toolkit-free half of the layer (ui/*.cpp) keeps every property and every
 // behaviour that must be the same on all platforms: the focus chain and the
 // first focus, selection, the memo's lines, which key presses type a character,
-// OnShow once. A back end only does what is native: it puts pixels and controls
-// on the platform, moves the platform's focus when told, and reports input and
-// paint requests up through the *Events interfaces below. A new back end is one
-// folder implementing the factories at the end of this file, and nothing else.
+// OnShow once, the timer's cadence, the classic colour scheme (ClassicColor in
+// ui/graphics.h) and the grid's sunken edge. A back end only does what is
+// native: it puts pixels and controls on the platform, moves the platform's
+// focus when told, and reports input and paint requests up through the *Events
+// interfaces below. A new back end is one folder implementing the factories at
+// the end of this file, and nothing else.
 //
 // All coordinates are 96-ppi pixels; the back end scales them to the screen.
 #pragma once
@@ -22,9 +24,33 @@
 
 namespace ui {
 class TControl;
+class TForm;
 }
 
+namespace ui {
+
+// Whether, and how urgently, a change is announced to assistive technology:
+// polite waits for what is being read to end, assertive interrupts it.
+enum class TLiveSetting { Off, Polite, Assertive };
+
+} // namespace ui
+
 namespace ui::detail {
+
+// A cell of a grid, by column and row.
+struct GridCell {
+    int col = 0;
+    int row = 0;
+    friend bool operator==(const GridCell&, const GridCell&) = default;
+};
+
+// The shape of a grid as assistive technology reads it: a table of Cols x Rows
+// cells, one of them current.
+struct GridShape {
+    int cols = 0;
+    int rows = 0;
+    GridCell current;
+};
 
 // --- Up: what a back end reports ------------------------------------------------
 
@@ -44,6 +70,8 @@ public:
     // The system asks the program to end (SIGTERM, SIGINT, SIGHUP; the session
     // closing). Reported from the message loop, never from a signal handler.
     virtual void EndRequested() = 0;
+    // The platform's high-contrast setting was turned on or off.
+    virtual void ContrastChanged() = 0;
 
 protected:
     ~ApplicationEvents() = default;
@@ -73,6 +101,10 @@ class GridEvents : public ControlEvents {
 public:
     // Paint everything of `dirty` (client coordinates) on `canvas`.
     virtual void Paint(TCanvas& canvas, const TRect& dirty) = 0;
+    // Paint the sunken edge around the client area, on a canvas in client
+    // coordinates: the edge lies gridEdgeWidth pixels outside it. Only back
+    // ends whose platform draws no such edge of its own ask for it.
+    virtual void PaintEdge(TCanvas& canvas) = 0;
     // Every key pressed while the grid has the focus, Tab excepted, by its
     // Win32 virtual-key code.
     virtual void KeyDown(int key, TShiftState shift) = 0;
@@ -85,6 +117,13 @@ public:
     virtual void MouseMove(int x, int y, TShiftState shift) = 0;
     // Where an input method shows what is being composed: the current cell.
     virtual TRect CurrentCellRect() const = 0;
+
+    // What assistive technology reads: the table, each cell's name (which
+    // may say more than its text: the form knows what a cell means), and where
+    // a cell lies in client coordinates.
+    virtual GridShape AccessibleShape() const = 0;
+    virtual std::string AccessibleCellName(int col, int row) const = 0;
+    virtual TRect AccessibleCellRect(int col, int row) const = 0;
 
 protected:
     ~GridEvents() = default;
@@ -122,6 +161,12 @@ public:
     // otherwise nothing happens now, and the layer asks again on Activated.
     // Controls that take no focus ignore it.
     virtual void setFocus() { }
+
+    // What assistive technology calls the control and says of it; an empty
+    // name leaves the platform's own (a caption). Back ends without an
+    // accessibility API have nothing to tell.
+    virtual void setAccessibleName(std::string_view /*name*/) { }
+    virtual void setAccessibleDescription(std::string_view /*description*/) { }
 };
 
 // A top-level window with a sizable frame, a system menu and the minimise and
@@ -140,7 +185,21 @@ public:
     // holds most of it, or the primary one. In layout pixels, as bounds are; an
     // empty rectangle where the back end knows of no screen.
     virtual TRect workArea(const TRect& bounds) const = 0;
+    // Says `text` to the player's assistive technology now, if it listens.
+    virtual void announce(std::string_view /*text*/, TLiveSetting /*politeness*/) { }
 };
+
+// A grid's client area lies inside a sunken edge this wide, on every platform:
+// the platform's own client edge where it has one (Win32), otherwise the one
+// GridEvents::PaintEdge paints.
+inline constexpr int gridEdgeWidth = 2;
+
+// The client area of a grid of these bounds, in client coordinates.
+inline TRect gridClientRect(const TRect& bounds)
+{
+    const auto inside = [](int outer) { return outer > 2 * gridEdgeWidth ? outer - 2 * gridEdgeWidth : 0; };
+    return {0, 0, inside(bounds.Width()), inside(bounds.Height())};
+}
 
 class NativeGrid : public NativeControl {
 public:
@@ -149,6 +208,11 @@ public:
     virtual void invalidate(std::span<const TRect> rects) = 0;
     virtual void invalidateAll() = 0;
     virtual void setDoubleBuffered(bool on) = 0;
+    // The names of these cells may have changed; one call carries all that one
+    // event handler changed, each cell once.
+    virtual void cellsChanged(std::span<const GridCell> /*cells*/) { }
+    // The current cell moved; once for all moves of one event handler.
+    virtual void currentCellMoved() { }
 };
 
 class NativeLabel : public NativeControl {
@@ -157,6 +221,12 @@ public:
     // bounds() reports that size.
     virtual void setCaption(std::string_view caption) = 0;
     virtual void setFont(const TFont& font) = 0;
+    // The label is a live region: its changes are to be announced, this
+    // urgently. The layer says when one is due (liveChanged), never more often
+    // than speech can follow; the back end announces the label's accessible
+    // name then.
+    virtual void setLiveSetting(TLiveSetting /*setting*/) { }
+    virtual void liveChanged() { }
 };
 
 // The layer keeps the lines; the native memo shows what it is given, and is
@@ -173,13 +243,19 @@ public:
     virtual void setCaption(std::string_view caption) = 0;
 };
 
+// A one-shot alarm. The layer keeps the cadence of a running timer (TTimer):
+// due times advance by the interval from the start, a late tick skips the
+// intervals it missed, and a timer does not fire inside its own handler. The
+// back end only rings once when told.
 class NativeTimer {
 public:
     virtual ~NativeTimer() = default;
-    // Stopping and starting again begins a new interval. While running, each
-    // wait is measured from when the last tick was due, so that the cadence
-    // holds however late a tick is handled.
-    virtual void setRunning(bool running, int intervalMs) = 0;
+    // Calls TimerEvents::Timer once, `delayMs` (at least 0) from now, from the
+    // message loop, in place of any alarm set before. A modal box's loop rings
+    // it too. The platform may ring late, never early by more than it rounds.
+    virtual void arm(int delayMs) = 0;
+    // No alarm is due any more; one whose message already waits is dropped.
+    virtual void cancel() = 0;
 };
 
 class NativeApplication {
@@ -197,6 +273,11 @@ public:
     // when there is one. Returns once it is dismissed (IDOK), having run the
     // messages of the program meanwhile.
     virtual int messageBox(std::string_view text, std::string_view caption, NativeForm* owner) = 0;
+    // Whether the platform asks for high contrast (Windows' high-contrast mode,
+    // forced colours in a browser, a high-contrast desktop theme). The system
+    // colours then come from the platform's scheme, not the classic one, and
+    // the layer draws what has a fixed colour in system colours instead.
+    virtual bool highContrast() const { return false; }
 };
 
 std::unique_ptr<NativeApplication> createApplication(ApplicationEvents& application);
@@ -206,6 +287,8 @@ std::unique_ptr<NativeLabel> createLabel(NativeForm& parent);
 std::unique_ptr<NativeMemo> createMemo(ControlEvents& memo, NativeForm& parent);
 std::unique_ptr<NativeButton> createButton(ButtonEvents& button, NativeForm& parent);
 std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer);
+// Milliseconds of a clock that never goes back, the one alarms are measured on.
+long long monotonicMs();
 
 // The program's icon, where a back end finds it: Qt takes every picture under
 // this resource prefix, so that the window system picks the size it shows;
@@ -215,5 +298,6 @@ inline constexpr int applicationIconId = 1;
 
 // The native object behind a control, for back ends and their tests.
 NativeControl& nativeOf(const TControl& control);
+NativeForm& nativeOf(const TForm& form);
 
 } // namespace ui::detail

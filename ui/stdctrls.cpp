@@ -6,17 +6,8 @@
 
 namespace ui {
 
-namespace {
-
-detail::NativeForm& nativeForm(TForm& form)
-{
-    return static_cast<detail::NativeForm&>(detail::nativeOf(form));
-}
-
-} // namespace
-
 TLabel::TLabel(TForm& parent)
-    : TControl(detail::createLabel(nativeForm(parent)), true)
+    : TControl(detail::createLabel(detail::nativeOf(parent)), true)
 {
     native().setFont(font_);
     native().setCaption(caption_);
@@ -35,6 +26,30 @@ void TLabel::setCaption(std::string_view value)
         return;
     caption_ = value;
     native().setCaption(caption_);
+    spokenChanged();
+}
+
+void TLabel::setLiveSetting(TLiveSetting value)
+{
+    if (value == live_)
+        return;
+    live_ = value;
+    native().setLiveSetting(live_);
+}
+
+// What a reader hears of the label is its accessible name, or its caption
+// where it has none: a change of either counts.
+void TLabel::spokenChanged()
+{
+    const std::string& spoken = AccessibleName().empty() ? caption_ : AccessibleName();
+    if (live_ == TLiveSetting::Off || spoken == lastSpoken_)
+        return;
+    const long long now = detail::monotonicMs();
+    if (now - lastLive_ < LiveInterval)
+        return;
+    lastLive_ = now;
+    lastSpoken_ = spoken;
+    native().liveChanged();
 }
 
 void TLabel::setFont(const TFont& value)
@@ -65,7 +80,7 @@ void TStrings::Clear()
 }
 
 TMemo::TMemo(TForm& parent)
-    : TWinControl(parent, detail::createMemo(*this, nativeForm(parent)))
+    : TWinControl(parent, detail::createMemo(*this, detail::nativeOf(parent)))
 {
     native().setVerticalScrollBar(scrollBars_ == TScrollStyle::ssVertical);
 }
@@ -117,7 +132,7 @@ void TMemo::visibilityChanged()
 }
 
 TButton::TButton(TForm& parent)
-    : TWinControl(parent, detail::createButton(*this, nativeForm(parent)))
+    : TWinControl(parent, detail::createButton(*this, detail::nativeOf(parent)))
 {
     native().setCaption(caption_);
 }

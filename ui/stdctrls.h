@@ -21,11 +21,24 @@ public:
     const TFont& Font() const { return font_; }
     void setFont(const TFont& value);
 
+    // Whether changes of the label are announced to assistive technology, and
+    // how urgently. A label that changes every tick would talk without pause:
+    // a change is announced only once LiveInterval has passed since the last.
+    TLiveSetting LiveSetting() const { return live_; }
+    void setLiveSetting(TLiveSetting value);
+    static constexpr int LiveInterval = 5000;
+
 private:
     detail::NativeLabel& native() const;
+    void accessibleNameChanged() override { spokenChanged(); }
+    void spokenChanged();
 
     std::string caption_;
     TFont font_;
+    TLiveSetting live_ = TLiveSetting::Off;
+    // When the last change was announced; none has been yet.
+    long long lastLive_ = -LiveInterval;
+    std::string lastSpoken_;
 };
 
 class TMemo;

@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "window/Unit1.h"
 
+#include "window/reading.h"
+
 #include <utility>
 
 namespace {
 
 // The enemy's square: red 75, green 10, blue 148.
 constexpr ui::TColor enemyColor = ui::RGBColor(75, 10, 148);
+
+// The reading keys: function keys that no desktop or browser takes alone.
+constexpr int vkF2 = ui::vkF1 + 1;
+constexpr int vkF4 = ui::vkF1 + 3;
+constexpr int vkF8 = ui::vkF1 + 7;
 
 } // namespace
 
@@ -24,6 +31,8 @@ Ttela::Ttela(std::unique_ptr<tela::Random> random)
     setColor(ui::clBtnFace);
     setFont({"MS Sans Serif", -11, ui::clWindowText});
     OnShow = [this](ui::TObject& sender) { FormShow(sender); };
+    setAccessibleDescription("Steer with a, s, d and w; any other letter stops. F2: where you are. Shift+F2: the "
+                             "score and the enemy. F4: your row. Shift+F4: your column. F8: pause.");
 
     mat.SetBounds(8, 0, 401, 369);
     mat.setFont(Font());
@@ -37,16 +46,24 @@ Ttela::Ttela(std::unique_ptr<tela::Random> random)
     mat.OnDrawCell = [this](ui::TObject& sender, int col, int row, const ui::TRect& rect,
                          ui::TGridDrawState state) { matDrawCell(sender, col, row, rect, state); };
     mat.OnKeyPress = [this](ui::TObject& sender, char32_t& key) { matKeyPress(sender, key); };
+    mat.OnKeyDown
+        = [this](ui::TObject& sender, int& key, ui::TShiftState shift) { matKeyDown(sender, key, shift); };
+    mat.setAccessibleName("board");
+    mat.setAccessibleDescription("20 columns by 18 rows; the arrows move the reading cursor");
+    mat.OnAccessibleCellName
+        = [this](int col, int row) { return tela::reading::cellName(game_.readCell(col, row)); };
 
     score.SetBounds(416, 8, 48, 25);
     score.setFont({"MS Sans Serif", -21, ui::clWindowText});
     score.setCaption("score");
+    score.setLiveSetting(ui::TLiveSetting::Polite);
 
     log.SetBounds(432, 80, 185, 265);
     log.Lines().Add("log");
     log.setScrollBars(ui::TScrollStyle::ssVertical);
     log.setVisible(false);
     log.setTabOrder(1);
+    log.setAccessibleName("log");
 
     Kronos.setEnabled(false);
     Kronos.setInterval(300);
@@ -55,6 +72,7 @@ Ttela::Ttela(std::unique_ptr<tela::Random> random)
     Button1.SetBounds(336, 376, 65, 25);
     Button1.setCaption("fechar");
     Button1.setTabOrder(2);
+    Button1.setAccessibleDescription("ends the game");
     Button1.OnClick = [this](ui::TObject& sender) { Button1Click(sender); };
 }
 
@@ -65,24 +83,69 @@ void Ttela::FormShow(ui::TObject&)
     Kronos.setEnabled(true);
 }
 
+void Ttela::matKeyDown(ui::TObject&, int& Key, ui::TShiftState Shift)
+{
+    if (Key == vkF2 || Key == vkF4 || Key == vkF8 || Key == ui::vkPause) {
+        readBoard(Key, Shift);
+        Key = 0;
+    }
+}
+
 void Ttela::matKeyPress(ui::TObject&, char32_t& Key)
 {
     game_.steer(Key);
+}
+
+void Ttela::readBoard(int key, ui::TShiftState shift)
+{
+    const bool shifted = (shift & ui::ssShift) != 0;
+    if (key == vkF8 || key == ui::vkPause) {
+        togglePause();
+        return;
+    }
+    std::string said;
+    if (key == vkF2)
+        // Before the first tick has counted, the label says only "score":
+        // nothing has been cleared, and the score is 0.
+        said = shifted ? tela::reading::scoreAndEnemy(game_, scored_ ? score.Caption() : "0")
+                       : tela::reading::whereAmI(game_);
+    else
+        said = shifted ? tela::reading::playerColumn(game_) : tela::reading::playerRow(game_);
+    Announce(said, ui::TLiveSetting::Assertive);
+}
+
+// The board, the score and the enemy stand still until the same key again;
+// the tick that follows comes a whole interval after.
+void Ttela::togglePause()
+{
+    if (over_ || (!paused_ && !Kronos.Enabled()))
+        return;
+    paused_ = !paused_;
+    Kronos.setEnabled(!paused_);
+    log.Lines().Add(paused_ ? "paused" : "resumed");
+    Announce(paused_ ? "paused" : "playing", ui::TLiveSetting::Assertive);
 }
 
 void Ttela::matDrawCell(ui::TObject&, int ACol, int ARow, const ui::TRect& Rect, ui::TGridDrawState)
 {
     if (game_.readCell(ACol, ARow) != tela::cell::enemy)
         return;
-    mat.Canvas().Brush().setColor(enemyColor);
+    // Under high contrast the square takes the scheme's own colour for what
+    // stands out.
+    mat.Canvas().Brush().setColor(ui::Application().HighContrast() ? ui::clHighlight : enemyColor);
     mat.Canvas().FillRect(Rect);
 }
 
 void Ttela::KronosTimer(ui::TObject&)
 {
-    game_.movePlayer();
-    game_.updateScore();
-    game_.moveEnemy();
+    game_.tick();
+    if (over_)
+        return;
+    // Only the enemy coming beside the player is worth a word of its own.
+    std::optional<std::string> beside = tela::reading::enemyBeside(game_);
+    if (beside && beside != enemyBeside_)
+        Announce("enemy " + *beside, ui::TLiveSetting::Assertive);
+    enemyBeside_ = std::move(beside);
 }
 
 void Ttela::Button1Click(ui::TObject&)
@@ -102,11 +165,14 @@ void Ttela::setCellText(int col, int row, std::string_view text)
 
 void Ttela::stopTimer()
 {
+    // The rules stop the timer only at the end of the game.
+    over_ = true;
     Kronos.setEnabled(false);
 }
 
 void Ttela::showMessageBox(std::string_view text, std::string_view caption)
 {
+    Announce("game over, score " + score.Caption(), ui::TLiveSetting::Assertive);
     ui::Application().MessageBox(text, caption, ui::MB_OK);
 }
 
@@ -122,5 +188,9 @@ void Ttela::appendLog(std::string_view line)
 
 void Ttela::setScoreCaption(std::string_view caption)
 {
+    // The name first: it is what a reader hears, and the caption alone ("9")
+    // would not say what the number is.
+    score.setAccessibleName("score " + std::string(caption));
     score.setCaption(caption);
+    scored_ = true;
 }

@@ -10,6 +10,8 @@
 #include "ui/stdctrls.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 class Ttela : public ui::TForm, private tela::Window {
@@ -27,6 +29,7 @@ public:
     ui::TButton Button1 {*this};
 
     void FormShow(ui::TObject& Sender);
+    void matKeyDown(ui::TObject& Sender, int& Key, ui::TShiftState Shift);
     void matKeyPress(ui::TObject& Sender, char32_t& Key);
     void matDrawCell(
         ui::TObject& Sender, int ACol, int ARow, const ui::TRect& Rect, ui::TGridDrawState State);
@@ -46,6 +49,17 @@ private:
     void appendLog(std::string_view line) override;
     void setScoreCaption(std::string_view caption) override;
 
+    // The reading keys and the pause, for a player who cannot see the board
+    // or needs time: keys that type nothing, so they never stop the player.
+    void readBoard(int key, ui::TShiftState shift);
+    void togglePause();
+
     std::unique_ptr<tela::Random> random_;
     tela::Game game_;
+    bool paused_ = false;
+    bool over_ = false;
+    // Whether a tick has set the score yet.
+    bool scored_ = false;
+    // Where the enemy stood beside the player after the last tick, if it did.
+    std::optional<std::string> enemyBeside_;
 };

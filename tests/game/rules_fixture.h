@@ -76,13 +76,7 @@ protected:
         ASSERT_LE(found, 1) << "a board picture with more than one player";
     }
 
-    // One tick, in the order the window runs it.
-    void tick()
-    {
-        game.movePlayer();
-        game.updateScore();
-        game.moveEnemy();
-    }
+    void tick() { game.tick(); }
 
     std::string cell(int col, int row) const { return std::string(game.readCell(col, row)); }
 

@@ -291,6 +291,30 @@ TEST_F(Timer, keepsItsCadenceFromDueTimes)
     EXPECT_EQ(ticks, (std::vector<long long> {300, 600, 900}));
 }
 
+// A timer does not fire inside its own handler, even where the handler runs
+// the loop (as a box does) past the next due times; once it returns, the next
+// tick keeps the cadence of the start: the ticks missed are skipped, with no
+// burst to catch up.
+TEST_F(Timer, skipsWhatFellDueInsideItsOwnHandler)
+{
+    ui::TTimer timer;
+    timer.setInterval(300);
+    std::vector<long long> ticks;
+    int depth = 0;
+    int deepest = 0;
+    const long long start = hl::now();
+    timer.OnTimer = [&](ui::TObject&) {
+        deepest = std::max(deepest, ++depth);
+        ticks.push_back(hl::now() - start);
+        if (ticks.size() == 1)
+            hl::advance(700);
+        --depth;
+    };
+    hl::advance(1600);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(ticks, (std::vector<long long> {300, 1200, 1500}));
+}
+
 // A tick that an earlier handler of the same round disabled is not delivered.
 TEST_F(Timer, aTimerDisabledByAnotherDueAtOnceDoesNotFire)
 {

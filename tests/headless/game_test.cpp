@@ -206,8 +206,8 @@ TEST_F(Game, enemyShowsAsASquareAndLeavesATrail)
     picture = hl::screen(form.mat);
     const hl::TextDraw* trail = picture.drawOf("~");
     ASSERT_NE(trail, nullptr);
-    EXPECT_EQ(*trail, (hl::TextDraw {cell.Left + 2, cell.Top + 2, "~", hl::resolve(ui::clWindowText)}));
-    EXPECT_EQ(picture.at(cell.Left + 14, cell.Top + 9), hl::resolve(ui::clWindow));
+    EXPECT_EQ(*trail, (hl::TextDraw {cell.Left + 2, cell.Top + 2, "~", ui::ClassicColor(ui::clWindowText)}));
+    EXPECT_EQ(picture.at(cell.Left + 14, cell.Top + 9), ui::ClassicColor(ui::clWindow));
     cell = form.mat.CellRect(18, 7);
     EXPECT_EQ(picture.at(cell.Left + 9, cell.Top + 9), enemy);
 }

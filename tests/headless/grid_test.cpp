@@ -12,10 +12,10 @@ using namespace headlesstest;
 
 namespace {
 
-const ui::TColor window = hl::resolve(ui::clWindow);
-const ui::TColor windowText = hl::resolve(ui::clWindowText);
-const ui::TColor highlight = hl::resolve(ui::clHighlight);
-const ui::TColor highlightText = hl::resolve(ui::clHighlightText);
+const ui::TColor window = ui::ClassicColor(ui::clWindow);
+const ui::TColor windowText = ui::ClassicColor(ui::clWindowText);
+const ui::TColor highlight = ui::ClassicColor(ui::clHighlight);
+const ui::TColor highlightText = ui::ClassicColor(ui::clHighlightText);
 constexpr ui::TColor enemy = ui::RGBColor(75, 10, 148);
 
 constexpr ui::TColor inverted(ui::TColor c)
@@ -38,6 +38,32 @@ ui::TColor frameDot(const hl::Picture& picture, const ui::TRect& cell)
 } // namespace
 
 using GridPaint = Headless;
+
+// The sunken edge around the client area, two pixels wide, in the classic
+// scheme's greys: shadow over dark shadow at the top left, highlight over
+// light at the bottom right.
+TEST_F(GridPaint, sunkenEdge)
+{
+    ui::TStringGrid& grid = form.grid;
+    showActive();
+    const hl::Picture whole = hl::grabWhole(grid);
+    ASSERT_EQ(whole.width, 130);
+    ASSERT_EQ(whole.height, 110);
+    const ui::TColor shadow = ui::RGBColor(128, 128, 128);
+    const ui::TColor darkShadow = ui::RGBColor(64, 64, 64);
+    const ui::TColor light = ui::RGBColor(212, 208, 200);
+    const struct {
+        int x, y;
+        ui::TColor colour;
+    } pixels[] = {
+        {0, 0, shadow}, {128, 0, shadow}, {0, 108, shadow}, {1, 1, darkShadow}, {126, 1, darkShadow},
+        {1, 106, darkShadow}, {129, 0, ui::clWhite}, {0, 109, ui::clWhite}, {129, 109, ui::clWhite},
+        {128, 108, light}, {2 + 18, 60, ui::clSilver}, {2 + 14, 2 + 19 + 9, window},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(whole.at(p.x, p.y), p.colour) << p.x << ", " << p.y;
+    EXPECT_EQ(std::count(whole.pixels.begin(), whole.pixels.end(), hl::unpainted), 0);
+}
 
 TEST_F(GridPaint, linesTextAndBackground)
 {

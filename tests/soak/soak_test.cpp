@@ -122,6 +122,21 @@ Counts count(const FakeWindow& window)
     return n;
 }
 
+// Keeps the board's count at the moment the score is set, which falls between
+// the player's step and the enemy's within one tick.
+class SoakWindow final : public FakeWindow {
+public:
+    void setScoreCaption(std::string_view caption) override
+    {
+        FakeWindow::setScoreCaption(caption);
+        atScore = tela::count(*this);
+        ++scores;
+    }
+
+    Counts atScore;
+    long scores = 0;
+};
+
 std::string offsetText(double roll)
 {
     const int offset = offsetForRoll(roll);
@@ -139,7 +154,7 @@ struct SoakTotals {
 // returns at the first broken promise with a message that says where.
 ::testing::AssertionResult playGame(SeededRandom& dice, long tickBudget, long game, SoakTotals& totals)
 {
-    FakeWindow window;
+    SoakWindow window;
     Game rules(window, dice);
     rules.startGame(FakeWindow::rows, FakeWindow::cols);
     const Counts start = count(window);
@@ -162,14 +177,16 @@ struct SoakTotals {
         const std::size_t rollsBefore = dice.rolls.size();
         const long reseedsBefore = dice.reseeds;
 
-        rules.movePlayer();
-        rules.updateScore();
-        const Counts scored = count(window);
+        const long scoresBefore = window.scores;
+        rules.tick();
+        if (window.scores != scoresBefore + 1)
+            return ::testing::AssertionFailure() << where(tick) << "the tick set the score "
+                                                 << window.scores - scoresBefore << " times";
+        const Counts& scored = window.atScore;
         const std::string expected = std::to_string(scored.cleared - scored.trail);
         if (window.score != expected)
             return ::testing::AssertionFailure()
                 << where(tick) << "score shows " << window.score << ", the board says " << expected;
-        rules.moveEnemy();
 
         const Counts after = count(window);
         const GameState& s = rules.state;

@@ -695,13 +695,13 @@ private slots:
         QVERIFY(flags & Qt::WindowSystemMenuHint);
         QVERIFY(w.minimumSize() != w.maximumSize());
         QCOMPARE(w.grab().toImage().pixelColor(280, 190), systemColor(ui::clBtnFace));
-        // The classic style, and its own palette rather than the desktop's.
+        // The classic style, in the classic scheme rather than the desktop's.
         QCOMPARE(QApplication::style()->name().toLower(), QString("windows"));
-        const QPalette classic = QApplication::style()->standardPalette();
-        for (auto [color, role] :
-            {std::pair {ui::clBtnFace, QPalette::Button}, {ui::clWindow, QPalette::Base},
-                {ui::clHighlight, QPalette::Highlight}, {ui::clWindowText, QPalette::Text}})
-            QCOMPARE(systemColor(color), classic.color(role));
+        for (auto [color, classic] : {std::pair {ui::clBtnFace, QColor(212, 208, 200)},
+                 {ui::clWindow, QColor(255, 255, 255)}, {ui::clHighlight, QColor(10, 36, 106)},
+                 {ui::clWindowText, QColor(0, 0, 0)}, {ui::clBtnShadow, QColor(128, 128, 128)},
+                 {ui::cl3DDkShadow, QColor(64, 64, 64)}})
+            QCOMPARE(systemColor(color), classic);
     }
 
     // The title bar's close button on the main form ends the loop; the window

@@ -27,8 +27,7 @@ public:
 
 // --- Pixels -------------------------------------------------------------------
 
-// The classic desktop's colours for the system colours; any other colour as it is.
-TColor resolve(TColor color);
+// Pictures hold colours as the classic scheme has them (ClassicColor).
 
 // What a pixel holds before anything paints it.
 constexpr TColor unpainted = RGBColor(0xFF, 0x00, 0xFF);
@@ -69,10 +68,12 @@ struct Picture {
 };
 
 // The grid's client area lies inside its sunken edge, this wide.
-constexpr int gridEdge = 2;
+constexpr int gridEdge = detail::gridEdgeWidth;
 
-// The whole grid painted afresh.
+// The client area of the grid painted afresh.
 Picture grab(const TStringGrid& grid);
+// The whole grid painted afresh, its sunken edge around the client area.
+Picture grabWhole(const TStringGrid& grid);
 // What the screen shows of the grid: painted whole when its window first
 // shows, then only where the grid asked for a repaint, each time the loop runs
 // its pending work. Its texts are those of the last repaint.
@@ -126,6 +127,9 @@ void destroyWindow(TForm& form);
 // The part of the screen windows may cover, in layout pixels; empty (the
 // default) for no screen, where forms stay as they are laid out.
 void setWorkArea(const TRect& area);
+// The platform's high-contrast setting, as the user turns it on or off. The
+// pictures keep the classic scheme's colours for the system colours.
+void setHighContrast(bool on);
 
 struct Box {
     std::string text;
@@ -140,6 +144,34 @@ void answerBoxes(std::function<void(const Box&)> answerer);
 // Every box opened since the application was made.
 const std::vector<Box>& boxes();
 bool boxOpen();
+
+// --- What assistive technology is told -------------------------------------------
+
+struct Notice {
+    enum class Kind {
+        // A grid's cells whose names may have changed, once per handler.
+        CellsChanged,
+        // A grid's current cell moved.
+        CurrentCellMoved,
+        // The form announced a text.
+        Announcement,
+        // A live label's change is due to be announced; text is its name.
+        LiveChange,
+    };
+    Kind kind = Kind::Announcement;
+    std::string text;
+    TLiveSetting politeness = TLiveSetting::Off;
+    std::vector<detail::GridCell> cells;
+};
+// Every notice since the application was made, or since the last clear.
+const std::vector<Notice>& notices();
+void clearNotices();
+const std::string& accessibleName(const TControl& control);
+const std::string& accessibleDescription(const TControl& control);
+TLiveSetting liveSetting(const TLabel& label);
+// The grid as a screen reader would query it through the platform.
+detail::GridShape accessibleShape(const TStringGrid& grid);
+std::string accessibleCellName(const TStringGrid& grid, int col, int row);
 
 // --- Time and the loop ---------------------------------------------------------------
 

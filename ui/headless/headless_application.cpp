@@ -3,6 +3,8 @@
 // the message loop and the message box.
 #include "ui/headless/headless_native.h"
 
+#include "ui/scope_exit.h"
+
 #include <algorithm>
 #include <string>
 
@@ -24,11 +26,13 @@ void World::endSession()
     scheduled.clear();
     answerer = nullptr;
     boxes.clear();
+    notices.clear();
     openBoxes = 0;
     quitting = false;
     toActivate = nullptr;
     runLimit = World {}.runLimit;
     workArea = {};
+    highContrast = false;
 }
 
 std::optional<Due> World::next() const
@@ -39,7 +43,7 @@ std::optional<Due> World::next() const
             first = due;
     };
     for (const Timer* timer : timers)
-        if (timer->running && std::find(firing.begin(), firing.end(), timer) == firing.end())
+        if (timer->armed)
             consider(timer->due);
     for (const Scheduled& entry : scheduled)
         consider(entry.due);
@@ -60,33 +64,20 @@ bool World::fireNext(long long until)
         action();
         return true;
     }
-    // Every timer due at this moment fires in one round, as their messages
+    // Every timer due at this moment rings in one round, as their messages
     // would all be waiting in the queue: one that an earlier handler of the
-    // round stops still has its tick delivered, and the layer drops it.
+    // round stops still has its ring delivered, and the layer drops it.
     std::vector<Timer*> round;
     for (Timer* timer : timers)
-        if (timer->running && timer->due.at == due->at
-            && std::find(firing.begin(), firing.end(), timer) == firing.end())
+        if (timer->armed && timer->due.at == due->at)
             round.push_back(timer);
     std::sort(round.begin(), round.end(), [](const Timer* a, const Timer* b) { return a->due < b->due; });
-    for (Timer* timer : round) {
-        // The next tick is due an interval after this one was due, however
-        // late this one runs; ticks missed meanwhile are not made up.
-        timer->due.at += timer->interval;
-        if (timer->due.at <= now)
-            timer->due.at += ((now - timer->due.at) / timer->interval + 1) * timer->interval;
-    }
+    for (Timer* timer : round)
+        timer->armed = false;
     for (Timer* timer : round) {
         // A handler earlier in the round may have destroyed it.
-        if (std::find(timers.begin(), timers.end(), timer) == timers.end())
-            continue;
-        firing.push_back(timer);
-        struct Done {
-            std::vector<Timer*>& firing;
-            Timer* timer;
-            ~Done() { std::erase(firing, timer); }
-        } done {firing, timer};
-        timer->events.Timer();
+        if (std::find(timers.begin(), timers.end(), timer) != timers.end())
+            timer->events.Timer();
     }
     return true;
 }
@@ -132,14 +123,12 @@ Timer::Timer(detail::TimerEvents& events)
 Timer::~Timer()
 {
     std::erase(world().timers, this);
-    std::erase(world().firing, this);
 }
 
-void Timer::setRunning(bool on, int intervalMs)
+void Timer::arm(int delayMs)
 {
-    running = on && intervalMs > 0;
-    interval = intervalMs;
-    due.at = world().now + intervalMs;
+    armed = true;
+    due.at = world().now + std::max(delayMs, 0);
 }
 
 long long now()
@@ -208,6 +197,7 @@ public:
 
     // There is always a window system to connect to.
     void initialize() override { }
+    bool highContrast() const override { return world().highContrast; }
 
     void run() override
     {
@@ -237,14 +227,8 @@ public:
                 + "\": " + std::string(text));
         w.boxes.push_back({std::string(text), std::string(caption), owner});
         const Box box = w.boxes.back();
-        struct Open {
-            int& count;
-            explicit Open(int& c)
-                : count(++c)
-            {
-            }
-            ~Open() { --count; }
-        } open(w.openBoxes);
+        ++w.openBoxes;
+        const detail::ScopeExit closed([&w] { --w.openBoxes; });
         // A copy: the answerer may install another for the next box.
         const std::function<void(const Box&)> answer = w.answerer;
         answer(box);
@@ -266,6 +250,11 @@ std::unique_ptr<NativeApplication> createApplication(ApplicationEvents& applicat
 std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer)
 {
     return std::make_unique<headless::Timer>(timer);
+}
+
+long long monotonicMs()
+{
+    return headless::world().now;
 }
 
 } // namespace ui::detail

@@ -1,25 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Pixels: the classic palette, the box font and the canvas that paints a
-// grid into memory.
+// Pixels: the box font and the canvas that paints a grid into memory.
 #include "ui/headless/headless_native.h"
 
 #include <algorithm>
 
 namespace ui::headless {
-
-TColor resolve(TColor color)
-{
-    if (!IsSystemColor(color))
-        return color & 0xFFFFFF;
-    switch (SystemColorIndex(color)) {
-    case 5: return clWhite; // COLOR_WINDOW
-    case 8: return RGBColor(0, 0, 0); // COLOR_WINDOWTEXT
-    case 13: return RGBColor(0, 0, 0x80); // COLOR_HIGHLIGHT
-    case 14: return clWhite; // COLOR_HIGHLIGHTTEXT
-    case 18: return RGBColor(0, 0, 0); // COLOR_BTNTEXT
-    default: return clSilver; // the button face, and what has no colour of its own here
-    }
-}
 
 int em(const TFont& font)
 {
@@ -61,28 +46,30 @@ int textWidth(std::string_view text, const TFont& font)
     return n == 0 ? 0 : n * glyphWidth(font) + (n - 1);
 }
 
-PixelCanvas::PixelCanvas(Picture& picture, const TRect& clip)
+PixelCanvas::PixelCanvas(Picture& picture, const TRect& clip, int originX, int originY)
     : picture_(picture)
-    , clip_(intersection(clip, {0, 0, picture.width, picture.height}))
+    , originX_(originX)
+    , originY_(originY)
+    , clip_(intersection(toPicture(clip), {0, 0, picture.width, picture.height}))
 {
 }
 
 void PixelCanvas::fill(const TRect& rect, TColor color)
 {
-    const TRect r = intersection(rect, clip_);
+    const TRect r = intersection(toPicture(rect), clip_);
     for (int y = r.Top; y < r.Bottom; ++y)
         std::fill_n(picture_.pixels.begin() + (y * picture_.width + r.Left), r.Width(), color);
 }
 
 void PixelCanvas::FillRect(const TRect& rect)
 {
-    fill(rect, resolve(Brush().Color()));
+    fill(rect, ClassicColor(Brush().Color()));
 }
 
 void PixelCanvas::TextAt(int x, int y, std::string_view text)
 {
-    const TColor color = resolve(Font().Color);
-    picture_.texts.push_back({x, y, std::string(text), color});
+    const TColor color = ClassicColor(Font().Color);
+    picture_.texts.push_back({x + originX_, y + originY_, std::string(text), color});
     const int width = glyphWidth(Font());
     const int height = em(Font());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -97,8 +84,9 @@ void PixelCanvas::TextAt(int x, int y, std::string_view text)
 
 // Every other pixel of the inside edge inverted, those where x + y is even, so
 // that drawing the frame twice takes it away.
-void PixelCanvas::DrawFocusRect(const TRect& rect)
+void PixelCanvas::DrawFocusRect(const TRect& clientRect)
 {
+    const TRect rect = toPicture(clientRect);
     const TRect r = intersection(rect, clip_);
     for (int y = r.Top; y < r.Bottom; ++y)
         for (int x = r.Left; x < r.Right; ++x) {

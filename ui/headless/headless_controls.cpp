@@ -152,9 +152,24 @@ void Grid::invalidateAll()
     dirtyAll_ = true;
 }
 
+void Grid::cellsChanged(std::span<const detail::GridCell> cells)
+{
+    world().notices.push_back({Notice::Kind::CellsChanged, {}, TLiveSetting::Off, {cells.begin(), cells.end()}});
+}
+
+void Grid::currentCellMoved()
+{
+    world().notices.push_back({Notice::Kind::CurrentCellMoved, {}, TLiveSetting::Off, {}});
+}
+
+void Window::announce(std::string_view text, TLiveSetting politeness)
+{
+    world().notices.push_back({Notice::Kind::Announcement, std::string(text), politeness, {}});
+}
+
 TRect Grid::client() const
 {
-    return {0, 0, std::max(0, bounds_.Width() - 2 * gridEdge), std::max(0, bounds_.Height() - 2 * gridEdge)};
+    return detail::gridClientRect(bounds_);
 }
 
 namespace {
@@ -171,6 +186,21 @@ Picture Grid::paintAll()
 {
     Picture picture = blank(client());
     PixelCanvas canvas(picture, client());
+    events_.Paint(canvas, client());
+    return picture;
+}
+
+Picture Grid::paintWhole()
+{
+    // This platform draws no edge of its own: the layer paints it.
+    const TRect whole {0, 0, bounds_.Width(), bounds_.Height()};
+    Picture picture = blank(whole);
+    const int edge = detail::gridEdgeWidth;
+    {
+        PixelCanvas canvas(picture, {-edge, -edge, whole.Right - edge, whole.Bottom - edge}, edge, edge);
+        events_.PaintEdge(canvas);
+    }
+    PixelCanvas canvas(picture, client(), edge, edge);
     events_.Paint(canvas, client());
     return picture;
 }
@@ -278,6 +308,15 @@ public:
     const std::string& caption() const override { return caption_; }
     const TFont& font() const override { return font_; }
 
+    void setLiveSetting(TLiveSetting setting) override { live = setting; }
+    void liveChanged() override
+    {
+        world().notices.push_back(
+            {Notice::Kind::LiveChange, accessibleName.empty() ? caption_ : accessibleName, live, {}});
+    }
+
+    TLiveSetting live = TLiveSetting::Off;
+
 private:
     void fit()
     {
@@ -352,6 +391,11 @@ Picture grab(const TStringGrid& grid)
     return gridOf(grid).paintAll();
 }
 
+Picture grabWhole(const TStringGrid& grid)
+{
+    return gridOf(grid).paintWhole();
+}
+
 const Picture& screen(const TStringGrid& grid)
 {
     return gridOf(grid).screen;
@@ -375,6 +419,41 @@ bool showing(const TControl& control)
 const std::string& caption(const TControl& control)
 {
     return nodeOf(control).caption();
+}
+
+const std::vector<Notice>& notices()
+{
+    return world().notices;
+}
+
+void clearNotices()
+{
+    world().notices.clear();
+}
+
+const std::string& accessibleName(const TControl& control)
+{
+    return nodeOf(control).accessibleName;
+}
+
+const std::string& accessibleDescription(const TControl& control)
+{
+    return nodeOf(control).accessibleDescription;
+}
+
+TLiveSetting liveSetting(const TLabel& label)
+{
+    return static_cast<const Label&>(nodeOf(label)).live;
+}
+
+detail::GridShape accessibleShape(const TStringGrid& grid)
+{
+    return gridOf(grid).events().AccessibleShape();
+}
+
+std::string accessibleCellName(const TStringGrid& grid, int col, int row)
+{
+    return gridOf(grid).events().AccessibleCellName(col, row);
 }
 
 TColor color(const TForm& form)

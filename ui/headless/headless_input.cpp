@@ -119,6 +119,16 @@ void setWorkArea(const TRect& area)
     world().workArea = area;
 }
 
+void setHighContrast(bool on)
+{
+    World& w = world();
+    if (w.highContrast == on)
+        return;
+    w.highContrast = on;
+    if (w.application)
+        w.application->ContrastChanged();
+}
+
 void requestEnd()
 {
     if (!world().application)

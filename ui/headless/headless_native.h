@@ -20,7 +20,9 @@ class Window;
 // Paints into a picture, only inside `clip`, and notes each text drawn.
 class PixelCanvas final : public TCanvas {
 public:
-    PixelCanvas(Picture& picture, const TRect& clip);
+    // Draws at (x + originX, y + originY) of the picture, within `clip` of
+    // the canvas's own coordinates.
+    PixelCanvas(Picture& picture, const TRect& clip, int originX = 0, int originY = 0);
 
     void FillRect(const TRect& rect) override;
     void TextAt(int x, int y, std::string_view text) override;
@@ -29,7 +31,14 @@ public:
 private:
     void fill(const TRect& rect, TColor color);
 
+    TRect toPicture(const TRect& rect) const
+    {
+        return {rect.Left + originX_, rect.Top + originY_, rect.Right + originX_, rect.Bottom + originY_};
+    }
+
     Picture& picture_;
+    int originX_;
+    int originY_;
     TRect clip_;
 };
 
@@ -58,6 +67,10 @@ public:
     virtual void clicked(int /*x*/, int /*y*/, TShiftState /*shift*/) { }
     virtual const std::string& caption() const;
     virtual const TFont& font() const;
+
+    // What the layer told assistive technology of this node.
+    std::string accessibleName;
+    std::string accessibleDescription;
 
 protected:
     // A window passes no window: it is its own.
@@ -92,6 +105,9 @@ public:
     void setFont(const TFont& font) override { font_ = font; }
     void activate() override;
     TRect workArea(const TRect& bounds) const override;
+    void setAccessibleName(std::string_view name) override { accessibleName = name; }
+    void setAccessibleDescription(std::string_view description) override { accessibleDescription = description; }
+    void announce(std::string_view text, TLiveSetting politeness) override;
     bool isActive() const;
 
     const std::string& caption() const override { return caption_; }
@@ -135,6 +151,8 @@ public:
         if (focusEvents() && showing() && window().isActive())
             takeFocus();
     }
+    void setAccessibleName(std::string_view name) override { accessibleName = name; }
+    void setAccessibleDescription(std::string_view description) override { accessibleDescription = description; }
 
 protected:
     Child(detail::NativeForm& parent, detail::ControlEvents* focusEvents)
@@ -152,6 +170,9 @@ public:
     void invalidate(std::span<const TRect> rects) override;
     void invalidateAll() override;
     void setDoubleBuffered(bool on) override { doubleBuffered = on; }
+    void cellsChanged(std::span<const detail::GridCell> cells) override;
+    void currentCellMoved() override;
+    detail::GridEvents& events() const { return events_; }
 
     void keyPressed(int key, TShiftState shift, std::u32string_view text) override;
     void clicked(int x, int y, TShiftState shift) override;
@@ -161,6 +182,7 @@ public:
 
     TRect client() const;
     Picture paintAll();
+    Picture paintWhole();
     // Brings the screen up to date with what was asked to be repainted.
     void repaint();
 
@@ -184,12 +206,12 @@ public:
     explicit Timer(detail::TimerEvents& events);
     ~Timer() override;
 
-    void setRunning(bool running, int intervalMs) override;
+    void arm(int delayMs) override;
+    void cancel() override { armed = false; }
 
     detail::TimerEvents& events;
     Due due;
-    int interval = 0;
-    bool running = false;
+    bool armed = false;
 };
 
 // The window system, and the clock.
@@ -199,8 +221,6 @@ struct World {
     std::vector<Window*> windows;
     std::vector<Grid*> grids;
     std::vector<Timer*> timers;
-    // Timers whose handler is running, which do not fire again inside it.
-    std::vector<Timer*> firing;
     struct Scheduled {
         Due due;
         std::function<void()> action;
@@ -212,7 +232,9 @@ struct World {
     detail::ApplicationEvents* application = nullptr;
     // No screen unless a test sets one: the form stays where it is laid out.
     TRect workArea;
+    bool highContrast = false;
     std::vector<Box> boxes;
+    std::vector<Notice> notices;
     int openBoxes = 0;
     bool quitting = false;
     long long runLimit = 10 * 60 * 1000;

@@ -22,6 +22,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -231,17 +232,26 @@ private:
         return full;
     }
 
-    // The classic look whatever the desktop's theme: Qt's "Windows" style with
-    // its own palette.
+    // The classic look whatever the desktop's theme: Qt's "Windows" style in
+    // the layer's classic scheme. The style derives its bevel shades from the
+    // button face; the scheme's are the plain greys of the classic 3-D edges.
     static void configure()
     {
         if (QStyle* style = QApplication::setStyle(QStringLiteral("Windows"))) {
             QPalette palette = everyRoleOf(style->standardPalette());
-            // The style derives its bevel shades from the button face; the classic
-            // desktop's own are the plain greys of its 3-D edges.
-            palette.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
-            palette.setColor(QPalette::Shadow, QColor(0x40, 0x40, 0x40));
-            palette.setColor(QPalette::Midlight, palette.color(QPalette::Button));
+            const auto scheme = [](TColor color) { return toQColor(ClassicColor(color), QPalette()); };
+            for (const auto& [role, color] : {std::pair {QPalette::Window, clBtnFace},
+                     {QPalette::Button, clBtnFace}, {QPalette::Dark, clBtnShadow},
+                     {QPalette::Light, clBtnHighlight}, {QPalette::Shadow, cl3DDkShadow},
+                     {QPalette::Midlight, cl3DLight}, {QPalette::Base, clWindow}})
+                palette.setColor(role, scheme(color));
+            // Disabled text keeps the style's grey.
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                for (const auto& [role, color] : {std::pair {QPalette::WindowText, clWindowText},
+                         {QPalette::Text, clWindowText}, {QPalette::ButtonText, clBtnText},
+                         {QPalette::Highlight, clHighlight}, {QPalette::HighlightedText, clHighlightText},
+                         {QPalette::PlaceholderText, clGrayText}})
+                    palette.setColor(group, role, scheme(color));
             QApplication::setPalette(palette);
         }
         QApplication::setFont(toQFont(TFont {}));

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <span>
 #include <string>
 
@@ -126,15 +128,12 @@ public:
         // A coarse timer may fire several per cent late; the game's pace is its
         // interval.
         timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, &timer_, [&timer] { timer.Timer(); });
     }
 
-    void setRunning(bool running, int intervalMs) override
-    {
-        timer_.stop();
-        if (running && intervalMs > 0)
-            timer_.start(intervalMs);
-    }
+    void arm(int delayMs) override { timer_.start(std::max(delayMs, 0)); }
+    void cancel() override { timer_.stop(); }
 
 private:
     QTimer timer_;
@@ -164,6 +163,12 @@ std::unique_ptr<NativeButton> createButton(ButtonEvents& button, NativeForm& par
 std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer)
 {
     return std::make_unique<qt::QtTimer>(timer);
+}
+
+long long monotonicMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace ui::detail

@@ -134,8 +134,10 @@ public:
     explicit GridWidget(detail::GridEvents& grid)
         : grid_(&grid)
     {
-        // The sunken two-pixel edge of a classic client area.
-        setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+        // Room for the sunken edge the layer paints around the client area.
+        setFrameStyle(QFrame::NoFrame);
+        const int edge = detail::gridEdgeWidth;
+        setContentsMargins(edge, edge, edge, edge);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_InputMethodEnabled);
         // The grid paints every pixel inside its edge.
@@ -160,39 +162,20 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override
     {
-        QPainter painter(this);
-        const QRect contents = contentsRect();
-        if (!contents.contains(event->rect()))
-            paintSunkenEdge(painter);
         if (!grid_)
             return;
+        QPainter painter(this);
+        const QRect contents = contentsRect();
+        // The layer paints in client coordinates, its edge included.
+        painter.translate(contents.topLeft());
+        PainterCanvas canvas(painter, palette(), texts_);
+        if (!contents.contains(event->rect()))
+            grid_->PaintEdge(canvas);
         const QRect dirty = event->rect().intersected(contents).translated(-contents.topLeft());
         if (dirty.isEmpty())
             return;
-        painter.setClipRect(contents);
-        painter.translate(contents.topLeft());
-        PainterCanvas canvas(painter, palette(), texts_);
+        painter.setClipRect(QRect(QPoint(0, 0), contents.size()));
         grid_->Paint(canvas, toTRect(dirty));
-    }
-
-    // The classic sunken edge, in whole 96-ppi pixels: the style draws its lines
-    // one device pixel thin, which leaves a gap in the edge at higher scales.
-    void paintSunkenEdge(QPainter& painter) const
-    {
-        const QPalette& colours = palette();
-        const int w = width();
-        const int h = height();
-        const auto line = [&](int x, int y, int lw, int lh, QPalette::ColorRole role) {
-            painter.fillRect(x, y, lw, lh, colours.color(role));
-        };
-        line(0, 0, w - 1, 1, QPalette::Dark);
-        line(0, 0, 1, h - 1, QPalette::Dark);
-        line(0, h - 1, w, 1, QPalette::Light);
-        line(w - 1, 0, 1, h, QPalette::Light);
-        line(1, 1, w - 3, 1, QPalette::Shadow);
-        line(1, 1, 1, h - 3, QPalette::Shadow);
-        line(1, h - 2, w - 2, 1, QPalette::Midlight);
-        line(w - 2, 1, 1, h - 2, QPalette::Midlight);
     }
 
     void keyPressEvent(QKeyEvent* event) override

@@ -55,7 +55,16 @@ constexpr Constant sharedConstants[] = {
     {"bit", "alt", int(ssAlt)},
     {"bit", "ctrl", int(ssCtrl)},
     {"bit", "left", int(ssLeft)},
-    {"", "gridEdge", gridEdge},
+    {"", "gridEdge", detail::gridEdgeWidth},
+    // The scheme's colours the page's controls are styled in.
+    {"colour", "face", int(ClassicColor(clBtnFace))},
+    {"colour", "light", int(ClassicColor(cl3DLight))},
+    {"colour", "highlight", int(ClassicColor(clBtnHighlight))},
+    {"colour", "shadow", int(ClassicColor(clBtnShadow))},
+    {"colour", "dark-shadow", int(ClassicColor(cl3DDkShadow))},
+    {"colour", "text", int(ClassicColor(clBtnText))},
+    {"colour", "selection", int(ClassicColor(clHighlight))},
+    {"colour", "selection-text", int(ClassicColor(clHighlightText))},
 };
 
 void handOverConstants()
@@ -150,28 +159,17 @@ public:
     }
     ~Timer() override { tela_web_timer_destroy(id()); }
 
-    void setRunning(bool running, int intervalMs) override
-    {
-        tela_web_timer_set(id(), running && intervalMs > 0, intervalMs);
-    }
+    void arm(int delayMs) override { tela_web_timer_arm(id(), delayMs); }
+    void cancel() override { tela_web_timer_cancel(id()); }
 
     void handle(const Event& event) override
     {
-        // A timer does not fire again inside its own handler, which may be
-        // waiting on a box.
-        if (event.kind != EventKind::Timer || firing_)
-            return;
-        firing_ = true;
-        struct Done {
-            bool& firing;
-            ~Done() { firing = false; }
-        } done {firing_};
-        events_.Timer();
+        if (event.kind == EventKind::Timer)
+            events_.Timer();
     }
 
 private:
     detail::TimerEvents& events_;
-    bool firing_ = false;
 };
 
 // One box on the page, for as long as the program waits on it.
@@ -240,6 +238,13 @@ std::unique_ptr<NativeApplication> createApplication(ApplicationEvents&)
 std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer)
 {
     return std::make_unique<web::Timer>(timer);
+}
+
+long long monotonicMs()
+{
+    // The page's own clock, which stands still while the page is hidden, so
+    // that a hidden page's timers go on from where they were.
+    return static_cast<long long>(tela_web_now());
 }
 
 } // namespace ui::detail

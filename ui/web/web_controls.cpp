@@ -9,27 +9,6 @@
 
 namespace ui::web {
 
-TColor resolve(TColor color)
-{
-    if (!IsSystemColor(color))
-        return color & 0xFFFFFF;
-    // The classic Windows scheme, by the Win32 index of the colour.
-    switch (SystemColorIndex(color)) {
-    case 5: return clWhite; // COLOR_WINDOW
-    case 6: return RGBColor(0, 0, 0); // COLOR_WINDOWFRAME
-    case 8: return RGBColor(0, 0, 0); // COLOR_WINDOWTEXT
-    case 13: return RGBColor(10, 36, 106); // COLOR_HIGHLIGHT
-    case 14: return clWhite; // COLOR_HIGHLIGHTTEXT
-    case 16: return RGBColor(128, 128, 128); // COLOR_BTNSHADOW
-    case 17: return RGBColor(128, 128, 128); // COLOR_GRAYTEXT
-    case 18: return RGBColor(0, 0, 0); // COLOR_BTNTEXT
-    case 20: return clWhite; // COLOR_BTNHIGHLIGHT
-    case 21: return RGBColor(64, 64, 64); // COLOR_3DDKSHADOW
-    case 22: return RGBColor(212, 208, 200); // COLOR_3DLIGHT
-    default: return RGBColor(212, 208, 200); // the button face, and what else has no colour of its own here
-    }
-}
-
 std::string cssFamilies(const TFont& font)
 {
     // The classic dialog font where the system has it, else the sans fonts
@@ -55,7 +34,7 @@ namespace {
 void applyFont(int id, const TFont& font)
 {
     const std::string families = cssFamilies(font);
-    tela_web_font(id, families.data(), int(families.size()), cssPixels(font), resolve(font.Color));
+    tela_web_font(id, families.data(), int(families.size()), cssPixels(font), ClassicColor(font.Color));
 }
 
 class Form final : public detail::NativeForm, public Target {
@@ -81,7 +60,7 @@ public:
         // on its tab.
         tela_web_form_caption(caption.data(), int(caption.size()));
     }
-    void setColor(TColor color) override { tela_web_form_color(id(), resolve(color)); }
+    void setColor(TColor color) override { tela_web_form_color(id(), ClassicColor(color)); }
     void setFont(const TFont& font) override { applyFont(id(), font); }
     void activate() override { tela_web_form_activate(id()); }
     // The page is not a screen to place windows on: the form stays where the

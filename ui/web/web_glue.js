@@ -53,6 +53,13 @@ var TelaGlue = {
         wake();
       }
     },
+    cancelTimer: function(id) {
+      var timer = Tela.timers[id];
+      clearTimeout(timer.handle);
+      timer.handle = 0;
+      timer.pending = false;
+      Tela.queue = Tela.queue.filter(function(e) { return !(e.kind === Tela.kind.timer && e.target === id); });
+    },
     // Writes an event where web_native.h's struct Event lies.
     store: function(event, out) {
       var at = out >> 2;
@@ -106,16 +113,16 @@ var TelaGlue = {
         // neighbour keeps every colour exact rather than blended.
         '.tela-grid{outline:none;touch-action:none;-webkit-touch-callout:none;image-rendering:pixelated}',
         '.tela-label{white-space:pre;line-height:normal;cursor:default}',
-        '.tela-memo{resize:none;border:2px inset #d4d0c8;font:inherit}',
-        '.tela-button,.tela-box-ok{font:inherit;color:#000;background:#d4d0c8;border:none;padding:0;border-radius:0;',
-        'box-shadow:inset -1px -1px #404040,inset 1px 1px #fff,inset -2px -2px #808080,inset 2px 2px #d4d0c8}',
-        '.tela-button:active,.tela-box-ok:active{box-shadow:inset 1px 1px #404040,inset -1px -1px #fff,inset 2px 2px #808080}',
-        '.tela-button:focus-visible,.tela-button:focus,.tela-box-ok:focus{outline:1px dotted #000;outline-offset:-4px}',
-        '.tela-box{padding:0;border:none;background:#d4d0c8;color:#000;min-width:160px;',
-        'box-shadow:inset -1px -1px #404040,inset 1px 1px #d4d0c8,inset -2px -2px #808080,inset 2px 2px #fff}',
+        '.tela-memo{resize:none;border:2px inset var(--tela-face);font:inherit}',
+        '.tela-button,.tela-box-ok{font:inherit;color:var(--tela-text);background:var(--tela-face);border:none;padding:0;border-radius:0;',
+        'box-shadow:inset -1px -1px var(--tela-dark-shadow),inset 1px 1px var(--tela-highlight),inset -2px -2px var(--tela-shadow),inset 2px 2px var(--tela-light)}',
+        '.tela-button:active,.tela-box-ok:active{box-shadow:inset 1px 1px var(--tela-dark-shadow),inset -1px -1px var(--tela-highlight),inset 2px 2px var(--tela-shadow)}',
+        '.tela-button:focus-visible,.tela-button:focus,.tela-box-ok:focus{outline:1px dotted var(--tela-text);outline-offset:-4px}',
+        '.tela-box{padding:0;border:none;background:var(--tela-face);color:var(--tela-text);min-width:160px;',
+        'box-shadow:inset -1px -1px var(--tela-dark-shadow),inset 1px 1px var(--tela-light),inset -2px -2px var(--tela-shadow),inset 2px 2px var(--tela-highlight)}',
         '.tela-box::backdrop{background:transparent}',
-        '.tela-box-caption{margin:3px 3px 0;height:18px;padding:0 4px;line-height:18px;font-weight:bold;color:#fff;',
-        'background:linear-gradient(to right,#0a246a,#a6caf0);white-space:pre}',
+        '.tela-box-caption{margin:3px 3px 0;height:18px;padding:0 4px;line-height:18px;font-weight:bold;color:var(--tela-selection-text);',
+        'background:linear-gradient(to right,var(--tela-selection),#a6caf0);white-space:pre}',
         '.tela-box-text{margin:0;padding:18px 24px 14px;white-space:pre}',
         '.tela-box-buttons{text-align:center;padding:0 12px 12px}',
         '.tela-box-ok{width:75px;height:23px}',
@@ -224,37 +231,58 @@ var TelaGlue = {
       Tela.post({kind: Tela.kind.keyDown, target: grid.id, a: upper.length === 1 ? upper.charCodeAt(0) : 0, shift: 0,
                  text: [code]});
     },
-    arm: function(timer) {
+    ring: function(timer) {
+      timer.dueAt = performance.now() + timer.left;
       timer.handle = setTimeout(function() {
         timer.handle = 0;
+        timer.pending = false;
         Tela.post({kind: Tela.kind.timer, target: timer.id});
-        timer.due += timer.interval;
-        var now = performance.now();
-        if (timer.due <= now) timer.due += (Math.floor((now - timer.due) / timer.interval) + 1) * timer.interval;
-        Tela.arm(timer);
-      }, Math.max(0, timer.due - performance.now()));
+      }, timer.left);
     },
-    // Hidden, a running timer keeps what was left of its wait; shown again,
-    // it waits that much more: no tick is lost and none comes in a burst.
-    pauseTimer: function(timer, hidden) {
-      if (!timer.running || hidden === timer.paused) return;
-      timer.paused = hidden;
+    // The page's clock, the one the program keeps its timers' cadence on: it
+    // stands still while the page is hidden.
+    now: function() {
+      var now = performance.now();
+      return now - Tela.hiddenFor - (Tela.hiddenAt === null ? 0 : now - Tela.hiddenAt);
+    },
+    hiddenAt: null,
+    hiddenFor: 0,
+    // Hidden, an alarm keeps what was left of its wait; shown again, it waits
+    // that much more: no tick is lost and none comes in a burst.
+    hide: function(hidden) {
+      var now = performance.now();
+      if (hidden === (Tela.hiddenAt !== null)) return;
       if (hidden) {
-        clearTimeout(timer.handle);
-        timer.handle = 0;
-        timer.left = Math.max(0, timer.due - performance.now());
+        Tela.hiddenAt = now;
       } else {
-        timer.due = performance.now() + timer.left;
-        Tela.arm(timer);
+        Tela.hiddenFor += now - Tela.hiddenAt;
+        Tela.hiddenAt = null;
+      }
+      for (var id in Tela.timers) {
+        var timer = Tela.timers[id];
+        if (!timer.pending) continue;
+        if (hidden) {
+          clearTimeout(timer.handle);
+          timer.handle = 0;
+          timer.left = Math.max(0, timer.dueAt - now);
+        } else {
+          Tela.ring(timer);
+        }
       }
     },
   },
 
-  // One of the numbers both sides share, by name.
+  // One of the numbers both sides share, by name; a colour of the scheme
+  // becomes a custom property of the page's style (--tela-face, ...).
   tela_web_constant: function(group, groupLength, name, nameLength, value) {
-    var where = Tela.utf8(group, groupLength);
-    if (where === 'kind' || where === 'bit') Tela[where][Tela.utf8(name, nameLength)] = value;
-    else Tela[Tela.utf8(name, nameLength)] = value;
+    var where = Tela.utf8(group, groupLength), what = Tela.utf8(name, nameLength);
+    if (where === 'kind' || where === 'bit') Tela[where][what] = value;
+    else if (where === 'colour') document.documentElement.style.setProperty('--tela-' + what, Tela.css(value));
+    else Tela[what] = value;
+  },
+
+  tela_web_now: function() {
+    return Tela.now();
   },
 
   tela_web_start: function() {
@@ -278,9 +306,9 @@ var TelaGlue = {
     // A page nobody can see is a game nobody can play: its timers stop while
     // it is hidden and go on from where they were when it shows again.
     document.addEventListener('visibilitychange', function() {
-      var hidden = document.visibilityState === 'hidden';
-      for (var id in Tela.timers) Tela.pauseTimer(Tela.timers[id], hidden);
+      Tela.hide(document.visibilityState === 'hidden');
     });
+    Tela.hide(document.visibilityState === 'hidden');
   },
 
   // Suspends the program until there is an event, then writes it to `out`.
@@ -609,29 +637,21 @@ var TelaGlue = {
   // --- The timer ------------------------------------------------------------------
 
   tela_web_timer_create: function(id) {
-    Tela.timers[id] = {id: id, handle: 0, running: false, paused: false, interval: 0, due: 0, left: 0};
+    Tela.timers[id] = {id: id, handle: 0, pending: false, left: 0, dueAt: 0};
   },
 
-  // Each wait is measured from when the last tick was due, so that the cadence
-  // holds however late a tick is handled; ticks missed meanwhile (a long
-  // handler, a browser that throttles) are not made up.
-  tela_web_timer_set: function(id, running, interval) {
+  // One ring, `delay` ms from now; the program keeps the cadence and arms the
+  // next. A ring of an alarm set before is not delivered after a new one.
+  tela_web_timer_arm: function(id, delay) {
+    Tela.cancelTimer(id);
     var timer = Tela.timers[id];
-    clearTimeout(timer.handle);
-    timer.handle = 0;
-    // A tick of the interval before is not delivered after a new one starts.
-    Tela.queue = Tela.queue.filter(function(e) { return !(e.kind === Tela.kind.timer && e.target === id); });
-    timer.running = !!running;
-    timer.interval = interval;
-    timer.paused = false;
-    if (!running) return;
-    timer.due = performance.now() + interval;
-    if (document.visibilityState === 'hidden') {
-      timer.paused = true;
-      timer.left = interval;
-    } else {
-      Tela.arm(timer);
-    }
+    timer.pending = true;
+    timer.left = Math.max(0, delay);
+    if (Tela.hiddenAt === null) Tela.ring(timer);
+  },
+
+  tela_web_timer_cancel: function(id) {
+    Tela.cancelTimer(id);
   },
 
   tela_web_timer_destroy: function(id) {

@@ -22,7 +22,7 @@ public:
     void FillRect(const TRect& rect) override
     {
         if (rect.Width() > 0 && rect.Height() > 0)
-            tela_web_fill(grid_, rect.Left, rect.Top, rect.Width(), rect.Height(), resolve(Brush().Color()));
+            tela_web_fill(grid_, rect.Left, rect.Top, rect.Width(), rect.Height(), ClassicColor(Brush().Color()));
     }
 
     void TextAt(int x, int y, std::string_view text) override
@@ -30,7 +30,7 @@ public:
         if (text.empty())
             return;
         useFont();
-        tela_web_draw_text(grid_, x, y, text.data(), int(text.size()), resolve(Font().Color));
+        tela_web_draw_text(grid_, x, y, text.data(), int(text.size()), ClassicColor(Font().Color));
     }
 
     void DrawFocusRect(const TRect& rect) override
@@ -132,39 +132,19 @@ public:
     }
 
 private:
-    TRect client() const
-    {
-        return {0, 0, std::max(0, bounds_.Width() - 2 * gridEdge), std::max(0, bounds_.Height() - 2 * gridEdge)};
-    }
+    TRect client() const { return detail::gridClientRect(bounds_); }
 
     void paint(const TRect& rect, bool edge)
     {
-        if (edge)
-            paintSunkenEdge();
+        if (edge) {
+            // The clip of the whole canvas, the edge around the client area.
+            const int o = -detail::gridEdgeWidth;
+            tela_web_paint_begin(id(), o, o, o + bounds_.Width(), o + bounds_.Height());
+            events_.PaintEdge(canvas_);
+            tela_web_paint_end(id());
+        }
         tela_web_paint_begin(id(), rect.Left, rect.Top, rect.Right, rect.Bottom);
         events_.Paint(canvas_, rect);
-        tela_web_paint_end(id());
-    }
-
-    // The classic sunken edge, in the scheme's colours, around the client
-    // area: in its coordinates it starts at -gridEdge.
-    void paintSunkenEdge()
-    {
-        const int w = bounds_.Width();
-        const int h = bounds_.Height();
-        const int o = -gridEdge;
-        tela_web_paint_begin(id(), o, o, o + w, o + h);
-        const auto line = [&](int x, int y, int lw, int lh, int systemColor) {
-            tela_web_fill(id(), o + x, o + y, lw, lh, resolve(clSystemColor | TColor(systemColor)));
-        };
-        line(0, 0, w - 1, 1, 16); // COLOR_BTNSHADOW
-        line(0, 0, 1, h - 1, 16);
-        line(0, h - 1, w, 1, 20); // COLOR_BTNHIGHLIGHT
-        line(w - 1, 0, 1, h, 20);
-        line(1, 1, w - 3, 1, 21); // COLOR_3DDKSHADOW
-        line(1, 1, 1, h - 3, 21);
-        line(1, h - 2, w - 2, 1, 22); // COLOR_3DLIGHT
-        line(w - 2, 1, 1, h - 2, 22);
         tela_web_paint_end(id());
     }
 

@@ -78,9 +78,6 @@ protected:
 void schedulePaint(Painter& painter);
 void unschedulePaint(Painter& painter);
 
-// Colours as the page wants them, 0xBBGGRR: the classic scheme for the system
-// colours.
-TColor resolve(TColor color);
 // The CSS font list for one of our fonts, and its size in CSS pixels.
 std::string cssFamilies(const TFont& font);
 int cssPixels(const TFont& font);
@@ -89,8 +86,6 @@ int cssPixels(const TFont& font);
 // form's outer size includes.
 inline constexpr int frameWidth = 4;
 inline constexpr int captionHeight = 19;
-// The grid's sunken edge, painted inside its canvas.
-inline constexpr int gridEdge = 2;
 
 // The last caption a label showed, which the page's end line repeats: the
 // score, once the form is gone.
@@ -101,6 +96,7 @@ extern std::string lastLabelCaption;
 // The page's side, web_glue.js.
 extern "C" {
 void tela_web_constant(const char* group, int groupLength, const char* name, int nameLength, int value);
+double tela_web_now();
 void tela_web_start();
 void tela_web_wait(ui::web::Event* out);
 void tela_web_end(const char* message, int length, const char* link, int linkLength);
@@ -132,7 +128,8 @@ void tela_web_canvas_font(int id, const char* font, int length);
 void tela_web_draw_text(int id, int x, int y, const char* text, int length, ui::TColor color);
 void tela_web_focus_frame(int id, int left, int top, int right, int bottom);
 void tela_web_timer_create(int id);
-void tela_web_timer_set(int id, int running, int interval);
+void tela_web_timer_arm(int id, int delay);
+void tela_web_timer_cancel(int id);
 void tela_web_timer_destroy(int id);
 void tela_web_box_open(int id, const char* text, int textLength, const char* caption, int captionLength, int owner);
 }

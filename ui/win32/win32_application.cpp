@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace ui::win32 {
 
@@ -19,44 +20,36 @@ public:
     }
     ~TimerWindow() override { KillTimer(hwnd(), timerId); }
 
-    void setRunning(bool running, int intervalMs) override
+    void arm(int delayMs) override
     {
+        // The system rounds a timer up to its own tick of some 16 ms; the layer
+        // measures each wait from when the tick was due, so the cadence holds.
+        armed_ = true;
+        SetTimer(hwnd(), timerId, UINT(std::max(delayMs, int(USER_TIMER_MINIMUM))), nullptr);
+    }
+
+    void cancel() override
+    {
+        armed_ = false;
         KillTimer(hwnd(), timerId);
-        running_ = running && intervalMs > 0;
-        if (!running_)
-            return;
-        interval_ = std::chrono::milliseconds(intervalMs);
-        due_ = Clock::now() + interval_;
-        SetTimer(hwnd(), timerId, UINT(intervalMs), nullptr);
     }
 
 private:
-    using Clock = std::chrono::steady_clock;
     static constexpr UINT_PTR timerId = 1;
 
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message != WM_TIMER || wParam != timerId)
             return pass(message, wParam, lParam);
-        if (!running_)
-            return 0;
-        // The system rounds a timer up to its own tick of some 16 ms. Measuring
-        // each wait from when the last tick was due, not from when it came, keeps
-        // the cadence: 300 ms apart on average, however the ticks fall.
-        const Clock::time_point now = Clock::now();
-        due_ += interval_;
-        if (due_ <= now)
-            due_ = now + interval_;
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due_ - now).count();
-        SetTimer(hwnd(), timerId, UINT(std::max<long long>(wait, USER_TIMER_MINIMUM)), nullptr);
-        timer_.Timer();
+        // A Win32 timer repeats; this one rings once.
+        KillTimer(hwnd(), timerId);
+        if (std::exchange(armed_, false))
+            timer_.Timer();
         return 0;
     }
 
     detail::TimerEvents& timer_;
-    bool running_ = false;
-    Clock::duration interval_ {};
-    Clock::time_point due_ {};
+    bool armed_ = false;
 };
 
 class Application final : public detail::NativeApplication {
@@ -110,6 +103,12 @@ std::unique_ptr<NativeApplication> createApplication(ApplicationEvents&)
 std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer)
 {
     return std::make_unique<win32::TimerWindow>(timer);
+}
+
+long long monotonicMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace ui::detail

@@ -1,0 +1,323 @@
+// SPDX-License-Identifier: MIT
+// What assistive technology is told: the names of controls and cells, the
+// notices of one handler gathered into one, live labels that do not talk
+// faster than speech, and the game's own words: the reading keys, the pause,
+// the enemy beside the player and the end.
+#include "headless_fixture.h"
+#include "tests/support/fake_random.h"
+#include "window/Unit1.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace headlesstest;
+using Kind = hl::Notice::Kind;
+using ui::detail::GridCell;
+
+namespace {
+
+std::vector<hl::Notice> noticesOf(Kind kind)
+{
+    std::vector<hl::Notice> out;
+    for (const hl::Notice& n : hl::notices())
+        if (n.kind == kind)
+            out.push_back(n);
+    return out;
+}
+
+std::vector<std::string> announced()
+{
+    std::vector<std::string> out;
+    for (const hl::Notice& n : noticesOf(Kind::Announcement))
+        out.push_back(n.text + (n.politeness == ui::TLiveSetting::Assertive ? " (assertive)" : " (polite)"));
+    return out;
+}
+
+std::vector<GridCell> sorted(std::vector<GridCell> cells)
+{
+    std::sort(cells.begin(), cells.end(),
+        [](const GridCell& a, const GridCell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+    return cells;
+}
+
+} // namespace
+
+using Access = Headless;
+
+// Cells written and current-cell moves within one handler go out as one
+// notice each, every cell once; outside a handler at once; a write that
+// changes nothing says nothing.
+TEST_F(Access, noticesOfOneHandlerGoOutOnce)
+{
+    ui::TStringGrid& grid = form.grid;
+    showActive();
+    hl::clearNotices();
+    ui::TTimer timer;
+    timer.setInterval(100);
+    timer.OnTimer = [&](ui::TObject&) {
+        timer.setEnabled(false);
+        grid.setCells(1, 1, "a");
+        grid.setCells(2, 1, "b");
+        grid.setCells(1, 1, "c");
+        grid.setCol(3);
+        grid.setRow(2);
+    };
+    hl::advance(100);
+    ASSERT_EQ(hl::notices().size(), 2u);
+    EXPECT_EQ(hl::notices()[0].kind, Kind::CellsChanged);
+    EXPECT_EQ(hl::notices()[0].cells, (std::vector<GridCell> {{1, 1}, {2, 1}}));
+    EXPECT_EQ(hl::notices()[1].kind, Kind::CurrentCellMoved);
+    EXPECT_EQ(hl::accessibleShape(grid).current, (GridCell {3, 2}));
+    EXPECT_EQ((hl::accessibleShape(grid).cols), 6);
+    EXPECT_EQ((hl::accessibleShape(grid).rows), 5);
+
+    hl::clearNotices();
+    grid.setCells(4, 4, "d");
+    grid.setCells(4, 4, "d");
+    ASSERT_EQ(hl::notices().size(), 1u);
+    EXPECT_EQ(hl::notices()[0].cells, (std::vector<GridCell> {{4, 4}}));
+
+    // The arrows move the current cell, which a reader then reads; at the
+    // edge there is nowhere to go and nothing to tell.
+    hl::clearNotices();
+    grid.SetFocus();
+    hl::typeKey(form, ui::vkRight);
+    EXPECT_EQ(noticesOf(Kind::CurrentCellMoved).size(), 1u);
+    hl::typeKey(form, ui::vkRight);
+    hl::typeKey(form, ui::vkRight);
+    hl::clearNotices();
+    hl::typeKey(form, ui::vkRight);
+    EXPECT_TRUE(noticesOf(Kind::CurrentCellMoved).empty());
+}
+
+// A cell's name is its text unless the form says more; names and
+// descriptions reach the platform.
+TEST_F(Access, namesReachThePlatform)
+{
+    ui::TStringGrid& grid = form.grid;
+    grid.setCells(2, 3, "X");
+    EXPECT_EQ(hl::accessibleCellName(grid, 2, 3), "X");
+    grid.OnAccessibleCellName = [&](int c, int r) { return "cell " + std::string(grid.Cells(c, r)); };
+    EXPECT_EQ(hl::accessibleCellName(grid, 2, 3), "cell X");
+
+    form.button.setAccessibleDescription("presses");
+    grid.setAccessibleName("board");
+    form.setAccessibleDescription("a form");
+    EXPECT_EQ(hl::accessibleDescription(form.button), "presses");
+    EXPECT_EQ(hl::accessibleName(grid), "board");
+    EXPECT_EQ(hl::accessibleDescription(form), "a form");
+}
+
+// A key handler that takes a key keeps the grid from acting on it.
+TEST_F(Access, aKeyTakenByTheHandlerDoesNotMoveTheGrid)
+{
+    ui::TStringGrid& grid = form.grid;
+    showActive();
+    grid.OnKeyDown = [](ui::TObject&, int& key, ui::TShiftState) {
+        if (key == ui::vkDown)
+            key = 0;
+    };
+    hl::typeKey(form, ui::vkDown);
+    EXPECT_EQ(grid.Row(), 0);
+    hl::typeKey(form, ui::vkRight);
+    EXPECT_EQ(grid.Col(), 1);
+}
+
+// A live label's changes are announced as they come, but never sooner than
+// LiveInterval after the last; an unchanged text, or a label that is not
+// live, says nothing.
+TEST_F(Access, aLiveLabelDoesNotTalkFasterThanSpeech)
+{
+    ui::TLabel& label = form.label;
+    label.setCaption("0");
+    EXPECT_TRUE(noticesOf(Kind::LiveChange).empty());
+    label.setLiveSetting(ui::TLiveSetting::Polite);
+    EXPECT_EQ(hl::liveSetting(label), ui::TLiveSetting::Polite);
+    const auto live = [] {
+        std::vector<std::string> out;
+        for (const hl::Notice& n : noticesOf(Kind::LiveChange))
+            out.push_back(n.text);
+        return out;
+    };
+    label.setCaption("1");
+    hl::advance(1000);
+    label.setCaption("2");
+    hl::advance(ui::TLabel::LiveInterval - 1000);
+    label.setCaption("3");
+    label.setCaption("3");
+    hl::advance(ui::TLabel::LiveInterval);
+    label.setAccessibleName("score 4");
+    EXPECT_EQ(live(), (std::vector<std::string> {"1", "3", "score 4"}));
+}
+
+TEST_F(Access, theFormAnnounces)
+{
+    showActive();
+    form.Announce("polite words");
+    form.Announce("urgent words", ui::TLiveSetting::Assertive);
+    form.Announce("", ui::TLiveSetting::Assertive);
+    form.Announce("nothing", ui::TLiveSetting::Off);
+    EXPECT_EQ(announced(), (std::vector<std::string> {"polite words (polite)", "urgent words (assertive)"}));
+}
+
+// The game's form, the enemy standing still unless a test moves it.
+class GameAccess : public ::testing::Test {
+protected:
+    GameAccess() { app.Initialize(); }
+
+    Ttela& started(std::initializer_list<tela::testing::Step> steps = {{0, 0}})
+    {
+        Ttela& form = app.CreateForm<Ttela>(tela::testing::ScriptedRandom::repeating(steps));
+        form.Show();
+        hl::processPending();
+        hl::clearNotices();
+        return form;
+    }
+
+    ui::TApplication app;
+};
+
+// Each reading key's answer on the start board, and none of them stops or
+// steers the player.
+TEST_F(GameAccess, readingKeysSayTheBoard)
+{
+    Ttela& form = started();
+    hl::typeKey(form, 'D');
+    const struct {
+        int key;
+        ui::TShiftState shift;
+        const char* said;
+    } cases[] = {
+        {ui::vkF1 + 1, 0, "column 11, row 1; left dot, right dot, up edge, down wall"},
+        {ui::vkF1 + 1, ui::ssShift, "score 0; enemy 7 right, 7 down"},
+        {ui::vkF1 + 3, 0, "row 1: 5 dots, wall, 4 dots, you, 4 dots, wall, 4 dots"},
+        {ui::vkF1 + 3, ui::ssShift,
+            "column 11: you, wall, dot, wall, dot, wall, dot, wall, dot, wall, dot, wall, dot, wall, dot, "
+            "wall, dot, wall"},
+    };
+    for (const auto& c : cases) {
+        hl::clearNotices();
+        hl::typeKey(form, c.key, c.shift);
+        EXPECT_EQ(announced(), (std::vector<std::string> {std::string(c.said) + " (assertive)"})) << c.said;
+        EXPECT_EQ(form.game().state.direction, tela::dir::right) << c.said;
+    }
+}
+
+// The table as a reader queries it: 18 rows of 20 cells named by what they
+// hold, the enemy's square among them.
+TEST_F(GameAccess, theBoardIsATableOfNamedCells)
+{
+    Ttela& form = started();
+    const ui::detail::GridShape shape = hl::accessibleShape(form.mat);
+    EXPECT_EQ(shape.cols, 20);
+    EXPECT_EQ(shape.rows, 18);
+    EXPECT_EQ(hl::accessibleName(form.mat), "board");
+    const struct {
+        int col, row;
+        const char* name;
+    } cells[] = {{10, 0, "you"}, {5, 0, "wall"}, {0, 0, "dot"}, {17, 7, "enemy"}};
+    for (const auto& c : cells)
+        EXPECT_EQ(hl::accessibleCellName(form.mat, c.col, c.row), c.name);
+    form.mat.setCells(3, 3, "~");
+    form.mat.setCells(4, 3, "");
+    EXPECT_EQ(hl::accessibleCellName(form.mat, 3, 3), "trail");
+    EXPECT_EQ(hl::accessibleCellName(form.mat, 4, 3), "empty");
+}
+
+// One tick: the cells the player and the enemy left and entered, in one
+// notice; the score named as a score, and announced once, not every tick.
+TEST_F(GameAccess, aTickTellsItsCellsAndTheScoreOnlyNowAndThen)
+{
+    // The enemy steps left once, then stands.
+    Ttela& form = started({{-1, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}});
+    hl::typeKey(form, 'A');
+    hl::advance(300);
+    const std::vector<hl::Notice> changed = noticesOf(Kind::CellsChanged);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(sorted(changed[0].cells), (std::vector<GridCell> {{9, 0}, {10, 0}, {16, 7}, {17, 7}}));
+    EXPECT_EQ(form.score.AccessibleName(), "score 1");
+
+    // The player walks to the wall: the score changes, and is told once in
+    // the first few seconds.
+    hl::advance(ui::TLabel::LiveInterval - 300);
+    EXPECT_NE(form.score.Caption(), "1");
+    std::vector<hl::Notice> live = noticesOf(Kind::LiveChange);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].text, "score 1");
+    EXPECT_EQ(live[0].politeness, ui::TLiveSetting::Polite);
+    // Once the interval is over, the next change is told.
+    hl::typeKey(form, 'D');
+    hl::advance(5 * 300);
+    live = noticesOf(Kind::LiveChange);
+    ASSERT_EQ(live.size(), 2u);
+    EXPECT_EQ(live[1].text, "score " + form.score.Caption());
+}
+
+// The enemy coming beside the player is announced once, assertively, and not
+// again while it stays; the end of the game says the score before the box.
+TEST_F(GameAccess, theEnemyBesideAndTheEndAreAnnounced)
+{
+    // One step left, beside the player, then standing still.
+    Ttela& form = started({{-1, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}});
+    form.mat.setCells(17, 7, "*");
+    form.mat.setCells(12, 0, "F");
+    hl::advance(300);
+    EXPECT_EQ(announced(), (std::vector<std::string> {"enemy right (assertive)"}));
+    hl::advance(600);
+    EXPECT_EQ(announced().size(), 1u);
+
+    std::vector<std::string> atTheBox;
+    hl::answerBoxes([&](const hl::Box&) { atTheBox = announced(); });
+    hl::typeKey(form, 'D');
+    hl::schedule(1000, [&] { app.Terminate(); });
+    app.Run();
+    ASSERT_EQ(hl::boxes().size(), 1u);
+    ASSERT_EQ(atTheBox.size(), 2u);
+    EXPECT_EQ(atTheBox[1], "game over, score " + form.score.Caption() + " (assertive)");
+}
+
+// F8, or the Pause key, stands the game still and starts it again; the log
+// says so, and so does the form. A key typed meanwhile still steers.
+TEST_F(GameAccess, thePauseStandsTheGameStill)
+{
+    Ttela& form = started({{-1, 0}});
+    hl::typeKey(form, 'A');
+    hl::advance(300);
+    const std::vector<std::string> before = testforms::rowsOf(form.mat);
+    const int lines = form.log.Lines().Count();
+    hl::typeKey(form, ui::vkF1 + 7);
+    EXPECT_FALSE(form.Kronos.Enabled());
+    EXPECT_EQ(form.log.Lines()[lines], "paused");
+    hl::advance(3000);
+    EXPECT_EQ(testforms::rowsOf(form.mat), before);
+    EXPECT_EQ(form.log.Lines().Count(), lines + 1);
+    hl::typeKey(form, 'D');
+    hl::typeKey(form, ui::vkPause);
+    EXPECT_EQ(form.log.Lines()[lines + 1], "resumed");
+    hl::advance(300);
+    EXPECT_EQ(form.game().state.playerCol, 10);
+    EXPECT_EQ(announced(), (std::vector<std::string> {"paused (assertive)", "playing (assertive)"}));
+}
+
+// Under high contrast the grid's lines and the enemy's square take system
+// colours, so that the platform's scheme shows them; turning it on or off
+// repaints the board. The classic look is untouched otherwise.
+TEST_F(GameAccess, highContrastDrawsInSystemColours)
+{
+    Ttela& form = started();
+    const ui::TRect enemy = form.mat.CellRect(17, 7);
+    const auto lineAndEnemy = [&] {
+        const hl::Picture& screen = hl::screen(form.mat);
+        return std::pair {screen.at(enemy.Right, enemy.Top + 5), screen.at(enemy.Left + 9, enemy.Top + 9)};
+    };
+    EXPECT_EQ(lineAndEnemy(), (std::pair {ui::clSilver, ui::RGBColor(75, 10, 148)}));
+    hl::setHighContrast(true);
+    hl::processPending();
+    EXPECT_EQ(lineAndEnemy(),
+        (std::pair {ui::ClassicColor(ui::clWindowText), ui::ClassicColor(ui::clHighlight)}));
+    hl::setHighContrast(false);
+    hl::processPending();
+    EXPECT_EQ(lineAndEnemy(), (std::pair {ui::clSilver, ui::RGBColor(75, 10, 148)}));
+}
