@@ -16,9 +16,22 @@ const asked = ['tela.js', 'tela.wasm'];
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(prefix + version);
-    // Asked for as the page asks for them, so that what the page has just
-    // loaded comes from the browser's cache, not again over the network.
-    await cache.addAll(files.map((name) => (asked.includes(name) ? `${name}?v=${version}` : name)));
+    // What the page has kept already (its tela.wasm, as it arrived) is not
+    // fetched again. The rest is asked for as the page asks for it, so that
+    // it may come from the browser's cache: a file named by its build's
+    // version is that build's wherever it is kept.
+    for (const name of files) {
+      if (await cache.match(name, { ignoreSearch: true })) {
+        continue;
+      }
+      await cache.add(asked.includes(name) ? new Request(`${name}?v=${version}`, { cache: 'force-cache' }) : name);
+    }
+    // A page of another build, published meanwhile, is not kept as this one's.
+    const page = await (await cache.match('tela.html')).text();
+    if (!page.includes(`data-tela-version="${version}"`)) {
+      await caches.delete(prefix + version);
+      throw new Error('the server has another build now');
+    }
     // Waiting for every open tab to close would keep the old build for the
     // next start too: the new one takes over at once. A page that is open
     // already has every file it needs.

@@ -319,10 +319,20 @@ try {
     await page.goto(`${origin}/tela.html`);
     await page.waitForSelector('canvas.tela-grid', { timeout: 15000 });
     const version = await page.evaluate(() => document.documentElement.dataset.telaVersion);
-    const cached = await page.waitForFunction(async (v) => {
-      const names = await caches.keys();
-      return names.includes(`tela-${v}`) && (await (await caches.open(`tela-${v}`)).keys()).length >= 5 && names;
-    }, version, { timeout: 15000 }).then((h) => h.jsonValue());
+    // Once the worker is active, its cache holds every file of the page.
+    const deadline = Date.now() + 15000;
+    let cached;
+    for (;;) {
+      cached = await page.evaluate(async (v) => {
+        const ready = (await navigator.serviceWorker.getRegistration())?.active;
+        const names = await caches.keys();
+        const kept = names.includes(`tela-${v}`) ? (await (await caches.open(`tela-${v}`)).keys()).length : 0;
+        return ready && kept >= 12 ? names.map((n) => `${n} (${kept} files)`) : null;
+      }, version);
+      if (cached) break;
+      expect(Date.now() < deadline, 'the service worker was not active with the files kept within 15 s');
+      await sleep(100);
+    }
     const violations = await page.evaluate(() => window.__violations);
     const csp = await page.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '');
     expect(violations.length === 0 && errors.length === 0, `violations ${JSON.stringify(violations)}, errors ${JSON.stringify(errors)}`);
