@@ -61,10 +61,6 @@ public:
     const std::string& AccessibleDescription() const { return accessibleDescription_; }
     void setAccessibleDescription(std::string_view value);
 
-    // The colours of the platform's scheme changed (high contrast on or off):
-    // what the control paints itself it paints again.
-    virtual void schemeChanged() { }
-
 protected:
     // A form starts hidden, a control on a form visible.
     TControl(std::unique_ptr<detail::NativeControl> native, bool visible);
@@ -75,9 +71,13 @@ protected:
     virtual void visibilityChanged() { }
     // Runs after the accessible name changed and the native object was told.
     virtual void accessibleNameChanged() { }
+    // The colours of the platform's scheme changed (high contrast on or off):
+    // what the control paints itself it paints again.
+    virtual void schemeChanged() { }
 
 private:
     friend detail::NativeControl& detail::nativeOf(const TControl& control);
+    friend class TApplication;
 
     std::unique_ptr<detail::NativeControl> native_;
     bool visible_ = true;
