@@ -102,10 +102,10 @@ class ClassicDriver {
       args: [],
     });
   }
-  async screenshot(rect) {
+  // The grid's element itself: WebDriver cuts the shot to it.
+  async screenshot() {
     const element = await this.call('POST', `${this.session}/element`, { using: 'css selector', value: 'canvas.tela-grid' });
     const id = Object.values(element)[0];
-    void rect;
     return Buffer.from(await this.call('GET', `${this.session}/element/${id}/screenshot`), 'base64');
   }
   key(value) {
