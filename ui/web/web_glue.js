@@ -152,8 +152,10 @@ var TelaGlue = {
         var box = root.getBoundingClientRect();
         var left = box.left + window.scrollX;
         var top = box.top + window.scrollY;
+        // The layout viewport's room: a pinch zoom, which only moves the
+        // visual one, enlarges the form as it should.
         var roomX = document.documentElement.clientWidth - 2 * left;
-        var roomY = window.innerHeight - top - left;
+        var roomY = document.documentElement.clientHeight - top - left;
         if (width > 0 && height > 0) fit = Math.min(1, roomX / width, roomY / height);
         if (!(fit > 0)) fit = 1;
         if (fit < 1) {
