@@ -13,8 +13,9 @@ if [ "${1:-}" = --web ]; then
     scripts/setup.sh --play --web
     # The build folder the tests use too; only the page is built here.
     cmake --preset web -DTELA_BUILD_TESTS=OFF >/dev/null
-    cmake --build --preset web --target tela --parallel "$jobs"
-    exec node scripts/serve.mjs build/web/app
+    cmake --build --preset web --target tela_page --parallel "$jobs"
+    # The page's own folder, which any static server can serve as it is.
+    exec node scripts/serve.mjs build/web/site
 fi
 
 # The game needs a screen to show its window on. Say so before spending minutes

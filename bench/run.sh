@@ -36,7 +36,7 @@ web_ready=0
 if command -v emcmake >/dev/null && command -v chromium >/dev/null && [ -d "$root/tests/web/node_modules/playwright-core" ]; then
   emcmake cmake -S "$root" -B "$page" -DCMAKE_BUILD_TYPE=Release -DTELA_UI_BACKEND=web -DTELA_BUILD_TESTS=OFF \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-  cmake --build "$page" --parallel "$jobs" --target tela >/dev/null
+  cmake --build "$page" --parallel "$jobs" --target tela_page >/dev/null
   web_ready=1
 fi
 : >"$log"
@@ -137,30 +137,36 @@ else
 fi
 
 # The page in headless Chromium, beside a bare page with one canvas.
-cmd="node bench/web/web_bench.mjs build/bench-web/app --json build/bench-web/bench.json"
+cmd="node bench/web/web_bench.mjs build/bench-web/site --json build/bench-web/bench.json"
 if [ "$web_ready" -eq 1 ]; then
-  measure node bench/web/web_bench.mjs "$page/app" --json "$page/bench.json" >/dev/null
-  read -r all_gz all_raw html_gz js_gz wasm_gz drawn fcp bare_drawn bare_fcp task script renderers bare_task bare_renderers \
-    < <(python3 - "$page/bench.json" <<'PY'
+  measure node bench/web/web_bench.mjs "$page/site" --json "$page/bench.json" >/dev/null
+  web_rows=$(python3 - "$page/bench.json" "$cmd" <<'PY'
 import json, sys
 d = json.load(open(sys.argv[1]))
-size = {s["name"]: s for s in d["sizes"]}
-game, bare = d["paint"]["game"], d["paint"]["bare"]
+cmd = sys.argv[2]
+rows = {r["name"]: r for r in d["bytes"]["rows"]}
+total = rows.pop("all the first load fetched")
+biggest = ", ".join(f"{r['name']} {r['sent']} B" for r in list(rows.values())[:3])
+def row(*cells):
+    print("| " + " | ".join(cells) + f" | `{cmd}` |")
+row(f"bytes of everything the first load fetches, the service worker and what it keeps included ({total['requests']} requests)",
+    f"{total['sent']} B as sent (.br copies), {total['gzip']} B each gzip -9 ({total['raw']} B raw)",
+    f"of which {biggest}", "at most 100 KB gzipped")
+for name, p in d["paint"].items():
+    game, bare = p["game"], p["bare"]
+    rtt = f"; a round trip is {p['network']['latency']} ms" if p["network"] else ""
+    row(f"{name}: navigation to the page's first paint (its frame and progress bar), first-contentful-paint, median of {p['samples']} cold loads",
+        f"{game['fcp']:.1f} ms", f"bare page with one canvas of the grid's size: {bare['fcp']:.1f} ms (ratio {game['fcp'] / bare['fcp']:.2f})", "at most 1.2x")
+    row(f"{name}: the board drawn, median of {p['samples']} cold loads",
+        f"{game['drawn']:.1f} ms, {game['afterWasm']:.1f} ms after the last byte of tela.wasm", f"the bare page's canvas drawn: {bare['drawn']:.1f} ms{rtt}",
+        "within one round trip of the wasm's arrival")
 cpu, floor = d["cpu"]["game"], d["cpu"]["bare"]
-print(size["all three"]["gzip"], size["all three"]["raw"], size["tela.html"]["gzip"], size["tela.js"]["gzip"],
-      size["tela.wasm"]["gzip"], game["drawn"], game["fcp"], bare["drawn"], bare["fcp"],
-      *(f"{v:.3f}" for v in (cpu["task"], cpu["script"], cpu["renderers"], floor["task"], floor["renderers"])))
+row("the page's CPU while playing, 30 s, % of one core",
+    f"main thread {cpu['task']:.3f} % (script and WebAssembly {cpu['script']:.3f} %), renderer processes {cpu['renderers']:.3f} %",
+    f"bare page redrawing two cells and a label every 300 ms: main thread {floor['task']:.3f} %, renderer processes {floor['renderers']:.3f} %", "at most the bare page's")
 PY
-    )
-  row "bytes of tela.html + tela.js + tela.wasm, gzip -9" "$all_gz B ($all_raw B raw)" \
-    "html $html_gz B, js $js_gz B, wasm $wasm_gz B gzipped" "at most 100 KB gzipped" "$cmd"
-  row "navigation to the board's first paint in headless Chromium, median of 15 cold loads" \
-    "$drawn ms (first-contentful-paint $fcp ms)" \
-    "bare page with one canvas of the grid's size: $bare_drawn ms, ratio $(python3 -c "print(f'{$drawn/$bare_drawn:.2f}')") (first-contentful-paint $bare_fcp ms)" \
-    "at most 1.2x" "$cmd"
-  row "the page's CPU while playing, 30 s, % of one core" \
-    "main thread $task % (script and WebAssembly $script %), renderer processes $renderers %" \
-    "bare page: main thread $bare_task %, renderer processes $bare_renderers %" "—" "$cmd"
+  )
+  while IFS= read -r line; do rows+=("$line"); done <<<"$web_rows"
 else
   row "the page in Chromium" "not measured: needs Emscripten, Chromium and tests/web/node_modules (scripts/setup.sh --web)" "" "" "$cmd"
 fi

@@ -3,7 +3,8 @@
 // A plain static file server for the web build, on the loopback address only.
 // The page must come over HTTP: a page opened from file:// cannot fetch its
 // .wasm, and the .wasm must come as application/wasm to be compiled as it
-// streams in.
+// streams in. Where the folder holds a .br or .gz copy beside a file and the
+// browser takes that encoding, the copy goes instead. Dotfiles are never sent.
 //
 //   node scripts/serve.mjs <folder> [--port N] [--page NAME] [--log]
 //
@@ -13,6 +14,7 @@
 //
 // The tests and benchmarks import startServer() and run it in their own
 // process, so that no server outlives them whatever ends them.
+import { createHash } from 'node:crypto';
 import { createReadStream } from 'node:fs';
 import { realpath, stat } from 'node:fs/promises';
 import { createServer } from 'node:http';
@@ -63,7 +65,9 @@ export async function resolveRequest(root, rawUrl) {
     return { status: 400 };
   }
   const segments = decoded.split('/');
-  if (segments.some((s) => s === '..')) {
+  // "..", and every dotfile or dot folder (.git, .env, .htaccess): nothing
+  // of the page's is named so.
+  if (segments.some((s) => s.startsWith('.') && s !== '.')) {
     return { status: 404 };
   }
   const relative = segments.filter((s) => s !== '' && s !== '.').join('/');
@@ -93,6 +97,38 @@ export async function resolveRequest(root, rawUrl) {
   return { status: 200, file: real, size: info.size, mtime: info.mtime };
 }
 
+// The encodings a request's Accept-Encoding takes, "q=0" ones left out.
+export function acceptedEncodings(header) {
+  const taken = new Set();
+  for (const part of String(header ?? '').split(',')) {
+    const [name, ...params] = part.trim().toLowerCase().split(';');
+    const q = params.map((p) => p.trim()).find((p) => p.startsWith('q='));
+    if (name && !(q && Number(q.slice(2)) === 0)) {
+      taken.add(name);
+    }
+  }
+  return taken;
+}
+
+// The copy of `found` to send for these encodings: br before gzip, and only
+// a copy that is there as a plain file beside it.
+async function precompressed(found, encodings) {
+  for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+    if (!encodings.has(encoding)) {
+      continue;
+    }
+    try {
+      const info = await stat(found.file + suffix);
+      if (info.isFile()) {
+        return { encoding, file: found.file + suffix, size: info.size, mtime: info.mtime };
+      }
+    } catch {
+      // No such copy.
+    }
+  }
+  return null;
+}
+
 const reasons = { 400: 'Bad Request', 404: 'Not Found', 405: 'Method Not Allowed', 500: 'Internal Server Error' };
 
 function sendStatus(res, status, extraHeaders = {}) {
@@ -114,7 +150,12 @@ export async function startServer(folder, { port = 0, log = null } = {}) {
     throw new Error(`${folder} is not a folder`);
   }
   const server = createServer(async (req, res) => {
-    res.on('finish', () => log?.(`${req.method} ${req.url} ${res.statusCode}`));
+    // The method, the path, the status, then the bytes of the body and its
+    // encoding where one was sent.
+    res.on('finish', () => {
+      const body = req.method === 'GET' && res.statusCode === 200 ? res.telaBody : null;
+      log?.(`${req.method} ${req.url} ${res.statusCode}${body ? ` ${body.size}${body.encoding ? ` ${body.encoding}` : ''}` : ''}`);
+    });
     try {
       if (req.method !== 'GET' && req.method !== 'HEAD') {
         sendStatus(res, 405, { Allow: 'GET, HEAD' });
@@ -125,20 +166,37 @@ export async function startServer(folder, { port = 0, log = null } = {}) {
         sendStatus(res, found.status);
         return;
       }
-      res.writeHead(200, {
+      const copy = await precompressed(found, acceptedEncodings(req.headers['accept-encoding']));
+      const sent = copy ?? found;
+      // The browser may keep what it got, but asks each time whether it is
+      // still the build that is there (no-cache, not no-store, which would
+      // also keep a page out of the back/forward cache): a rebuilt tela.wasm
+      // is never mixed with a kept tela.js.
+      const tag = `"${createHash('sha1').update(`${sent.file}:${sent.size}:${sent.mtime.getTime()}`).digest('base64url')}"`;
+      const headers = {
         'Content-Type': mimeType(found.file),
-        'Content-Length': found.size,
         'Last-Modified': found.mtime.toUTCString(),
-        // Every load fetches the build as it is now: a rebuilt tela.wasm is
-        // never mixed with a cached tela.js, and each benchmark load starts cold.
-        'Cache-Control': 'no-store',
+        ETag: tag,
+        'Cache-Control': 'no-cache',
+        Vary: 'Accept-Encoding',
         'X-Content-Type-Options': 'nosniff',
-      });
+      };
+      if (copy) {
+        headers['Content-Encoding'] = copy.encoding;
+      }
+      const match = req.headers['if-none-match'];
+      if (match && match.split(',').some((t) => t.trim().replace(/^W\//, '') === tag)) {
+        res.writeHead(304, headers);
+        res.end();
+        return;
+      }
+      res.telaBody = { size: sent.size, encoding: copy?.encoding };
+      res.writeHead(200, { ...headers, 'Content-Length': sent.size });
       if (req.method === 'HEAD') {
         res.end();
         return;
       }
-      const stream = createReadStream(found.file);
+      const stream = createReadStream(sent.file);
       stream.on('error', () => res.destroy());
       stream.pipe(res);
     } catch (error) {

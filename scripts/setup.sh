@@ -29,6 +29,7 @@ test_packages=(
   xvfb xdotool imagemagick x11-utils xauth libx11-dev
   valgrind
   lintian desktop-file-utils appstream
+  dbus at-spi2-core python3-pyatspi qt6-base-private-dev
 )
 # The Windows build: the cross compiler, wine to run it, ImageMagick to pack the
 # icon, NSIS for the installer.
@@ -39,8 +40,10 @@ win32_packages=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine file imagemagick 
 # NodeSource's, which comes with its own npm) must not be replaced.
 web_play_packages=(cmake make emscripten librsvg2-bin)
 command -v node >/dev/null 2>&1 || web_play_packages+=(nodejs)
-# Its tests and benchmarks: Chromium to run the page in, npm for playwright-core.
-web_test_packages=(chromium)
+# Its tests and benchmarks: Chromium to run the page in, npm for playwright-core;
+# Firefox ESR (driven through its own WebDriver BiDi) and WebKitGTK (through
+# its WebDriver, on Xvfb) to play the page in the other two engines.
+web_test_packages=(chromium firefox-esr webkit2gtk-driver xvfb)
 command -v npm >/dev/null 2>&1 || web_test_packages+=(npm)
 
 want_tests=1

@@ -2,16 +2,23 @@
 // Figures of the web page, each beside its floor taken the same way in the
 // same run. Nothing here passes or fails.
 //
-//   node bench/web/web_bench.mjs <app folder> [--samples N] [--cpu-seconds S] [--json FILE]
+//   node bench/web/web_bench.mjs <site folder> [--samples N] [--cpu-seconds S] [--json FILE]
 //
-// - the bytes of tela.html, tela.js and tela.wasm as built and gzipped (level 9);
+// - the bytes of every file the first load fetches, the service worker and
+//   what it keeps included: as the server sent them (its .br copies, which
+//   Chromium takes) and each gzipped at level 9, as a server with gzip alone
+//   would send them;
 // - navigation to first paint in headless Chromium, the game's page against
 //   bench/web/bare.html (the same page frame with one canvas of the grid's size
-//   and nothing else), loaded in turn, N of each (default 15), medians;
+//   and nothing else), loaded in turn, N of each (default 15), medians, on the
+//   loopback address and again on DevTools' "slow 4G" (562.5 ms of round trip,
+//   1.44 Mbit/s down; N / 2 of each): the game's first paint is its frame and
+//   progress bar, beside the bare page's canvas; then the board, beside when
+//   the last byte of tela.wasm arrived;
 // - the page's CPU while it plays, S seconds (default 30), against the bare
-//   page's over the same time.
+//   page's, which redraws two cells and a label every 300 ms, over the same time.
 //
-// The app folder and bench/web are served by scripts/serve.mjs, in this
+// The site folder and bench/web are served by scripts/serve.mjs, in this
 // process, on the loopback address; Chromium is the system's, as in the tests.
 import { readFile, readdir } from 'node:fs/promises';
 import { writeFile } from 'node:fs/promises';
@@ -42,7 +49,7 @@ function parseArgs(argv) {
     else throw new Error(`unknown argument ${arg}`);
   }
   if (options.app === null || !(options.samples >= 1) || !(options.cpuSeconds > 0)) {
-    throw new Error('usage: node bench/web/web_bench.mjs <app folder> [--samples N] [--cpu-seconds S] [--json FILE]');
+    throw new Error('usage: node bench/web/web_bench.mjs <site folder> [--samples N] [--cpu-seconds S] [--json FILE]');
   }
   return options;
 }
@@ -56,14 +63,42 @@ const fmt = (v, digits = 1) => (v === null || Number.isNaN(v) ? 'n/a' : v.toFixe
 
 // --- Sizes ----------------------------------------------------------------------------
 
-async function sizes(app) {
-  const rows = [];
-  for (const name of ['tela.html', 'tela.js', 'tela.wasm']) {
-    const bytes = await readFile(path.join(app, name));
-    rows.push({ name, raw: bytes.length, gzip: gzipSync(bytes, { level: zlibConstants.Z_BEST_COMPRESSION }).length });
+// One first load with the service worker let in, until it has kept every
+// file: what the server sent, from its log.
+async function firstLoadBytes(browser, site) {
+  const sent = [];
+  const server = await serveFolder(site, { log: (line) => sent.push(line) });
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  try {
+    const page = await context.newPage();
+    await page.goto(`http://127.0.0.1:${server.port}/tela.html`, { waitUntil: 'load' });
+    await page.waitForSelector('canvas.tela-grid', { state: 'visible' });
+    await page.waitForFunction(async () => {
+      const v = document.documentElement.dataset.telaVersion;
+      return (await caches.has(`tela-${v}`)) && (await (await caches.open(`tela-${v}`)).keys()).length >= 12;
+    }, null, { timeout: 30000, polling: 200 });
+    await sleep(500);
+  } finally {
+    await context.close();
+    await server.stop();
   }
-  rows.push({ name: 'all three', raw: rows.reduce((s, r) => s + r.raw, 0), gzip: rows.reduce((s, r) => s + r.gzip, 0) });
-  return rows;
+  const rows = new Map();
+  for (const line of sent) {
+    const [method, url, status, bytes, encoding] = line.split(' ');
+    if (method !== 'GET' || status !== '200') {
+      continue;
+    }
+    const name = decodeURIComponent(url.split('?')[0]).replace(/^\/+/, '');
+    const file = await readFile(path.join(site, name));
+    const row = rows.get(name) ?? { name, requests: 0, raw: file.length, sent: 0, gzip: gzipSync(file, { level: zlibConstants.Z_BEST_COMPRESSION }).length, encoding: encoding ?? 'none' };
+    row.requests += 1;
+    row.sent += Number(bytes);
+    rows.set(name, row);
+  }
+  const list = [...rows.values()].sort((a, b) => b.raw - a.raw);
+  const total = (key) => list.reduce((n, r) => n + r[key] * (key === 'sent' ? 1 : r.requests), 0);
+  list.push({ name: 'all the first load fetched', requests: list.reduce((n, r) => n + r.requests, 0), raw: total('raw'), sent: total('sent'), gzip: total('gzip'), encoding: '' });
+  return { rows: list, log: sent };
 }
 
 // --- First paint ----------------------------------------------------------------------
@@ -108,20 +143,32 @@ const paintProbe = () => {
   requestAnimationFrame(frame);
 };
 
-async function firstPaintOnce(browser, url) {
-  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+// DevTools' "slow 4G": 562.5 ms of round trip, 1.44 Mbit/s down, 675 kbit/s up.
+const profiles = {
+  loopback: null,
+  'slow 4G': { offline: false, latency: 562.5, downloadThroughput: (1.44e6 / 8), uploadThroughput: (675e3 / 8) },
+};
+
+async function firstPaintOnce(browser, url, network) {
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 }, serviceWorkers: 'block' });
   try {
     await context.addInitScript(paintProbe);
     const page = await context.newPage();
+    if (network) {
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', network);
+    }
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
     await page.goto(url, { waitUntil: 'load' });
-    await page.waitForFunction(() => window.__benchPaint.drawn !== null, null, { timeout: 30000 });
+    await page.waitForFunction(() => window.__benchPaint.drawn !== null, null, { timeout: 60000 });
     // first-contentful-paint is reported a frame or two after the paint.
     await page.waitForFunction(() => window.__benchPaint.fcp !== null, null, { timeout: 3000 }).catch(() => {});
     const result = await page.evaluate(() => {
       const nav = performance.getEntriesByType('navigation')[0];
-      return { ...window.__benchPaint, responseEnd: nav.responseEnd, load: nav.loadEventEnd || null };
+      const wasm = performance.getEntriesByType('resource').find((e) => /tela\.wasm/.test(e.name));
+      return { ...window.__benchPaint, responseEnd: nav.responseEnd, load: nav.loadEventEnd || null, wasmEnd: wasm ? wasm.responseEnd : null };
     });
     if (errors.length > 0) {
       throw new Error(`${url}: ${errors.join('; ')}`);
@@ -132,22 +179,23 @@ async function firstPaintOnce(browser, url) {
   }
 }
 
-async function firstPaint(browser, gameUrl, bareUrl, samples) {
+async function firstPaint(browser, gameUrl, bareUrl, samples, network) {
   const runs = { game: [], bare: [] };
   // One load of each first, not counted: the browser's own start-up (its
   // network service, the first renderer) would land on whichever page came first.
-  await firstPaintOnce(browser, gameUrl);
-  await firstPaintOnce(browser, bareUrl);
+  await firstPaintOnce(browser, gameUrl, network);
+  await firstPaintOnce(browser, bareUrl, network);
   for (let i = 0; i < samples; ++i) {
     // In turn, and which goes first alternates, so that a slow spell of the
     // machine falls on both.
     const order = i % 2 === 0 ? ['game', 'bare'] : ['bare', 'game'];
     for (const which of order) {
-      runs[which].push(await firstPaintOnce(browser, which === 'game' ? gameUrl : bareUrl));
+      runs[which].push(await firstPaintOnce(browser, which === 'game' ? gameUrl : bareUrl, network));
     }
   }
   const summary = (list) => ({
     drawn: median(list.map((r) => r.drawn)),
+    afterWasm: list.every((r) => r.wasmEnd !== null) ? median(list.map((r) => r.drawn - r.wasmEnd)) : null,
     fcp: list.every((r) => r.fcp !== null) ? median(list.map((r) => r.fcp)) : null,
     drawnRange: [Math.min(...list.map((r) => r.drawn)), Math.max(...list.map((r) => r.drawn))],
   });
@@ -199,7 +247,7 @@ async function browserTreeCpu(rootPid) {
 
 async function cpuWhilePlaying(browser, browserPid, url, seconds, isGame) {
   for (let attempt = 1; attempt <= 3; ++attempt) {
-    const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+    const context = await browser.newContext({ viewport: { width: 800, height: 600 }, serviceWorkers: 'block' });
     try {
       const page = await context.newPage();
       await page.goto(url, { waitUntil: 'load' });
@@ -261,7 +309,6 @@ const cleanup = cleanupOnExit(async () => {
 });
 
 try {
-  const size = await sizes(options.app);
   appServer = await serveFolder(options.app);
   bareServer = await serveFolder(benchDir);
   const gameUrl = `http://127.0.0.1:${appServer.port}/tela.html`;
@@ -273,20 +320,27 @@ try {
   const out = (line) => process.stdout.write(`${line}\n`);
   out(`tela web benchmarks, ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC, ${os.cpus().length} cores (${os.cpus()[0]?.model.trim()}), headless Chromium ${browser.version()}`);
   out('');
-  out('| file | bytes | gzip -9 |');
-  out('|---|---|---|');
-  for (const r of size) {
-    out(`| ${r.name} | ${r.raw} | ${r.gzip} |`);
+  const bytes = await firstLoadBytes(browser, options.app);
+  out('everything one first load fetched, the service worker and what it keeps included:');
+  out('| file | requests | bytes | sent (encoding) | gzip -9 |');
+  out('|---|---|---|---|---|');
+  for (const r of bytes.rows) {
+    out(`| ${r.name} | ${r.requests} | ${r.raw} | ${r.sent}${r.encoding ? ` (${r.encoding})` : ''} | ${r.gzip} |`);
   }
   out('');
 
-  const paint = await firstPaint(browser, gameUrl, bareUrl, options.samples);
-  out(`navigation to first paint, median of ${options.samples} cold loads each, in turn:`);
-  out(`  first frame with the canvas drawn: tela ${fmt(paint.game.drawn)} ms (${fmt(paint.game.drawnRange[0])}–${fmt(paint.game.drawnRange[1])}),` +
-    ` bare canvas ${fmt(paint.bare.drawn)} ms (${fmt(paint.bare.drawnRange[0])}–${fmt(paint.bare.drawnRange[1])}), ratio ${fmt(paint.game.drawn / paint.bare.drawn, 2)}`);
-  out(`  first-contentful-paint: tela ${fmt(paint.game.fcp)} ms, bare canvas ${fmt(paint.bare.fcp)} ms` +
-    (paint.game.fcp && paint.bare.fcp ? `, ratio ${fmt(paint.game.fcp / paint.bare.fcp, 2)}` : ''));
-  out('');
+  const paint = {};
+  for (const [name, network] of Object.entries(profiles)) {
+    const n = network ? Math.max(1, Math.ceil(options.samples / 2)) : options.samples;
+    const p = await firstPaint(browser, gameUrl, bareUrl, n, network);
+    paint[name] = { ...p, samples: n, network };
+    out(`${name}: navigation to first paint, median of ${n} cold loads each, in turn:`);
+    out(`  first paint (first-contentful-paint): tela's frame and progress bar ${fmt(p.game.fcp)} ms, bare canvas ${fmt(p.bare.fcp)} ms` +
+      (p.game.fcp && p.bare.fcp ? `, ratio ${fmt(p.game.fcp / p.bare.fcp, 2)}` : ''));
+    out(`  the board drawn: ${fmt(p.game.drawn)} ms (${fmt(p.game.drawnRange[0])}–${fmt(p.game.drawnRange[1])}), ${fmt(p.game.afterWasm)} ms after the last byte of tela.wasm` +
+      `${network ? ` (a round trip is ${network.latency} ms)` : ''}; the bare canvas drawn ${fmt(p.bare.drawn)} ms`);
+    out('');
+  }
 
   const game = await cpuWhilePlaying(browser, browserPid, gameUrl, options.cpuSeconds, true);
   const bare = await cpuWhilePlaying(browser, browserPid, bareUrl, options.cpuSeconds, false);
@@ -297,7 +351,7 @@ try {
   out(`  renderer processes, every thread (/proc): ${fmt(game.renderers, 3)} / ${fmt(bare.renderers, 3)}`);
   out(`  the whole browser, every process (/proc): ${fmt(game.browserAll, 3)} / ${fmt(bare.browserAll, 3)}`);
   if (options.json) {
-    await writeFile(options.json, `${JSON.stringify({ sizes: size, paint, cpu: { game, bare } }, null, 2)}\n`);
+    await writeFile(options.json, `${JSON.stringify({ bytes, paint, cpu: { game, bare } }, null, 2)}\n`);
     out(`raw figures: ${options.json}`);
   }
   await cleanup();

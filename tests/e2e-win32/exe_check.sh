@@ -38,6 +38,8 @@ dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | so
 for dll in $dlls; do
     case "$dll" in
         kernel32.dll | user32.dll | gdi32.dll | msvcrt.dll) ;;
+        # Active Accessibility and the COM it hands its objects out through.
+        oleacc.dll | ole32.dll | oleaut32.dll) ;;
         *) fail "tela.exe needs $dll, which Windows does not ship" ;;
     esac
 done

@@ -227,19 +227,25 @@ stood_still() {
 # One try: "d", then Enter once the player is on its way. It fails only when
 # the player stood still at the wall (14,0), where Enter and the wall look alike.
 enter_stops_the_player() {
-    xdotool key d
-    wait_until 5 "\"d\" to walk the player right" walked_right || fail "\"d\" did not walk the player right from (6,0)"
-    xdotool key Return
+    if [ "${1:-}" = together ]; then
+        # Both keys in one go, which no load can come between: an Enter that
+        # stops nothing leaves the player walking on to the wall.
+        xdotool key d Return
+    else
+        xdotool key d
+        wait_until 5 "\"d\" to walk the player right" walked_right || fail "\"d\" did not walk the player right from (6,0)"
+        xdotool key Return
+    fi
     wait_until 5 "the player to stop after Enter" stood_still ||
         fail "the player went on after Enter: at ($stopped_at,0), 0.7 s later at ($(player_col),0)"
     kill -0 "$tela_pid" 2>/dev/null || fail "Enter in the grid ended the program"
     [ "$stopped_at" -lt 14 ]
 }
 # A loaded machine may hand Enter over only once the player has reached the
-# wall; then it walks back and tries again. An Enter that stops nothing fails
-# every try.
+# wall; then it walks back and tries again, the second time with Enter right
+# behind "d". An Enter that stops nothing fails every try.
 for ((try = 1; ; try++)); do
-    enter_stops_the_player && break
+    if [ "$try" -eq 1 ]; then enter_stops_the_player && break; else enter_stops_the_player together && break; fi
     [ "$try" -lt 3 ] || fail "the player went on after Enter to the wall at ($stopped_at,0) in all $try tries"
     say "the player reached the wall before Enter came; back to (6,0) for another try"
     xdotool key a

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // How the web test reads the board off a shot and steers its chase: grids
-// drawn here, at both device pixel ratios, must read back as drawn, and the
+// drawn here, at whole device pixel ratios and at fractions, must read back
+// as drawn, and the
 // chase's first step must go round the walls of the start layout.
 //
 //   node --test tests/web/board_test.mjs
@@ -9,17 +10,30 @@ import { test } from 'node:test';
 import { Reader, cellAt, enemyCells, firstStep, isWall, readBoard, startText } from './lib/board.mjs';
 
 // A canvas-sized RGBA image: white, the silver lines after every cell, and
-// whatever `paint` adds, in CSS pixels.
+// whatever `paint` adds, in CSS pixels, each edge rounded to a device pixel as
+// the page rounds them.
 function drawGrid(scale, paint = () => {}) {
-  const width = 401 * scale;
-  const height = 369 * scale;
+  const width = Math.round(401 * scale);
+  const height = Math.round(369 * scale);
   const data = new Uint8Array(width * height * 4).fill(255);
-  const fill = (x, y, w, h, [r, g, b]) => {
-    for (let yy = y * scale; yy < (y + h) * scale; ++yy) {
-      for (let xx = x * scale; xx < (x + w) * scale; ++xx) {
+  const dx = (c) => Math.round((c * width) / 401);
+  const dy = (c) => Math.round((c * height) / 369);
+  const fillDevice = (x0, y0, x1, y1, [r, g, b]) => {
+    for (let yy = y0; yy < y1; ++yy) {
+      for (let xx = x0; xx < x1; ++xx) {
         data.set([r, g, b, 255], (yy * width + xx) * 4);
       }
     }
+  };
+  const fill = (x, y, w, h, rgb) => fillDevice(dx(x), dy(y), dx(x + w), dy(y + h), rgb);
+  // A text as the page draws one: its origin, 2 px into the cell, on a whole
+  // device pixel, and its strokes placed from there, the same in every cell.
+  const text = (cx, cy) => (x, y, w, h, rgb) => {
+    const ox = dx(cx + 2);
+    const oy = dy(cy + 2);
+    const rx = (v) => ox + Math.round((v - cx - 2) * (width / 401));
+    const ry = (v) => oy + Math.round((v - cy - 2) * (height / 369));
+    fillDevice(rx(x), ry(y), rx(x + w), ry(y + h), rgb);
   };
   for (let c = 0; c < 20; ++c) {
     fill(2 + 19 * c + 18, 2, 1, 19 * 18, [0xc0, 0xc0, 0xc0]);
@@ -27,7 +41,7 @@ function drawGrid(scale, paint = () => {}) {
   for (let r = 0; r < 18; ++r) {
     fill(2, 2 + 19 * r + 18, 19 * 20, 1, [0xc0, 0xc0, 0xc0]);
   }
-  paint(fill);
+  paint(fill, text);
   return { width, height, data };
 }
 const cellOrigin = (col, row) => [2 + 19 * col, 2 + 19 * row];
@@ -39,16 +53,20 @@ const glyphs = {
   X: (fill, x, y) => { for (let i = 0; i < 7; ++i) { fill(x + 3 + i, y + 3 + i, 1, 1, [0, 0, 0]); fill(x + 9 - i, y + 3 + i, 1, 1, [0, 0, 0]); } },
 };
 
-for (const scale of [1, 2]) {
+for (const scale of [1, 1.25, 1.5, 2, 2.04]) {
+  // Pixels of a CSS rectangle, with each edge rounded as the page rounds it.
+  const dx = (c) => Math.round((c * Math.round(401 * scale)) / 401);
+  const dy = (c) => Math.round((c * Math.round(369 * scale)) / 369);
+  const area = (x, y, w, h) => (dx(x + w) - dx(x)) * (dy(y + h) - dy(y));
   test(`a drawn board reads back at ratio ${scale}`, () => {
-    const image = drawGrid(scale, (fill) => {
+    const image = drawGrid(scale, (fill, text) => {
       for (let r = 0; r < 18; ++r) {
         for (let c = 0; c < 20; ++c) {
-          const text = startText(c, r);
-          if (text === 'F') {
+          const t = startText(c, r);
+          if (t === 'F') {
             fill(...cellOrigin(c, r), 18, 18, purple);
           } else if (!(c === 3 && r === 2)) {
-            glyphs[text](fill, ...cellOrigin(c, r));
+            glyphs[t](text(...cellOrigin(c, r)), ...cellOrigin(c, r));
           }
         }
       }
@@ -59,13 +77,14 @@ for (const scale of [1, 2]) {
         fill(x, y + i, 1, 1, [0, 0, 0]);
       }
     });
-    const board = readBoard(image, scale);
+    const board = readBoard(image, Number.isInteger(scale) ? scale : undefined);
     assert.equal(board.badLines, 0);
     assert.equal(board.purpleOutside, 0);
     const { full, partial } = enemyCells(board);
     assert.deepEqual(full.map((c) => [c.col, c.row]), [[17, 7]]);
     assert.equal(partial.length, 0);
-    assert.equal(full[0].purple, 324 * scale * scale);
+    assert.equal(full[0].purple, full[0].size);
+    assert.equal(full[0].size, area(...cellOrigin(17, 7), 18, 18));
     const reader = new Reader({ P: cellAt(board, 10, 0), '*': cellAt(board, 9, 0), X: cellAt(board, 5, 0) });
     const texts = reader.texts(board);
     for (let r = 0; r < 18; ++r) {
@@ -89,13 +108,13 @@ for (const scale of [1, 2]) {
       fill(100, 360, 1, 1, purple);
       fill(2 + 19 * 2 + 18, 50, 1, 1, [0xc1, 0xc0, 0xc0]);
     });
-    const board = readBoard(image, scale);
+    const board = readBoard(image, Number.isInteger(scale) ? scale : undefined);
     const { full, partial } = enemyCells(board);
     assert.equal(full.length, 0);
-    assert.deepEqual(partial.map((c) => [c.col, c.row, c.purple]), [[4, 4, 17 * 18 * scale * scale]]);
-    assert.equal(board.purpleOutside, 2 * scale * scale);
+    assert.deepEqual(partial.map((c) => [c.col, c.row, c.purple]), [[4, 4, area(...cellOrigin(4, 4), 17, 18)]]);
+    assert.equal(board.purpleOutside, area(2 + 19 * 6 + 18, 30, 1, 1) + area(100, 360, 1, 1));
     // The enemy-coloured pixel on the line is off silver too.
-    assert.equal(board.badLines, 2 * scale * scale);
+    assert.equal(board.badLines, area(2 + 19 * 6 + 18, 30, 1, 1) + area(2 + 19 * 2 + 18, 50, 1, 1));
   });
 }
 

@@ -3,10 +3,10 @@
 // served over HTTP, the board read off screenshots of the grid's canvas, keys
 // typed and buttons clicked through the browser's own input.
 //
-//   node tests/web/e2e.mjs <app folder> <output folder> [--only=main,dpr2,arrows,chase]
+//   node tests/web/e2e.mjs <site folder> <output folder> [--only=main,dpr2,ratios,phone,focus,hidden,arrows,chase]
 //
-// The app folder is the build's (build/web/app: tela.html, tela.js,
-// tela.wasm). Screenshots go to the output folder, those of a failure named
+// The site folder is the build's (build/web/site: tela.html, tela.js,
+// tela.wasm, and the rest of the page). Screenshots go to the output folder, those of a failure named
 // after it. One line per check as it passes; on a failure, the check's name and
 // what was seen, and the status 1.
 import { access, mkdir, readdir, rm, writeFile } from 'node:fs/promises';
@@ -32,9 +32,9 @@ import { cleanupOnExit, launchChromium, serveFolder } from './lib/browser.mjs';
 
 const args = process.argv.slice(2);
 const positional = args.filter((a) => !a.startsWith('--'));
-const only = (args.find((a) => a.startsWith('--only=')) ?? '--only=main,dpr2,arrows,chase').slice(7).split(',');
+const only = (args.find((a) => a.startsWith('--only=')) ?? '--only=main,dpr2,ratios,phone,focus,hidden,arrows,chase').slice(7).split(',');
 if (positional.length !== 2) {
-  process.stderr.write('usage: node tests/web/e2e.mjs <app folder> <output folder> [--only=main,dpr2,arrows,chase]\n');
+  process.stderr.write('usage: node tests/web/e2e.mjs <site folder> <output folder> [--only=main,dpr2,ratios,phone,focus,hidden,arrows,chase]\n');
   process.exit(2);
 }
 const [appDir, outDir] = positional.map((p) => path.resolve(p));
@@ -122,18 +122,22 @@ async function waitFor(what, seconds, probe, intervalMs = 100) {
 // ended must run none); and, for each key pressed, whether the page took it
 // (preventDefault), read once the key's dispatch is over.
 const probeScript = () => {
-  const probe = { labels: [], timerRuns: 0, keys: [] };
+  const probe = { labels: [], timerRuns: 0, timerTimes: [], keys: [], menus: [] };
   Object.defineProperty(window, '__telaProbe', { value: probe });
   const realSetTimeout = window.setTimeout;
   const realSetInterval = window.setInterval;
   const realRaf = window.requestAnimationFrame;
-  const counted = (callback) =>
+  const counted = (callback, delay) =>
     function (...a) {
       probe.timerRuns += 1;
+      // The times of the short waits, which the game's tick is.
+      if (!(delay > 1000)) {
+        probe.timerTimes.push(performance.now());
+      }
       return callback.apply(this, a);
     };
   window.setTimeout = function (callback, ...rest) {
-    return realSetTimeout.call(window, typeof callback === 'function' ? counted(callback) : callback, ...rest);
+    return realSetTimeout.call(window, typeof callback === 'function' ? counted(callback, rest[0]) : callback, ...rest);
   };
   window.setInterval = function (callback, ...rest) {
     return realSetInterval.call(window, typeof callback === 'function' ? counted(callback) : callback, ...rest);
@@ -150,6 +154,9 @@ const probeScript = () => {
     }
   };
   new MutationObserver(watch).observe(document, { subtree: true, childList: true, characterData: true });
+  // Whether the page kept the browser's context menu shut, once the event
+  // has passed every listener of the page.
+  window.addEventListener('contextmenu', (event) => probe.menus.push({ target: event.target.tagName, prevented: event.defaultPrevented }));
   window.addEventListener(
     'keydown',
     (event) => {
@@ -178,8 +185,8 @@ class GamePage {
     pages.push(this);
   }
 
-  static async open(browser, name, url, { scale = 1, viewport = { width: 800, height: 600 } } = {}) {
-    const context = await browser.newContext({ deviceScaleFactor: scale, viewport });
+  static async open(browser, name, url, { scale = 1, viewport = { width: 800, height: 600 }, touch = false } = {}) {
+    const context = await browser.newContext({ deviceScaleFactor: scale, viewport, hasTouch: touch, isMobile: touch });
     await context.addInitScript(probeScript);
     const page = await context.newPage();
     const gp = new GamePage(name, context, page, scale);
@@ -203,10 +210,13 @@ class GamePage {
     }, 50);
   }
 
-  // A shot of the grid's canvas. Where the canvas lies whole in the viewport,
-  // a shot of that rectangle of the page, twice as fast as the element's own
-  // (which first waits for it to be stable and scrolls it into view): the
-  // start board has only the 300 ms before the first tick.
+  // A shot of the grid's canvas. Where the canvas lies whole in the viewport
+  // on whole pixels, a shot of that rectangle of the page, twice as fast as
+  // the element's own (which first waits for it to be stable and scrolls it
+  // into view): the start board has only the 300 ms before the first tick.
+  // Where it lies at a fraction of a device pixel (a device ratio of 1.5, a
+  // form shrunk to fit a phone), the whole viewport, cut to the device pixels
+  // the canvas covers, as the page sizes its backing store.
   async shot() {
     const rect = await this.page.evaluate(() => {
       const c = document.querySelector('canvas.tela-grid');
@@ -215,17 +225,46 @@ class GamePage {
       }
       const r = c.getBoundingClientRect();
       const inside = r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
-      return inside && Number.isInteger(r.left) && Number.isInteger(r.top) ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;
+      return { inside, x: r.left, y: r.top, width: r.width, height: r.height, dpr: devicePixelRatio };
     });
-    const png = rect
-      ? await this.page.screenshot({ clip: rect, timeout: 10000 })
-      : await this.page.locator('canvas.tela-grid').screenshot({ timeout: 10000 });
+    const whole = rect && [rect.x, rect.y, rect.width, rect.height].every((v) => Number.isInteger(v * rect.dpr));
+    let png;
+    this.lastCrop = null;
+    if (rect && rect.inside && whole) {
+      png = await this.page.screenshot({ clip: { x: rect.x, y: rect.y, width: rect.width, height: rect.height }, timeout: 10000 });
+    } else if (rect && rect.inside) {
+      png = await this.page.screenshot({ timeout: 10000 });
+      const d = rect.dpr;
+      const left = Math.round(rect.x * d);
+      const top = Math.round(rect.y * d);
+      this.lastCrop = { left, top, width: Math.round((rect.x + rect.width) * d) - left, height: Math.round((rect.y + rect.height) * d) - top };
+    } else {
+      png = await this.page.locator('canvas.tela-grid').screenshot({ timeout: 10000 });
+    }
     this.lastShot = png;
     return png;
   }
 
+  // The canvas's pixels of the last shot.
+  image(png) {
+    const full = decodePng(png);
+    const crop = this.lastCrop;
+    if (!crop) {
+      return full;
+    }
+    const data = new Uint8Array(crop.width * crop.height * 4);
+    for (let y = 0; y < crop.height; ++y) {
+      const from = ((crop.top + y) * full.width + crop.left) * 4;
+      data.set(full.data.subarray(from, from + crop.width * 4), y * crop.width * 4);
+    }
+    return { width: crop.width, height: crop.height, data };
+  }
+
   async board() {
-    return readBoard(decodePng(await this.shot()), this.scale);
+    const png = await this.shot();
+    // At whole ratios the shot must be exactly the ratio's size; at others
+    // the page's rounding gives it.
+    return readBoard(this.image(png), Number.isInteger(this.scale) && !this.lastCrop ? this.scale : undefined);
   }
 
   async save(name) {
@@ -235,7 +274,7 @@ class GamePage {
   }
 
   probe() {
-    return this.page.evaluate(() => ({ ...window.__telaProbe, labels: [...window.__telaProbe.labels] }));
+    return this.page.evaluate(() => JSON.parse(JSON.stringify(window.__telaProbe)));
   }
 
   label() {
@@ -306,7 +345,8 @@ function checkStartBoard(board, ticked) {
       ` and ${board.purpleOutside} px outside the cells`);
   expect(full.length === 1, () => `${full.length} cells filled with the enemy's colour, expected 1: ${full.map((c) => `(${c.col},${c.row})`).join(' ')}`);
   const enemy = full[0];
-  expect(enemy.size === 324 * s * s, `the enemy's cell has ${enemy.size} pixels, expected ${324 * s * s}`);
+  expect(Number.isInteger(s) ? enemy.size === 324 * s * s : enemy.size >= Math.floor(18 * board.scaleX) * Math.floor(18 * board.scaleY),
+    `the enemy's cell has ${enemy.size} pixels at scale ${s}`);
   if (!ticked) {
     expect(enemy.col === enemyStart[0] && enemy.row === enemyStart[1], `the enemy is at (${enemy.col},${enemy.row}) before any tick, expected (17,7)`);
   }
@@ -387,6 +427,12 @@ async function checkEnded(gp, after) {
   });
   expect(!state.grid && !state.boxOpen, `after ${after} the grid or the box is still there: ${JSON.stringify(state)}`);
   expect(state.ended.length > 0 && state.endLink !== null, `the end line has no link for a new game: ${JSON.stringify(state)}`);
+  // The end line repeats the last score the label showed.
+  const labels = (await gp.probe()).labels;
+  const last = labels[labels.length - 1];
+  if (/^-?\d+$/.test(last ?? '')) {
+    expect(state.ended.includes(`Final score: ${last}.`), `the end line "${state.ended}" does not give the final score ${last}`);
+  }
   const before = (await gp.probe()).timerRuns;
   await sleep(1200);
   const later = (await gp.probe()).timerRuns;
@@ -662,11 +708,12 @@ async function dpr2Flow(browser, url) {
   await gp.close();
 }
 
-// A page in a window smaller than the form, so that the page could scroll:
-// the arrow keys move the grid's current cell and scroll nothing; then a click
-// on "fechar".
+// A page in a window smaller than the form, which shrinks to fit: the arrow
+// keys move the grid's current cell and scroll nothing; then a click on
+// "fechar". The page is opened as "//tela.html", a path that, taken as an
+// address of its own, would name the host "tela.html".
 async function arrowsFlow(browser, url) {
-  const gp = await GamePage.open(browser, 'arrows', url, { viewport: { width: 360, height: 280 } });
+  const gp = await GamePage.open(browser, 'arrows', url.replace(/\/tela\.html$/, '//tela.html'), { viewport: { width: 360, height: 280 } });
   const page = gp.page;
   // The current cell shows its dotted focus frame along its edge, where no
   // text reaches; every other cell's edge is clear.
@@ -718,11 +765,249 @@ async function arrowsFlow(browser, url) {
     const could = [scrollable.width && 'across', scrollable.height && 'down'].filter(Boolean).join(' and ') || 'nowhere';
     return `the frame (${frameSize} px) went ${steps.map(([, c]) => `(${c})`).join(' ')}, no key scrolled the page (it could scroll ${could}), every arrow's default prevented`;
   });
+  await check('on the shrunk form a click on a cell makes it the current cell', async () => {
+    const box = await page.locator('canvas.tela-grid').boundingBox();
+    const f = box.width / 401;
+    // The middle of cell (3,2), in the form's pixels scaled to the page's.
+    await page.mouse.click(box.x + (2 + 19 * 3 + 9) * f, box.y + (2 + 19 * 2 + 9) * f);
+    let frames = [];
+    await waitFor('the frame on (3,2) after the click', 3, async () => {
+      frames = framedCells(await gp.board());
+      return frames.join(' ') === '3,2';
+    }, 50).catch(() => {
+      throw new CheckFailed(`after a click on (3,2) the focus frame shows on ${frames.join(' ') || 'no cell'}`);
+    });
+    return `the form at ${f.toFixed(3)} of its size; the frame on (3,2)`;
+  });
   await check('a click on "fechar" ends the game', async () => {
     await page.click('button.tela-button');
     return checkEnded(gp, 'a click on "fechar"');
   });
+  await check('the end line\'s link leads back to the page itself, opened as "//tela.html"', async () => {
+    const link = await page.evaluate(() => ({ href: document.querySelector('p.tela-ended a').href, page: location.href.split('#')[0] }));
+    expect(link.href === link.page, `the link goes to ${link.href}, the page is ${link.page}`);
+    return link.href;
+  });
   await check('no console error or uncaught exception (arrows)', () => checkNoErrors(gp));
+  await gp.close();
+}
+
+// The page at device ratios that are not whole, and at 3: every grid line
+// exactly silver and the enemy's square exactly its colour, on a backing
+// store of the device pixels the canvas covers.
+async function ratioFlow(browser, url, scale) {
+  const gp = await GamePage.open(browser, `dpr${scale}`, url, { scale });
+  await check(`the start board at ratio ${scale}: every line pixel silver, the enemy's square exact, nothing purple elsewhere`, async () => {
+    const start = await startBoard(gp, url);
+    const result = checkStartBoard(start.board, start.ticked);
+    const c = result.enemy;
+    expect(c.purple === c.size, `the enemy's cell has ${c.purple} of ${c.size} pixels in its colour`);
+    return `enemy (${c.col},${c.row}) ${c.size} device pixels all (75,10,148); ${start.board.lineSamples} line pixels all silver`;
+  });
+  await check(`at ratio ${scale} the backing store is the device pixels the canvas covers`, async () => {
+    const size = await gp.page.evaluate(() => {
+      const c = document.querySelector('canvas.tela-grid');
+      const r = c.getBoundingClientRect();
+      const d = devicePixelRatio;
+      return { backing: [c.width, c.height], device: [Math.round(r.right * d) - Math.round(r.left * d), Math.round(r.bottom * d) - Math.round(r.top * d)], css: [r.width, r.height] };
+    });
+    expect(size.backing.join() === size.device.join() && size.css.join() === '401,369',
+      `backing store ${size.backing.join(' x ')}, the canvas covers ${size.device.join(' x ')} device pixels, CSS ${size.css.join(' x ')}`);
+    return `backing store ${size.backing.join(' x ')} for 401 x 369 CSS pixels`;
+  });
+  await check(`no console error or uncaught exception (dpr${scale})`, () => checkNoErrors(gp));
+  await gp.close();
+}
+
+// One touch gesture from `from` to `to` (CSS pixels of the viewport), as a
+// finger on a touch screen makes it.
+async function swipe(cdp, from, to) {
+  const point = (t) => [{ x: from[0] + (to[0] - from[0]) * t, y: from[1] + (to[1] - from[1]) * t }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(0) });
+  for (let i = 1; i <= 5; ++i) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(i / 5) });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// A phone: 360 x 740 CSS pixels at ratio 3, a touch screen. The form shrinks
+// to fit, crisp, nothing scrolls, and a finger steers.
+async function phoneFlow(browser, url) {
+  const gp = await GamePage.open(browser, 'phone', url, { scale: 3, viewport: { width: 360, height: 740 }, touch: true });
+  const page = gp.page;
+  let reader;
+  await check('on a phone the form fits the viewport whole, shrunk, and the page cannot scroll', async () => {
+    const fit = await page.evaluate(() => {
+      const r = document.querySelector('div.tela-form').getBoundingClientRect();
+      const button = document.querySelector('button.tela-button').getBoundingClientRect();
+      const label = document.querySelector('span.tela-label').getBoundingClientRect();
+      return {
+        form: [r.left, r.top, r.right, r.bottom],
+        inside: [button, label, r].every((b) => b.left >= 0 && b.top >= 0 && b.right <= innerWidth && b.bottom <= innerHeight),
+        scroll: [document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight],
+        view: [innerWidth, innerHeight],
+        touchAction: getComputedStyle(document.querySelector('canvas.tela-grid')).touchAction,
+        overscroll: getComputedStyle(document.documentElement).overscrollBehaviorY,
+      };
+    });
+    expect(fit.inside, `the form, its label or its button reach out of the ${fit.view.join(' x ')} viewport: form ${fit.form.map((v) => v.toFixed(1)).join(',')}`);
+    expect(fit.scroll[0] <= fit.view[0] && fit.scroll[1] <= fit.view[1], `the page scrolls: ${fit.scroll.join(' x ')} in ${fit.view.join(' x ')}`);
+    expect(fit.touchAction === 'none' && fit.overscroll === 'none', `touch-action ${fit.touchAction} on the board, overscroll-behavior ${fit.overscroll}`);
+    return `form at ${fit.form.map((v) => v.toFixed(1)).join(',')} in ${fit.view.join(' x ')}, no scrolling, touch-action none, overscroll-behavior none`;
+  });
+  await check('on a phone the shrunk board is crisp: lines silver, the enemy exact', async () => {
+    const board = gp.loadedBoard;
+    const result = checkStartBoard(board, true);
+    reader = result.reader;
+    expect(result.enemy.purple === result.enemy.size, `the enemy's cell has ${result.enemy.purple} of ${result.enemy.size} pixels in its colour`);
+    return `${board.lineSamples} line pixels silver at ${board.scaleX.toFixed(3)} device pixels a form pixel`;
+  });
+  const cdp = await page.context().newCDPSession(page);
+  const box = await page.locator('canvas.tela-grid').boundingBox();
+  const middle = [box.x + box.width / 2, box.y + box.height / 2];
+  const far = 60;
+  const where = async () => {
+    const p = await positions(gp, reader);
+    return p.players.length === 1 ? p.players[0] : null;
+  };
+  const until = (what, test) => waitFor(what, 6, async () => {
+    const at = await where();
+    return at && test(at) && at;
+  }, 50);
+  const tapStops = async (why) => {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: middle[0], y: middle[1] }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await sleep(450);
+    const a = await where();
+    await sleep(1000);
+    const b = await where();
+    expect(a && b && a.join() === b.join(), `after a tap (${why}) the player went from ${a} to ${b}`);
+    return b;
+  };
+  await check('a swipe steers each way, as a/s/d/w do, and a tap stops the player', async () => {
+    const seen = [];
+    await swipe(cdp, middle, [middle[0] - far, middle[1]]);
+    seen.push(`left to ${await until('the player at the wall (6,0) after a swipe left', (p) => p.join() === '6,0')}`);
+    await swipe(cdp, middle, [middle[0] + far, middle[1]]);
+    await until('the player right of (7,0) after a swipe right', (p) => p[1] === 0 && p[0] >= 8);
+    seen.push(`right, stopped by a tap at ${await tapStops('going right')}`);
+    await swipe(cdp, middle, [middle[0] - far, middle[1] + 10]);
+    await until('the player back at (6,0)', (p) => p.join() === '6,0');
+    await swipe(cdp, middle, [middle[0] + 5, middle[1] + far]);
+    await until('the player down column 6 after a swipe down', (p) => p[0] === 6 && p[1] >= 3);
+    const low = await tapStops('going down');
+    seen.push(`down, stopped by a tap at ${low}`);
+    await swipe(cdp, middle, [middle[0], middle[1] - far]);
+    await until('the player up column 6 after a swipe up', (p) => p[0] === 6 && p[1] < low[1]);
+    seen.push(`up, stopped by a tap at ${await tapStops('going up')}`);
+    return seen.join('; ');
+  });
+  await check('a tap on "fechar" ends the game', async () => {
+    const b = await page.locator('button.tela-button').boundingBox();
+    await page.touchscreen.tap(b.x + b.width / 2, b.y + b.height / 2);
+    return checkEnded(gp, 'a tap on "fechar"');
+  });
+  await check('no console error or uncaught exception (phone)', () => checkNoErrors(gp));
+  await gp.close();
+
+  // The narrowest phone the page is made for.
+  const small = await GamePage.open(browser, 'phone320', url, { scale: 2, viewport: { width: 320, height: 568 }, touch: true });
+  await check('at 320 x 568 the form still fits whole and the board reads', async () => {
+    const fit = await small.page.evaluate(() => {
+      const r = document.querySelector('div.tela-form').getBoundingClientRect();
+      return { right: r.right, bottom: r.bottom, scroll: [document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight] };
+    });
+    expect(fit.right <= 320 && fit.bottom <= 568 && fit.scroll[0] <= 320 && fit.scroll[1] <= 568, `form to ${fit.right},${fit.bottom}, scroll size ${fit.scroll}`);
+    const result = checkStartBoard(small.loadedBoard, true);
+    return `form to ${fit.right.toFixed(1)},${fit.bottom.toFixed(1)}; ${small.loadedBoard.lineSamples} line pixels silver, enemy at (${result.enemy.col},${result.enemy.row})`;
+  });
+  await small.close();
+}
+
+// Clicks that land on nothing that takes the focus leave it where it was.
+async function focusFlow(browser, url) {
+  const gp = await GamePage.open(browser, 'focus', url);
+  const page = gp.page;
+  const reader = new Reader(learnTemplates(gp.loadedBoard));
+  await check('a click on the label, the form\'s face or the page around it leaves the keys with the game', async () => {
+    const spots = await page.evaluate(() => {
+      const form = document.querySelector('div.tela-form').getBoundingClientRect();
+      const label = document.querySelector('span.tela-label').getBoundingClientRect();
+      return [
+        ['the label', label.left + label.width / 2, label.top + label.height / 2],
+        ['the form\'s face', form.left + 450, form.top + 300],
+        ['the page\'s margin', 6, 6],
+        ['the page below the form', 600, form.bottom + 60],
+      ];
+    });
+    for (const [what, x, y] of spots) {
+      await page.mouse.click(x, y);
+      const active = await gp.activeElement();
+      expect(active === 'canvas.tela-grid', `after a click on ${what} the focus is on ${active}`);
+    }
+    await page.keyboard.press('a');
+    await waitFor('the player leaving (10,0) after the clicks', 5, async () => {
+      const p = await positions(gp, reader);
+      return p.players.length === 1 && p.players[0][0] < 10;
+    }, 50);
+    await page.keyboard.press('Tab');
+    await page.mouse.click(spots[1][1], spots[1][2]);
+    const onButton = await gp.activeElement();
+    expect(onButton === 'button.tela-button', `a click on the form's face took the focus from "fechar" to ${onButton}`);
+    return `${spots.map(([w]) => w).join(', ')}: the grid kept the focus and "a" steered; "fechar" kept it too`;
+  });
+  await check('the browser\'s context menu does not open on the board', async () => {
+    await page.click('canvas.tela-grid', { button: 'right', position: { x: 100, y: 100 } });
+    await sleep(100);
+    const menus = (await gp.probe()).menus;
+    expect(menus.length === 1 && menus[0].target === 'CANVAS' && menus[0].prevented, `context menu events: ${JSON.stringify(menus)}`);
+    return 'contextmenu on the canvas prevented';
+  });
+  await check('no console error or uncaught exception (focus)', () => checkNoErrors(gp));
+  await gp.close();
+}
+
+// A hidden page's tick stops and goes on where it was once shown. Headless
+// Chromium keeps every page visible whatever is done to its window (another
+// tab in front, the window minimised), so the page is told it is hidden as
+// the browser tells it: document.visibilityState and a visibilitychange.
+async function hiddenFlow(browser, url) {
+  const gp = await GamePage.open(browser, 'hidden', url);
+  const page = gp.page;
+  const reader = new Reader(learnTemplates(gp.loadedBoard));
+  const setHidden = (hidden) =>
+    page.evaluate((h) => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      document.dispatchEvent(new Event('visibilitychange'));
+      return performance.now();
+    }, hidden);
+  await check('while the page is hidden no tick runs and the player stands; shown, the tick goes on at its cadence, no burst', async () => {
+    await page.keyboard.press('a');
+    await waitFor('the player leaving (10,0)', 5, async () => {
+      const p = await positions(gp, reader);
+      return p.players.length === 1 && p.players[0][0] <= 9;
+    }, 50);
+    const hiddenAt = await setHidden(true);
+    const before = await positions(gp, reader);
+    const ticksBefore = (await gp.probe()).timerTimes.length;
+    await sleep(2000);
+    const during = await positions(gp, reader);
+    const ticksDuring = (await gp.probe()).timerTimes.length - ticksBefore;
+    expect(ticksDuring === 0, `${ticksDuring} short timer callbacks ran in 2 s hidden`);
+    expect(before.players.join(';') === during.players.join(';'), `hidden, the player went from ${before.players} to ${during.players}`);
+    const shownAt = await setHidden(false);
+    await sleep(1300);
+    const times = (await gp.probe()).timerTimes.filter((t) => t > shownAt);
+    const after = await positions(gp, reader);
+    expect(times.length >= 3 && times.length <= 5, `${times.length} tick callbacks in 1.3 s after showing: ${times.map((t) => (t - shownAt).toFixed(0)).join(', ')} ms`);
+    expect(times[0] - shownAt <= 350, `the first tick after showing came ${(times[0] - shownAt).toFixed(0)} ms later`);
+    const gaps = times.slice(1).map((t, i) => t - times[i]);
+    expect(gaps.every((g) => g > 200), `ticks after showing came ${gaps.map((g) => g.toFixed(0)).join(', ')} ms apart`);
+    expect(after.players.length === 1 && after.players[0][0] < during.players[0][0], `shown again, the player stays at ${after.players}`);
+    return `hidden ${((shownAt - hiddenAt) / 1000).toFixed(1)} s: no tick, the player at ${during.players}; shown: first tick after ${(times[0] - shownAt).toFixed(0)} ms, then ${gaps.map((g) => g.toFixed(0)).join(', ')} ms apart, the player on to ${after.players}`;
+  });
+  await check('no console error or uncaught exception (hidden)', () => checkNoErrors(gp));
   await gp.close();
 }
 
@@ -918,6 +1203,14 @@ try {
   const flows = [
     ['main', () => mainFlow(browser, url)],
     ['dpr2', () => dpr2Flow(browser, url)],
+    ['ratios', async () => {
+      for (const scale of [1.25, 1.5, 3]) {
+        await ratioFlow(browser, url, scale);
+      }
+    }],
+    ['phone', () => phoneFlow(browser, url)],
+    ['focus', () => focusFlow(browser, url)],
+    ['hidden', () => hiddenFlow(browser, url)],
     ['arrows', () => arrowsFlow(browser, url)],
     ['chase', () => chaseFlow(browser, url, chaseSeconds)],
   ];

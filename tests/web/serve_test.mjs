@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The static server of the web build, run as the command a player starts
 // (scripts/serve.mjs), over raw HTTP requests: the line it prints, the types
-// the browser needs, no way out of the folder, and a clean end on a signal.
+// the browser needs, the compressed copies, what the browser may keep, no
+// way out of the folder and no dotfiles, and a clean end on a signal.
 //
 //   node --test tests/web/serve_test.mjs
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdir, mkdtemp, rm, symlink, writeFile } from 'node:fs/promises';
 import { request } from 'node:http';
+import { brotliCompressSync, gzipSync } from 'node:zlib';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -32,7 +34,14 @@ const files = {
   'icons/tela.svg': '<svg xmlns="http://www.w3.org/2000/svg"/>',
   'data.json': '{}',
   'notes.unknownext': 'x',
+  'packed.js': 'console.log("the plain one");',
+  '.env': 'SECRET=1',
+  '.git/config': '[core]',
+  'icons/.hidden.png': 'x',
 };
+// Compressed copies, told apart from the plain file by their own text.
+const packedBr = brotliCompressSync(Buffer.from('console.log("the br one");'));
+const packedGz = gzipSync(Buffer.from('console.log("the gz one");'));
 
 function startServe(args) {
   const child = spawn(process.execPath, [serveScript, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
@@ -60,9 +69,12 @@ before(async () => {
   served = path.join(top, 'app');
   await mkdir(path.join(served, 'icons'), { recursive: true });
   await mkdir(path.join(served, 'empty-folder'));
+  await mkdir(path.join(served, '.git'));
   for (const [name, body] of Object.entries(files)) {
     await writeFile(path.join(served, name), body);
   }
+  await writeFile(path.join(served, 'packed.js.br'), packedBr);
+  await writeFile(path.join(served, 'packed.js.gz'), packedGz);
   await writeFile(path.join(top, 'secret.txt'), 'not for the browser');
   // A link inside the folder that points out of it.
   await symlink(path.join(top, 'secret.txt'), path.join(served, 'link-out.txt'));
@@ -79,11 +91,12 @@ after(async () => {
 
 // One request with the path sent exactly as given: the client normalises
 // nothing, so "..", encoded or not, reaches the server as written.
-function raw(method, target) {
+function raw(method, target, extra = {}) {
   const { port } = new URL(base);
   return new Promise((resolve, reject) => {
     const socket = connect(Number(port), '127.0.0.1', () => {
-      socket.write(`${method} ${target} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nConnection: close\r\n\r\n`);
+      const more = Object.entries(extra).map(([k, v]) => `${k}: ${v}\r\n`).join('');
+      socket.write(`${method} ${target} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${more}Connection: close\r\n\r\n`);
     });
     const chunks = [];
     socket.on('data', (d) => chunks.push(d));
@@ -128,6 +141,55 @@ test('sends each file whole with the type the browser needs', async () => {
     assert.equal(res.headers['x-content-type-options'], 'nosniff', target);
     assert.deepEqual(res.body, Buffer.from(body), target);
     assert.equal(Number(res.headers['content-length']), Buffer.from(body).length, target);
+  }
+});
+
+test('the compressed copy the browser takes, br first, the plain file otherwise', async () => {
+  const cases = [
+    // Accept-Encoding, what comes, as what
+    ['br, gzip', packedBr, 'br'],
+    ['gzip, deflate, br', packedBr, 'br'],
+    ['gzip', packedGz, 'gzip'],
+    ['br;q=0, gzip', packedGz, 'gzip'],
+    ['identity', Buffer.from(files['packed.js']), undefined],
+    [undefined, Buffer.from(files['packed.js']), undefined],
+  ];
+  for (const [accept, body, encoding] of cases) {
+    const res = await raw('GET', '/packed.js', accept === undefined ? {} : { 'Accept-Encoding': accept });
+    assert.equal(res.status, 200, accept);
+    assert.equal(res.headers['content-encoding'], encoding, accept);
+    assert.equal(res.headers['content-type'], 'text/javascript; charset=utf-8', accept);
+    assert.equal(res.headers.vary, 'Accept-Encoding', accept);
+    assert.deepEqual(res.body, body, accept);
+  }
+  // A file with no copy goes plain whatever is taken.
+  const plain = await raw('GET', '/tela.js', { 'Accept-Encoding': 'br, gzip' });
+  assert.equal(plain.headers['content-encoding'], undefined);
+  assert.deepEqual(plain.body, Buffer.from(files['tela.js']));
+});
+
+test('the browser may keep a file but asks again each time, and an unchanged one comes as 304', async () => {
+  const first = await raw('GET', '/tela.wasm');
+  assert.equal(first.headers['cache-control'], 'no-cache');
+  assert.doesNotMatch(first.headers['cache-control'], /no-store/);
+  assert.ok(first.headers.etag);
+  const again = await raw('GET', '/tela.wasm', { 'If-None-Match': first.headers.etag });
+  assert.equal(again.status, 304);
+  assert.equal(again.body.length, 0);
+  const other = await raw('GET', '/tela.wasm', { 'If-None-Match': '"something else"' });
+  assert.equal(other.status, 200);
+  assert.deepEqual(other.body, files['tela.wasm']);
+  // The compressed copy is another body, with a tag of its own.
+  const br = await raw('GET', '/packed.js', { 'Accept-Encoding': 'br' });
+  const plain = await raw('GET', '/packed.js');
+  assert.notEqual(br.headers.etag, plain.headers.etag);
+});
+
+test('no dotfile or dot folder, in any spelling', async () => {
+  for (const target of ['/.env', '/%2eenv', '/.git/config', '/.git/', '/icons/.hidden.png', '/./.env']) {
+    const res = await raw('GET', target);
+    assert.equal(res.status, 404, target);
+    assert.ok(!res.body.includes('SECRET') && !res.body.includes('[core]'), target);
   }
 });
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The application object on QApplication: the message loop, the end asked for
 // by the system's signals, and the message box.
+#include "ui/qt/qt_access.h"
 #include "ui/qt/qt_native.h"
 #include "ui/qt/qt_startup.h"
 
@@ -190,6 +191,7 @@ public:
             startup::warnWithoutFonts();
         }
         signals_ = std::make_unique<TerminationSignals>(application_);
+        installAccessibility();
     }
 
     void run() override { QApplication::exec(); }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Labels, memos, buttons and timers on their Qt counterparts.
+#include "ui/qt/qt_access.h"
 #include "ui/qt/qt_native.h"
 
 #include <QFontMetrics>
@@ -46,12 +47,22 @@ public:
         fitCaption();
     }
 
+    void setLiveSetting(TLiveSetting setting) override { live_ = setting; }
+    // Qt 6.4 knows no live regions: the label's name is announced.
+    void liveChanged() override
+    {
+        const QString name = w().accessibleName().isEmpty() ? w().text() : w().accessibleName();
+        announce(*w().window(), name, live_);
+    }
+
 private:
     void fitCaption()
     {
         const QFontMetrics metrics(w().font());
         w().resize(metrics.horizontalAdvance(w().text()), metrics.height());
     }
+
+    TLiveSetting live_ = TLiveSetting::Off;
 };
 
 class QtMemo final : public ChildControl<detail::NativeMemo, QPlainTextEdit> {

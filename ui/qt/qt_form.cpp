@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The form: a top-level widget placed and sized by its outer frame.
+#include "ui/qt/qt_access.h"
 #include "ui/qt/qt_native.h"
 
 #include <QAbstractNativeEventFilter>
@@ -148,6 +149,15 @@ public:
     }
 
     void setCaption(std::string_view caption) override { widget_.setWindowTitle(toQString(caption)); }
+    void setAccessibleName(std::string_view name) override { widget_.setAccessibleName(toQString(name)); }
+    void setAccessibleDescription(std::string_view description) override
+    {
+        widget_.setAccessibleDescription(toQString(description));
+    }
+    void announce(std::string_view text, TLiveSetting politeness) override
+    {
+        qt::announce(widget_, toQString(text), politeness);
+    }
 
     // Qt's screen coordinates are already layout pixels: it scales them itself.
     // What it reports is checked before use: under a degenerate scale its

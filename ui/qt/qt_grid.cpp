@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The string grid: one painted frame. The drawing and the behaviour live in
 // TStringGrid; this widget only hands it a canvas, keys, the mouse and focus.
+#include "ui/qt/qt_access.h"
 #include "ui/qt/qt_keys.h"
 #include "ui/qt/qt_native.h"
 
@@ -9,6 +10,7 @@
 #include <QFrame>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -129,7 +131,7 @@ private:
     qreal ascentF_ = 0;
 };
 
-class GridWidget final : public QFrame {
+class GridWidget final : public QFrame, public AccessibleGrid {
 public:
     explicit GridWidget(detail::GridEvents& grid)
         : grid_(&grid)
@@ -145,6 +147,9 @@ public:
     }
 
     void detach() { grid_ = nullptr; }
+
+    const detail::GridEvents* accessibleEvents() const override { return grid_; }
+    QPoint clientOrigin() const override { return contentsRect().topLeft(); }
 
     void invalidate(std::span<const TRect> rects)
     {
@@ -251,6 +256,10 @@ protected:
         QFrame::focusInEvent(event);
         if (grid_)
             grid_->FocusEntered();
+        // Qt tells of the focus on the grid itself once this returns; the
+        // current cell's focus comes after it.
+        QMetaObject::invokeMethod(
+            this, [this] { if (hasFocus()) gridCurrentMoved(*this); }, Qt::QueuedConnection);
     }
 
 private:
@@ -288,6 +297,8 @@ public:
     void invalidateAll() override { w().update(); }
     // The backing store already paints every change off the screen first.
     void setDoubleBuffered(bool) override { }
+    void cellsChanged(std::span<const detail::GridCell> cells) override { gridCellsChanged(w(), cells); }
+    void currentCellMoved() override { gridCurrentMoved(w()); }
 };
 
 } // namespace

@@ -98,6 +98,11 @@ public:
     void setBounds(const TRect& bounds) override { widget_->setGeometry(toQRect(bounds)); }
     void setVisible(bool visible) override { widget_->setVisible(visible); }
     void setFocus() override { widget_->setFocus(Qt::OtherFocusReason); }
+    void setAccessibleName(std::string_view name) override { widget_->setAccessibleName(toQString(name)); }
+    void setAccessibleDescription(std::string_view description) override
+    {
+        widget_->setAccessibleDescription(toQString(description));
+    }
 
 protected:
     ChildControl(Widget* widget, detail::NativeForm& parent)

@@ -10,9 +10,8 @@
 // be suspended at a time; this way there is only ever one, the program's own.
 #include "ui/web/web_native.h"
 
-#include <emscripten.h>
-
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace ui::web {
@@ -33,7 +32,62 @@ std::vector<Painter*> painting;
 
 bool quitRequested = false;
 
+// The numbers the page's glue shares with this side, handed over by name
+// before anything else, so that they are written down here alone.
+struct Constant {
+    std::string_view group;
+    std::string_view name;
+    int value;
+};
+constexpr Constant sharedConstants[] = {
+    {"kind", "timer", int(EventKind::Timer)},
+    {"kind", "keyDown", int(EventKind::KeyDown)},
+    {"kind", "mouseDown", int(EventKind::MouseDown)},
+    {"kind", "mouseMove", int(EventKind::MouseMove)},
+    {"kind", "mouseUp", int(EventKind::MouseUp)},
+    {"kind", "focus", int(EventKind::Focus)},
+    {"kind", "click", int(EventKind::Click)},
+    {"kind", "tab", int(EventKind::Tab)},
+    {"kind", "activated", int(EventKind::Activated)},
+    {"kind", "boxClosed", int(EventKind::BoxClosed)},
+    {"kind", "rescaled", int(EventKind::Rescaled)},
+    {"bit", "shift", int(ssShift)},
+    {"bit", "alt", int(ssAlt)},
+    {"bit", "ctrl", int(ssCtrl)},
+    {"bit", "left", int(ssLeft)},
+    {"", "gridEdge", detail::gridEdgeWidth},
+    // The scheme's colours the page's controls are styled in.
+    {"colour", "face", int(ClassicColor(clBtnFace))},
+    {"colour", "light", int(ClassicColor(cl3DLight))},
+    {"colour", "highlight", int(ClassicColor(clBtnHighlight))},
+    {"colour", "shadow", int(ClassicColor(clBtnShadow))},
+    {"colour", "dark-shadow", int(ClassicColor(cl3DDkShadow))},
+    {"colour", "text", int(ClassicColor(clBtnText))},
+    {"colour", "selection", int(ClassicColor(clHighlight))},
+    {"colour", "selection-text", int(ClassicColor(clHighlightText))},
+};
+
+void handOverConstants()
+{
+    for (const Constant& c : sharedConstants)
+        tela_web_constant(c.group.data(), int(c.group.size()), c.name.data(), int(c.name.size()), c.value);
+}
+
+// The end line: the final score where the form's label last showed one.
+std::string endMessage()
+{
+    std::string message = "The game is over.";
+    const std::string& last = lastLabelCaption;
+    int score = 0;
+    const auto [end, error] = std::from_chars(last.data(), last.data() + last.size(), score);
+    if (!last.empty() && error == std::errc() && end == last.data() + last.size())
+        message += " Final score: " + last + ".";
+    return message;
+}
+
 } // namespace
+
+std::string lastLabelCaption;
 
 Target::Target()
 {
@@ -146,7 +200,7 @@ public:
     ~Application() override
     {
         // The forms are gone by now; the page says so, and how to play again.
-        constexpr std::string_view message = "The game is over.";
+        const std::string message = endMessage();
         constexpr std::string_view link = "Play again";
         tela_web_end(message.data(), int(message.size()), link.data(), int(link.size()));
         accessEnded();
@@ -155,6 +209,7 @@ public:
     // A page always has a document to show the form in.
     void initialize() override
     {
+        handOverConstants();
         tela_web_start();
         contrast_.start();
     }
@@ -199,7 +254,9 @@ std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer)
 
 long long monotonicMs()
 {
-    return static_cast<long long>(emscripten_get_now());
+    // The page's own clock, which stands still while the page is hidden, so
+    // that a hidden page's timers go on from where they were.
+    return static_cast<long long>(tela_web_now());
 }
 
 } // namespace ui::detail

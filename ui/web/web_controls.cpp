@@ -136,7 +136,11 @@ public:
         bounds_ = bounds;
         tela_web_move(id(), bounds.Left, bounds.Top);
     }
-    void setCaption(std::string_view caption) override { tela_web_text(id(), caption.data(), int(caption.size())); }
+    void setCaption(std::string_view caption) override
+    {
+        lastLabelCaption = caption;
+        tela_web_text(id(), caption.data(), int(caption.size()));
+    }
     void setFont(const TFont& font) override { applyFont(id(), font); }
     void setLiveSetting(TLiveSetting setting) override { accessLiveSetting(id(), setting); }
     void liveChanged() override { accessLiveChanged(id()); }

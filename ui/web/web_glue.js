@@ -17,11 +17,21 @@ var TelaGlue = {
     // Set while the program waits: resumes it.
     wake: null,
     root: null,
-    // The event kinds, as web_native.h numbers them.
-    kind: {timer: 1, keyDown: 2, mouseDown: 3, mouseMove: 4, mouseUp: 5, focus: 6, click: 7, tab: 8,
-           activated: 9, boxClosed: 10, rescaled: 11},
+    // The event kinds, the modifier bits and the grid's edge, as the C++ side
+    // hands them over before anything else (tela_web_constant): one place of
+    // truth for both sides.
+    kind: {},
+    bit: {},
+    gridEdge: 0,
+    // One record per grid, by id: its canvas and what it is drawn at.
+    grids: {},
+    // The timers' records, by id.
+    timers: {},
+    // What the page shrinks the form by where it does not fit the viewport
+    // (a phone), 1 where it fits: it is never enlarged.
+    fit: 1,
     shift: function(e) {
-      return (e.shiftKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.ctrlKey ? 4 : 0);
+      return (e.shiftKey ? Tela.bit.shift : 0) | (e.altKey ? Tela.bit.alt : 0) | (e.ctrlKey ? Tela.bit.ctrl : 0);
     },
     post: function(event) {
       var queue = Tela.queue;
@@ -44,9 +54,10 @@ var TelaGlue = {
       }
     },
     cancelTimer: function(id) {
-      var timer = Tela.nodes[id];
+      var timer = Tela.timers[id];
       clearTimeout(timer.handle);
       timer.handle = 0;
+      timer.pending = false;
       Tela.queue = Tela.queue.filter(function(e) { return !(e.kind === Tela.kind.timer && e.target === id); });
     },
     // Writes an event where web_native.h's struct Event lies.
@@ -97,21 +108,26 @@ var TelaGlue = {
       sheet.textContent = [
         '.tela-form{position:relative;overflow:hidden;margin:0;user-select:none;-webkit-user-select:none}',
         '.tela-form>*{position:absolute;box-sizing:border-box;margin:0}',
-        '.tela-grid{outline:none;touch-action:none}',
+        // The backing store is sized to the device pixels the canvas covers;
+        // where the browser's snapping leaves it a fraction off, nearest
+        // neighbour keeps every colour exact rather than blended.
+        '.tela-grid{outline:none;touch-action:none;-webkit-touch-callout:none;image-rendering:pixelated}',
         '.tela-label{white-space:pre;line-height:normal;cursor:default}',
-        '.tela-memo{resize:none;border:2px inset #d4d0c8;font:inherit}',
-        '.tela-button,.tela-box-ok{font:inherit;color:#000;background:#d4d0c8;border:none;padding:0;border-radius:0;',
-        'box-shadow:inset -1px -1px #404040,inset 1px 1px #fff,inset -2px -2px #808080,inset 2px 2px #d4d0c8}',
-        '.tela-button:active,.tela-box-ok:active{box-shadow:inset 1px 1px #404040,inset -1px -1px #fff,inset 2px 2px #808080}',
-        '.tela-button:focus-visible,.tela-button:focus,.tela-box-ok:focus{outline:1px dotted #000;outline-offset:-4px}',
-        '.tela-box{padding:0;border:none;background:#d4d0c8;color:#000;min-width:160px;',
-        'box-shadow:inset -1px -1px #404040,inset 1px 1px #d4d0c8,inset -2px -2px #808080,inset 2px 2px #fff}',
+        '.tela-memo{resize:none;border:2px inset var(--tela-face);font:inherit}',
+        '.tela-button,.tela-box-ok{font:inherit;color:var(--tela-text);background:var(--tela-face);border:none;padding:0;border-radius:0;',
+        'box-shadow:inset -1px -1px var(--tela-dark-shadow),inset 1px 1px var(--tela-highlight),inset -2px -2px var(--tela-shadow),inset 2px 2px var(--tela-light)}',
+        '.tela-button:active,.tela-box-ok:active{box-shadow:inset 1px 1px var(--tela-dark-shadow),inset -1px -1px var(--tela-highlight),inset 2px 2px var(--tela-shadow)}',
+        '.tela-button:focus-visible,.tela-button:focus,.tela-box-ok:focus{outline:1px dotted var(--tela-text);outline-offset:-4px}',
+        '.tela-box{padding:0;border:none;background:var(--tela-face);color:var(--tela-text);min-width:160px;',
+        'box-shadow:inset -1px -1px var(--tela-dark-shadow),inset 1px 1px var(--tela-light),inset -2px -2px var(--tela-shadow),inset 2px 2px var(--tela-highlight)}',
         '.tela-box::backdrop{background:transparent}',
-        '.tela-box-caption{margin:3px 3px 0;height:18px;padding:0 4px;line-height:18px;font-weight:bold;color:#fff;',
-        'background:linear-gradient(to right,#0a246a,#a6caf0);white-space:pre}',
+        '.tela-box-caption{margin:3px 3px 0;height:18px;padding:0 4px;line-height:18px;font-weight:bold;color:var(--tela-selection-text);',
+        'background:linear-gradient(to right,var(--tela-selection),#a6caf0);white-space:pre}',
         '.tela-box-text{margin:0;padding:18px 24px 14px;white-space:pre}',
         '.tela-box-buttons{text-align:center;padding:0 12px 12px}',
         '.tela-box-ok{width:75px;height:23px}',
+        // A finger needs more room than the button's drawn face.
+        '@media (pointer:coarse){.tela-button::after{content:"";position:absolute;inset:-10px}}',
         '.tela-ended{font:13px sans-serif;margin:8px}'
       ].join('');
       document.head.appendChild(sheet);
@@ -119,17 +135,182 @@ var TelaGlue = {
     utf8: function(pointer, length) {
       return UTF8ToString(pointer, length);
     },
+    // Where the page asks for it (tela.html does), shrinks the visible form
+    // as a whole where it does not fit the viewport, keeping the page's
+    // margin, and gives its grids backing stores at the ratio that results.
+    refit: function() {
+      if (typeof Module === 'undefined' || !Module.telaFitViewport) return;
+      var root = Tela.root;
+      var form = null;
+      Tela.nodes.forEach(function(node) {
+        if (node && node.classList && node.classList.contains('tela-form') && node.style.display !== 'none') form = node;
+      });
+      var fit = 1;
+      if (form) {
+        var width = parseFloat(form.style.width) || 0;
+        var height = parseFloat(form.style.height) || 0;
+        var box = root.getBoundingClientRect();
+        var left = box.left + window.scrollX;
+        var top = box.top + window.scrollY;
+        // The layout viewport's room: a pinch zoom, which only moves the
+        // visual one, enlarges the form as it should.
+        var roomX = document.documentElement.clientWidth - 2 * left;
+        var roomY = document.documentElement.clientHeight - top - left;
+        if (width > 0 && height > 0) fit = Math.min(1, roomX / width, roomY / height);
+        if (!(fit > 0)) fit = 1;
+        if (fit < 1) {
+          form.style.transform = 'scale(' + fit + ')';
+          form.style.transformOrigin = '0 0';
+          root.style.width = width * fit + 'px';
+          root.style.height = height * fit + 'px';
+          root.style.overflow = 'hidden';
+        } else {
+          form.style.transform = root.style.width = root.style.height = root.style.overflow = '';
+        }
+      } else {
+        root.style.width = root.style.height = root.style.overflow = '';
+      }
+      Tela.fit = fit;
+      for (var id in Tela.grids) Tela.rescale(Tela.grids[id]);
+    },
+    // The backing store's size for the device pixels the grid covers.
+    backing: function(grid) {
+      var canvas = grid.canvas, ratio = (window.devicePixelRatio || 1) * Tela.fit;
+      var size = [Math.round(grid.width * ratio), Math.round(grid.height * ratio)];
+      // A form shrunk to fit puts the canvas at a fraction of a device
+      // pixel: the store takes the whole device pixels it covers there.
+      if (Tela.fit !== 1 && grid.width > 0 && grid.height > 0) {
+        var r = canvas.getBoundingClientRect(), dpr = window.devicePixelRatio || 1;
+        if (r.width > 0 && r.height > 0) {
+          size = [Math.round(r.right * dpr) - Math.round(r.left * dpr), Math.round(r.bottom * dpr) - Math.round(r.top * dpr)];
+        }
+      }
+      return size;
+    },
+    // A new device pixel ratio, or a new fit: a new backing store, painted whole.
+    rescale: function(grid) {
+      var size = Tela.backing(grid);
+      if (size[0] === grid.canvas.width && size[1] === grid.canvas.height) return;
+      Tela.size(grid, grid.width, grid.height);
+      Tela.post({kind: Tela.kind.rescaled, target: grid.id});
+    },
+    size: function(grid, width, height) {
+      var canvas = grid.canvas;
+      grid.width = width;
+      grid.height = height;
+      var size = Tela.backing(grid);
+      canvas.width = size[0];
+      canvas.height = size[1];
+      // The store's own pixels per 96-ppi pixel, across and down: each edge
+      // a paint gives is rounded to a whole device pixel with these, so that
+      // a line or a square never falls between two and blends.
+      grid.sx = width > 0 ? canvas.width / width : 1;
+      grid.sy = height > 0 ? canvas.height / height : 1;
+      Tela.resize(canvas, width, height);
+      // A new size resets the context's state, the font with it.
+      grid.context = canvas.getContext('2d', {alpha: false});
+      if (grid.font) grid.context.font = grid.font;
+    },
+    // Client coordinates of a grid in its backing store's pixels.
+    px: function(grid, x) { return Math.round((x + Tela.gridEdge) * grid.sx); },
+    py: function(grid, y) { return Math.round((y + Tela.gridEdge) * grid.sy); },
+    fillSnapped: function(grid, left, top, width, height) {
+      var x = Tela.px(grid, left), y = Tela.py(grid, top);
+      grid.context.fillRect(x, y, Tela.px(grid, left + width) - x, Tela.py(grid, top + height) - y);
+    },
+    // Where the page maps touches to keys (tela.html does), a swipe on the
+    // board types the key of its direction and a tap the one that stops, as
+    // the keyboard would.
+    touchKey: function(grid, dx, dy) {
+      var keys = (typeof Module !== 'undefined' && Module.telaTouchKeys) || null;
+      if (!keys) return;
+      var far = Math.max(Math.abs(dx), Math.abs(dy)) >= 12;
+      var which = !far ? 'tap' : Math.abs(dx) > Math.abs(dy) ? (dx < 0 ? 'left' : 'right') : (dy < 0 ? 'up' : 'down');
+      var ch = keys[which];
+      if (!ch) return;
+      var code = ch.codePointAt(0);
+      var upper = ch.toUpperCase();
+      Tela.post({kind: Tela.kind.keyDown, target: grid.id, a: upper.length === 1 ? upper.charCodeAt(0) : 0, shift: 0,
+                 text: [code]});
+    },
+    ring: function(timer) {
+      timer.dueAt = performance.now() + timer.left;
+      timer.handle = setTimeout(function() {
+        timer.handle = 0;
+        timer.pending = false;
+        Tela.post({kind: Tela.kind.timer, target: timer.id});
+      }, timer.left);
+    },
+    // The page's clock, the one the program keeps its timers' cadence on: it
+    // stands still while the page is hidden.
+    now: function() {
+      var now = performance.now();
+      return now - Tela.hiddenFor - (Tela.hiddenAt === null ? 0 : now - Tela.hiddenAt);
+    },
+    hiddenAt: null,
+    hiddenFor: 0,
+    // Hidden, an alarm keeps what was left of its wait; shown again, it waits
+    // that much more: no tick is lost and none comes in a burst.
+    hide: function(hidden) {
+      var now = performance.now();
+      if (hidden === (Tela.hiddenAt !== null)) return;
+      if (hidden) {
+        Tela.hiddenAt = now;
+      } else {
+        Tela.hiddenFor += now - Tela.hiddenAt;
+        Tela.hiddenAt = null;
+      }
+      for (var id in Tela.timers) {
+        var timer = Tela.timers[id];
+        if (!timer.pending) continue;
+        if (hidden) {
+          clearTimeout(timer.handle);
+          timer.handle = 0;
+          timer.left = Math.max(0, timer.dueAt - now);
+        } else {
+          Tela.ring(timer);
+        }
+      }
+    },
+  },
+
+  // One of the numbers both sides share, by name; a colour of the scheme
+  // becomes a custom property of the page's style (--tela-face, ...).
+  tela_web_constant: function(group, groupLength, name, nameLength, value) {
+    var where = Tela.utf8(group, groupLength), what = Tela.utf8(name, nameLength);
+    if (where === 'kind' || where === 'bit') Tela[where][what] = value;
+    else if (where === 'colour') document.documentElement.style.setProperty('--tela-' + what, Tela.css(value));
+    else Tela[what] = value;
+  },
+
+  tela_web_now: function() {
+    return Tela.now();
   },
 
   tela_web_start: function() {
     Tela.root = document.getElementById('tela') || document.body;
     Tela.style();
+    var visibleForms = function() {
+      return Tela.nodes.map(function(node, id) {
+        return node && node.classList && node.classList.contains('tela-form') && node.style.display !== 'none' ? id : 0;
+      }).filter(function(id) { return id; });
+    };
     window.addEventListener('focus', function() {
-      Tela.nodes.forEach(function(node, id) {
-        if (node && node.classList && node.classList.contains('tela-form') && node.style.display !== 'none')
-          Tela.post({kind: Tela.kind.activated, target: id});
-      });
+      visibleForms().forEach(function(id) { Tela.post({kind: Tela.kind.activated, target: id}); });
     });
+    // As on the desktop, a click on what takes no focus (a label, the form's
+    // face, the page around it) leaves the focus where it was, so that the
+    // keys still go to the game.
+    document.addEventListener('mousedown', function(e) {
+      if (!e.target.closest || !e.target.closest('button, textarea, input, select, a, canvas, dialog')) e.preventDefault();
+    });
+    window.addEventListener('resize', Tela.refit);
+    // A page nobody can see is a game nobody can play: its timers stop while
+    // it is hidden and go on from where they were when it shows again.
+    document.addEventListener('visibilitychange', function() {
+      Tela.hide(document.visibilityState === 'hidden');
+    });
+    Tela.hide(document.visibilityState === 'hidden');
   },
 
   // Suspends the program until there is an event, then writes it to `out`.
@@ -153,7 +334,9 @@ var TelaGlue = {
     line.appendChild(document.createTextNode(Tela.utf8(message, length) + ' '));
     var again = document.createElement('a');
     again.textContent = Tela.utf8(link, linkLength);
-    again.href = location.pathname + location.search;
+    // Relative to the page's own address, whatever that looks like: a path
+    // of "//tela.html" taken as it is would name another host.
+    again.href = './' + location.pathname.split('/').pop() + location.search;
     line.appendChild(again);
     Tela.root.appendChild(line);
   },
@@ -177,8 +360,13 @@ var TelaGlue = {
   tela_web_form_show: function(id, visible) {
     var form = Tela.nodes[id];
     form.style.display = visible ? 'block' : 'none';
+    // What the page showed while the program loaded makes way for the form.
+    var loading = visible && document.getElementById('tela-loading');
+    if (loading) loading.remove();
+    Tela.refit();
+    if (!visible) return;
     // As a window manager makes a window that shows the active one.
-    if (visible) Tela.post({kind: Tela.kind.activated, target: id});
+    Tela.post({kind: Tela.kind.activated, target: id});
   },
 
   tela_web_form_activate: function(id) {
@@ -192,6 +380,7 @@ var TelaGlue = {
 
   tela_web_form_client: function(id, width, height) {
     Tela.resize(Tela.nodes[id], width, height);
+    Tela.refit();
   },
 
   tela_web_form_color: function(id, color) {
@@ -203,8 +392,10 @@ var TelaGlue = {
   tela_web_destroy: function(id) {
     var node = Tela.nodes[id];
     delete Tela.nodes[id];
+    delete Tela.grids[id];
     Tela.queue = Tela.queue.filter(function(e) { return e.target !== id; });
     if (node && node.remove) node.remove();
+    if (node && node.classList && node.classList.contains('tela-form')) Tela.refit();
   },
 
   tela_web_bounds: function(id, left, top, width, height) {
@@ -248,8 +439,10 @@ var TelaGlue = {
     // A label that is not laid out (its form hidden) has no size yet.
     var label = Tela.nodes[id];
     var box = label.isConnected && label.offsetParent !== null ? label.getBoundingClientRect() : null;
-    HEAP32[out >> 2] = box ? Math.ceil(box.width) : 0;
-    HEAP32[(out >> 2) + 1] = box ? Math.ceil(box.height) : 0;
+    // Where the form is shrunk to fit, the label's own size is the one before.
+    var unfit = function(v) { return Math.ceil(v / Tela.fit - 1e-3); };
+    HEAP32[out >> 2] = box ? unfit(box.width) : 0;
+    HEAP32[(out >> 2) + 1] = box ? unfit(box.height) : 0;
   },
 
   tela_web_button_create: function(form, id) {
@@ -291,11 +484,16 @@ var TelaGlue = {
     // application of its own, as a custom-drawn control is on the desktop.
     canvas.setAttribute('role', 'application');
     canvas.setAttribute('aria-label', 'board');
+    var grid = {id: id, canvas: canvas, width: 0, height: 0, sx: 1, sy: 1, context: null, font: '', ascent: 0};
     var held = false;
+    var touch = null;
     var at = function(e) {
       var r = canvas.getBoundingClientRect();
-      // Client coordinates of the grid: inside its two-pixel edge.
-      return {x: Math.floor(e.clientX - r.left) - 2, y: Math.floor(e.clientY - r.top) - 2};
+      // Client coordinates of the grid: inside its edge, and in the form's
+      // own pixels where the form is shrunk to fit.
+      var sx = r.width > 0 ? grid.width / r.width : 1;
+      var sy = r.height > 0 ? grid.height / r.height : 1;
+      return {x: Math.floor((e.clientX - r.left) * sx) - Tela.gridEdge, y: Math.floor((e.clientY - r.top) * sy) - Tela.gridEdge};
     };
     canvas.addEventListener('keydown', function(e) {
       if (e.key === 'Tab') return;
@@ -307,7 +505,15 @@ var TelaGlue = {
       Tela.post({kind: Tela.kind.keyDown, target: id, a: Tela.virtualKey(e), shift: Tela.shift(e),
                  text: Tela.typedText(e)});
     });
+    canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
     canvas.addEventListener('pointerdown', function(e) {
+      // A finger steers rather than points: its gesture becomes a key.
+      if (e.pointerType === 'touch') {
+        if (!e.isPrimary) return;
+        touch = {x: e.clientX, y: e.clientY, pointer: e.pointerId};
+        canvas.focus({preventScroll: true});
+        return;
+      }
       if (e.button !== 0) return;
       held = true;
       canvas.setPointerCapture(e.pointerId);
@@ -315,10 +521,20 @@ var TelaGlue = {
       Tela.post({kind: Tela.kind.mouseDown, target: id, a: p.x, b: p.y, shift: Tela.shift(e)});
     });
     canvas.addEventListener('pointermove', function(e) {
+      if (e.pointerType === 'touch') return;
       var p = at(e);
-      Tela.post({kind: Tela.kind.mouseMove, target: id, a: p.x, b: p.y, shift: Tela.shift(e) | (held ? 8 : 0)});
+      Tela.post({kind: Tela.kind.mouseMove, target: id, a: p.x, b: p.y, shift: Tela.shift(e) | (held ? Tela.bit.left : 0)});
     });
     var release = function(e) {
+      if (e.pointerType === 'touch') {
+        if (touch && touch.pointer === e.pointerId && e.type === 'pointerup') {
+          var r = canvas.getBoundingClientRect();
+          var scale = r.width > 0 ? grid.width / r.width : 1;
+          Tela.touchKey(grid, (e.clientX - touch.x) * scale, (e.clientY - touch.y) * scale);
+        }
+        touch = null;
+        return;
+      }
       if (!held) return;
       held = false;
       var p = at(e);
@@ -327,95 +543,88 @@ var TelaGlue = {
     canvas.addEventListener('pointerup', release);
     canvas.addEventListener('pointercancel', release);
     canvas.addEventListener('focus', function() { Tela.post({kind: Tela.kind.focus, target: id}); });
-    canvas.telaScale = window.devicePixelRatio || 1;
     // A new device pixel ratio (a zoom, a move to another screen) needs a new
     // backing store, painted whole.
     var watch = function() {
-      var query = matchMedia('(resolution: ' + canvas.telaScale + 'dppx)');
+      var query = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
       query.addEventListener('change', function() {
-        canvas.telaScale = window.devicePixelRatio || 1;
-        canvas.telaSize(canvas.telaWidth, canvas.telaHeight);
+        if (!Tela.grids[id]) return;
+        Tela.rescale(grid);
         watch();
-        Tela.post({kind: Tela.kind.rescaled, target: id});
       }, {once: true});
     };
-    canvas.telaSize = function(width, height) {
-      canvas.telaWidth = width;
-      canvas.telaHeight = height;
-      canvas.width = Math.round(width * canvas.telaScale);
-      canvas.height = Math.round(height * canvas.telaScale);
-      Tela.resize(canvas, width, height);
-      // A new size resets the context's state; its font comes back with the
-      // next paint.
-      canvas.telaContext = canvas.getContext('2d', {alpha: false});
-    };
-    canvas.telaFontCss = '';
-    canvas.telaAscent = 0;
     watch();
+    Tela.grids[id] = grid;
     Tela.nodes[id] = canvas;
+    Tela.size(grid, 0, 0);
     Tela.nodes[form].appendChild(canvas);
   },
 
   tela_web_grid_bounds: function(id, left, top, width, height) {
-    var canvas = Tela.nodes[id];
-    Tela.move(canvas, left, top);
-    if (canvas.telaWidth !== width || canvas.telaHeight !== height) canvas.telaSize(width, height);
+    var grid = Tela.grids[id];
+    Tela.move(grid.canvas, left, top);
+    if (grid.width !== width || grid.height !== height) Tela.size(grid, width, height);
+    else Tela.rescale(grid);
   },
 
   // Every paint happens between these two, inside a rectangle in client
-  // coordinates (the grid's sunken edge lies outside them, at -2) and 96-ppi
-  // pixels.
+  // coordinates (the grid's sunken edge lies outside them, at -gridEdge) and
+  // 96-ppi pixels. Rectangles are filled in the store's own pixels, their
+  // edges rounded to whole ones; text is drawn at the store's scale.
   tela_web_paint_begin: function(id, left, top, right, bottom) {
-    var canvas = Tela.nodes[id];
-    var c = canvas.telaContext;
-    var scale = canvas.telaScale;
-    c.setTransform(scale, 0, 0, scale, 0, 0);
+    var grid = Tela.grids[id];
+    var c = grid.context;
     c.save();
     // The font is the canvas's state, which the restore after each paint
-    // takes back with the clip, as a new backing store does: each paint
-    // starts with the one last set.
-    if (canvas.telaFontCss) c.font = canvas.telaFontCss;
-    c.translate(2, 2);
+    // takes back with the clip: each paint starts with the one last set.
+    if (grid.font) c.font = grid.font;
+    c.setTransform(1, 0, 0, 1, 0, 0);
     c.beginPath();
-    c.rect(left, top, right - left, bottom - top);
+    var x = Tela.px(grid, left), y = Tela.py(grid, top);
+    c.rect(x, y, Tela.px(grid, right) - x, Tela.py(grid, bottom) - y);
     c.clip();
   },
 
   tela_web_paint_end: function(id) {
-    Tela.nodes[id].telaContext.restore();
+    Tela.grids[id].context.restore();
   },
 
   tela_web_fill: function(id, left, top, width, height, color) {
-    var c = Tela.nodes[id].telaContext;
-    c.fillStyle = Tela.css(color);
-    c.fillRect(left, top, width, height);
+    var grid = Tela.grids[id];
+    grid.context.fillStyle = Tela.css(color);
+    Tela.fillSnapped(grid, left, top, width, height);
   },
 
   tela_web_canvas_font: function(id, font, fontLength) {
-    var canvas = Tela.nodes[id];
-    var c = canvas.telaContext;
-    canvas.telaFontCss = Tela.utf8(font, fontLength);
-    c.font = canvas.telaFontCss;
-    canvas.telaAscent = Math.round(c.measureText('X').fontBoundingBoxAscent);
+    var grid = Tela.grids[id];
+    var c = grid.context;
+    grid.font = Tela.utf8(font, fontLength);
+    c.font = grid.font;
+    grid.ascent = Math.round(c.measureText('X').fontBoundingBoxAscent);
   },
 
   // (x, y) is the top left of the text's line, as the classic canvas has it;
   // the browser draws from the baseline, the font's ascent lower.
   tela_web_draw_text: function(id, x, y, pointer, length, color) {
-    var canvas = Tela.nodes[id];
-    var c = canvas.telaContext;
+    var grid = Tela.grids[id];
+    var c = grid.context;
+    // The text's origin on a whole device pixel, so that one text looks the
+    // same in every cell at any ratio, as on the desktop.
+    c.setTransform(grid.sx, 0, 0, grid.sy, Tela.px(grid, x), Tela.py(grid, y));
     c.fillStyle = Tela.css(color);
-    c.fillText(Tela.utf8(pointer, length), x, y + canvas.telaAscent);
+    c.fillText(Tela.utf8(pointer, length), 0, grid.ascent);
+    c.setTransform(1, 0, 0, 1, 0, 0);
   },
 
   // The classic focus frame: every other pixel along the inside edge inverted,
   // so that drawing it twice takes it away.
   tela_web_focus_frame: function(id, left, top, right, bottom) {
-    var c = Tela.nodes[id].telaContext;
+    var grid = Tela.grids[id];
+    var c = grid.context;
     c.save();
     c.globalCompositeOperation = 'difference';
     c.fillStyle = '#ffffff';
-    var dot = function(x, y) { if ((x + y) % 2 === 0) c.fillRect(x, y, 1, 1); };
+    var dot = function(x, y) { if ((x + y) % 2 === 0) Tela.fillSnapped(grid, x, y, 1, 1); };
     for (var x = left; x < right; ++x) {
       dot(x, top);
       if (bottom - 1 !== top) dot(x, bottom - 1);
@@ -430,18 +639,17 @@ var TelaGlue = {
   // --- The timer ------------------------------------------------------------------
 
   tela_web_timer_create: function(id) {
-    Tela.nodes[id] = {handle: 0};
+    Tela.timers[id] = {id: id, handle: 0, pending: false, left: 0, dueAt: 0};
   },
 
   // One ring, `delay` ms from now; the program keeps the cadence and arms the
   // next. A ring of an alarm set before is not delivered after a new one.
   tela_web_timer_arm: function(id, delay) {
     Tela.cancelTimer(id);
-    var timer = Tela.nodes[id];
-    timer.handle = setTimeout(function() {
-      timer.handle = 0;
-      Tela.post({kind: Tela.kind.timer, target: id});
-    }, Math.max(0, delay));
+    var timer = Tela.timers[id];
+    timer.pending = true;
+    timer.left = Math.max(0, delay);
+    if (Tela.hiddenAt === null) Tela.ring(timer);
   },
 
   tela_web_timer_cancel: function(id) {
@@ -449,9 +657,9 @@ var TelaGlue = {
   },
 
   tela_web_timer_destroy: function(id) {
-    var timer = Tela.nodes[id];
+    var timer = Tela.timers[id];
     if (timer) clearTimeout(timer.handle);
-    delete Tela.nodes[id];
+    delete Tela.timers[id];
     Tela.queue = Tela.queue.filter(function(e) { return e.target !== id; });
   },
 

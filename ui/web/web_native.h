@@ -88,6 +88,10 @@ int cssPixels(const TFont& font);
 inline constexpr int frameWidth = 4;
 inline constexpr int captionHeight = 19;
 
+// The last caption a label showed, which the page's end line repeats: the
+// score, once the form is gone.
+extern std::string lastLabelCaption;
+
 // What assistive technology reads of the page, and forced colours: each
 // native object hands its part of the layer's description on (web_access.cpp).
 class ContrastWatch final : public Target {
@@ -116,6 +120,8 @@ void accessEnded();
 
 // The page's side, web_glue.js.
 extern "C" {
+void tela_web_constant(const char* group, int groupLength, const char* name, int nameLength, int value);
+double tela_web_now();
 void tela_web_start();
 void tela_web_wait(ui::web::Event* out);
 void tela_web_end(const char* message, int length, const char* link, int linkLength);

@@ -54,6 +54,8 @@ private:
 
 class Application final : public detail::NativeApplication {
 public:
+    explicit Application(detail::ApplicationEvents& events) { setContrastListener(&events); }
+    ~Application() override { setContrastListener(nullptr); }
 
     // Windows always has a desktop to show the window on.
     void initialize() override { prepareProcess(); }
@@ -73,6 +75,8 @@ public:
         return MessageBoxW(owner ? formOf(*owner).hwnd() : nullptr, widen(text).c_str(), widen(caption).c_str(),
             MB_OK | MB_TASKMODAL);
     }
+
+    bool highContrast() const override { return systemHighContrast(); }
 
 private:
     // The dialog manager moves the focus with Tab and the arrow keys on the
@@ -95,9 +99,9 @@ private:
 
 namespace ui::detail {
 
-std::unique_ptr<NativeApplication> createApplication(ApplicationEvents&)
+std::unique_ptr<NativeApplication> createApplication(ApplicationEvents& application)
 {
-    return std::make_unique<win32::Application>();
+    return std::make_unique<win32::Application>(application);
 }
 
 std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer)

@@ -37,6 +37,10 @@ public:
         fit();
     }
 
+    // The label is a live region: readers follow its name when told.
+    void setLiveSetting(TLiveSetting setting) override { win32::setLiveSetting(hwnd(), setting); }
+    void liveChanged() override { raiseLiveRegionChanged(hwnd()); }
+
     HBRUSH controlColor(HDC dc) override
     {
         SetTextColor(dc, resolve(spec_.Color));
@@ -135,7 +139,7 @@ private:
         // Tab moves on to the next control instead of typing a tab.
         if (message == WM_GETDLGCODE)
             return pass(message, wParam, lParam) & ~LRESULT(DLGC_WANTTAB | DLGC_WANTALLKEYS);
-        return Child::handle(message, wParam, lParam);
+        return Control::handle(message, wParam, lParam);
     }
 
     bool empty_ = true;

@@ -106,6 +106,22 @@ void FormWindow::setFont(const TFont& font)
             SendMessageW(child->hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
 }
 
+void FormWindow::setAccessibleName(std::string_view name)
+{
+    if (accessibleText_.setName(name))
+        raiseNameChanged(hwnd());
+}
+
+void FormWindow::setAccessibleDescription(std::string_view description)
+{
+    accessibleText_.setDescription(description);
+}
+
+void FormWindow::announce(std::string_view text, TLiveSetting politeness)
+{
+    announcer_.say(hwnd(), text, politeness);
+}
+
 void FormWindow::add(Child& child)
 {
     children_.push_back(&child);
@@ -175,6 +191,21 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (Child* child = childOf(reinterpret_cast<HWND>(lParam)))
             child->command(HIWORD(wParam), LOWORD(wParam));
         return 0;
+    case WM_GETOBJECT: {
+        LRESULT answered = 0;
+        if (accessibleText_.answer(hwnd(), wParam, lParam, answered))
+            return answered;
+        break;
+    }
+    case WM_SYSCOLORCHANGE:
+        // The system repaints every window in the new colours itself; whether
+        // high contrast came or went with them is the layer's to hear.
+        noteContrastMayHaveChanged();
+        break;
+    case WM_SETTINGCHANGE:
+        if (wParam == SPI_SETHIGHCONTRAST)
+            noteContrastMayHaveChanged();
+        break;
     case WM_CTLCOLORSTATIC:
         if (Child* child = childOf(reinterpret_cast<HWND>(lParam)))
             if (HBRUSH brush = child->controlColor(reinterpret_cast<HDC>(wParam)))

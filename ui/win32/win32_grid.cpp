@@ -4,6 +4,7 @@
 
 #include <windowsx.h>
 
+#include <optional>
 #include <span>
 
 namespace ui::win32 {
@@ -118,7 +119,16 @@ public:
     {
         create(WS_EX_CLIENTEDGE, gridClass, WS_CHILD | WS_VISIBLE | WS_TABSTOP, form.hwnd(), nullptr);
         joinForm();
+        access_.emplace(grid, hwnd());
     }
+
+    void setAccessibleName(std::string_view name) override { access_->setName(name); }
+    void setAccessibleDescription(std::string_view description) override
+    {
+        access_->setDescription(description);
+    }
+    void cellsChanged(std::span<const detail::GridCell> cells) override { access_->cellsChanged(cells); }
+    void currentCellMoved() override { access_->currentCellMoved(); }
 
     void invalidate(std::span<const TRect> rects) override
     {
@@ -149,6 +159,7 @@ private:
     BitmapHandle buffer_;
     SIZE bufferSize_ {};
     wchar_t highSurrogate_ = 0;
+    std::optional<GridAccess> access_;
 };
 
 void GridWindow::paint()
@@ -217,6 +228,18 @@ LRESULT GridWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (msg && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
             code |= DLGC_WANTMESSAGE;
         return code;
+    }
+    case WM_GETOBJECT: {
+        LRESULT answered = 0;
+        if (access_ && access_->answer(wParam, lParam, answered))
+            return answered;
+        break;
+    }
+    case WM_SETFOCUS: {
+        const LRESULT result = Child::handle(message, wParam, lParam);
+        if (access_)
+            access_->focusEntered();
+        return result;
     }
     case WM_KEYDOWN: grid_.KeyDown(int(wParam), keyShift()); return 0;
     case WM_CHAR: typed(wchar_t(wParam)); return 0;

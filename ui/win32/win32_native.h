@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/native.h"
+#include "ui/win32/win32_access.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -128,6 +129,27 @@ public:
     void setBounds(const TRect& bounds) override { place(bounds); }
     void setVisible(bool visible) override { ShowWindow(hwnd(), visible ? SW_SHOWNA : SW_HIDE); }
     void setFocus() override;
+    void setAccessibleName(std::string_view name) override
+    {
+        if (accessibleText_.setName(name))
+            raiseNameChanged(hwnd());
+    }
+    void setAccessibleDescription(std::string_view description) override
+    {
+        accessibleText_.setDescription(description);
+    }
+
+protected:
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        LRESULT answered = 0;
+        if (message == WM_GETOBJECT && accessibleText_.answer(hwnd(), wParam, lParam, answered))
+            return answered;
+        return Child::handle(message, wParam, lParam);
+    }
+
+private:
+    AccessibleText accessibleText_;
 };
 
 class FormWindow final : public detail::NativeForm, public WindowObject {
@@ -144,6 +166,9 @@ public:
     void setCaption(std::string_view caption) override;
     void setColor(TColor color) override;
     void setFont(const TFont& font) override;
+    void setAccessibleName(std::string_view name) override;
+    void setAccessibleDescription(std::string_view description) override;
+    void announce(std::string_view text, TLiveSetting politeness) override;
 
     HFONT font() const { return font_.get(); }
     HBRUSH brush() const { return brush_; }
@@ -171,6 +196,8 @@ private:
     // Whether wine has been seen to keep an X window for this one.
     bool hadXWindow_ = false;
     int nextCommandId_ = 100;
+    AccessibleText accessibleText_;
+    Announcer announcer_;
 };
 
 // Every native form of this back end is a FormWindow.

@@ -54,33 +54,50 @@ const hex = (r, g, b) => ((r << 16) | (g << 8) | b).toString(16).padStart(6, '0'
 export const rgbHex = (rgb) => `#${hex(...rgb)}`;
 
 // Reads an RGBA image of the whole canvas (device pixels) at `scale` device
-// pixels a CSS pixel. Returns { scale, cells: [row][col], badLines, lineSamples }
-// where each cell has: purple (pixels of exactly the enemy's colour), ring (of
-// the pixels along its edge, those unlike its background: a focus frame), size
-// (its pixel count), background (its most common colour as "#rrggbb"),
-// colours (distinct colours), ink (a string of 0/1 over the ink area), inkCount,
-// darkest (the lowest luma of its ink), and key (its pixels, to compare cells).
+// pixels a CSS pixel, or, with no scale, at the scale its size gives, which
+// need not be whole (a device ratio of 1.5, a form shrunk to fit a phone):
+// CSS pixel c then starts at device pixel round(c * scale) across and down,
+// as the page draws it. Returns { scale, cells: [row][col], badLines,
+// lineSamples } where each cell has: purple (pixels of exactly the enemy's
+// colour), ring (of the pixels along its edge, those unlike its background: a
+// focus frame), size (its pixel count), background (its most common colour as
+// "#rrggbb"), colours (distinct colours), ink (a string of 0/1 over the ink
+// area, sampled alike in every cell), inkCount, darkest (the lowest luma of
+// its ink), and key (its pixels, to compare cells).
 export function readBoard(image, scale) {
   const { width, height, data } = image;
-  const s = scale;
-  const wantW = Math.round(canvasCss.width * s);
-  const wantH = Math.round(canvasCss.height * s);
-  if (width !== wantW || height !== wantH) {
-    throw new Error(`the grid's screenshot is ${width} x ${height} device pixels, expected ${wantW} x ${wantH} at scale ${s}`);
+  let sx = width / canvasCss.width;
+  let sy = height / canvasCss.height;
+  if (scale !== undefined) {
+    const wantW = Math.round(canvasCss.width * scale);
+    const wantH = Math.round(canvasCss.height * scale);
+    if (width !== wantW || height !== wantH) {
+      throw new Error(`the grid's screenshot is ${width} x ${height} device pixels, expected ${wantW} x ${wantH} at scale ${scale}`);
+    }
+    sx = sy = scale;
   }
+  const s = scale ?? sx;
+  const X = (c) => Math.round(c * sx);
+  const Y = (c) => Math.round(c * sy);
+  // Samples a CSS pixel of the ink area takes across and down: one per
+  // device pixel at whole ratios, the same number in every cell at others.
+  const q = Math.max(1, Math.round(Math.min(sx, sy)));
   const at = (x, y) => (y * width + x) * 4;
   const cells = [];
   for (let row = 0; row < rows; ++row) {
     const line = [];
     for (let col = 0; col < cols; ++col) {
-      const x0 = (edge + pitch * col) * s;
-      const y0 = (edge + pitch * row) * s;
-      const n = cellSize * s;
+      const cx = edge + pitch * col;
+      const cy = edge + pitch * row;
+      const x0 = X(cx);
+      const y0 = Y(cy);
+      const nx = X(cx + cellSize) - x0;
+      const ny = Y(cy + cellSize) - y0;
       const counts = new Map();
       let purple = 0;
-      const pixels = new Uint8Array(n * n * 3);
-      for (let y = 0; y < n; ++y) {
-        for (let x = 0; x < n; ++x) {
+      const pixels = new Uint8Array(nx * ny * 3);
+      for (let y = 0; y < ny; ++y) {
+        for (let x = 0; x < nx; ++x) {
           const o = at(x0 + x, y0 + y);
           const r = data[o];
           const g = data[o + 1];
@@ -90,7 +107,7 @@ export function readBoard(image, scale) {
           if (r === enemyRgb[0] && g === enemyRgb[1] && b === enemyRgb[2]) {
             ++purple;
           }
-          pixels.set([r, g, b], (y * n + x) * 3);
+          pixels.set([r, g, b], (y * nx + x) * 3);
         }
       }
       let background = 0;
@@ -104,14 +121,23 @@ export function readBoard(image, scale) {
       const br = background >> 16;
       const bg = (background >> 8) & 0xff;
       const bb = background & 0xff;
+      const unlike = (o) => Math.abs(data[o] - br) + Math.abs(data[o + 1] - bg) + Math.abs(data[o + 2] - bb) > 96;
       let ink = '';
       let inkCount = 0;
       let darkest = 255;
-      for (let y = inkFrom * s; y < inkTo * s; ++y) {
-        for (let x = inkFrom * s; x < inkTo * s; ++x) {
-          const o = at(x0 + x, y0 + y);
-          const d = Math.abs(data[o] - br) + Math.abs(data[o + 1] - bg) + Math.abs(data[o + 2] - bb);
-          if (d > 96) {
+      // At whole ratios, q samples across and down each CSS pixel, one per
+      // device pixel. At others the same span of device pixels from the
+      // cell's own first one in every cell, so that two cells compare pixel
+      // for pixel, give or take the one a text's origin may round to.
+      const fraction = !(Number.isInteger(sx) && Number.isInteger(sy));
+      const spanX = fraction ? [Math.round(inkFrom * sx), Math.floor((inkTo - inkFrom) * sx)] : [inkFrom * q, (inkTo - inkFrom) * q];
+      const spanY = fraction ? [Math.round(inkFrom * sy), Math.floor((inkTo - inkFrom) * sy)] : [inkFrom * q, (inkTo - inkFrom) * q];
+      for (let v = spanY[0]; v < spanY[0] + spanY[1]; ++v) {
+        const y = y0 + v;
+        for (let u = spanX[0]; u < spanX[0] + spanX[1]; ++u) {
+          const x = x0 + u;
+          const o = at(x, y);
+          if (unlike(o)) {
             ink += '1';
             ++inkCount;
             darkest = Math.min(darkest, Math.round(0.299 * data[o] + 0.587 * data[o + 1] + 0.114 * data[o + 2]));
@@ -122,23 +148,25 @@ export function readBoard(image, scale) {
       }
       // The cell's outermost ring of CSS pixels, where a focus frame lies and
       // no text reaches.
+      const inX = [X(cx + 1) - x0, X(cx + cellSize - 1) - x0];
+      const inY = [Y(cy + 1) - y0, Y(cy + cellSize - 1) - y0];
       let ring = 0;
-      for (let y = 0; y < n; ++y) {
-        for (let x = 0; x < n; ++x) {
-          if (x >= s && x < n - s && y >= s && y < n - s) {
+      for (let y = 0; y < ny; ++y) {
+        for (let x = 0; x < nx; ++x) {
+          if (x >= inX[0] && x < inX[1] && y >= inY[0] && y < inY[1]) {
             continue;
           }
-          const o = at(x0 + x, y0 + y);
-          const d = Math.abs(data[o] - br) + Math.abs(data[o + 1] - bg) + Math.abs(data[o + 2] - bb);
-          ring += d > 96;
+          ring += unlike(at(x0 + x, y0 + y));
         }
       }
       line.push({
         col,
         row,
+        inkWidth: spanX[1],
+        shifts: fraction ? 1 : 0,
         ring,
         purple,
-        size: n * n,
+        size: nx * ny,
         background: `#${background.toString(16).padStart(6, '0')}`,
         colours: counts.size,
         ink,
@@ -164,32 +192,45 @@ export function readBoard(image, scale) {
       }
     }
   };
-  const spanX = [edge * s, (edge + pitch * cols - 1) * s];
-  const spanY = [edge * s, (edge + pitch * rows - 1) * s];
+  const spanX = [X(edge), X(edge + pitch * cols - 1)];
+  const spanY = [Y(edge), Y(edge + pitch * rows - 1)];
   for (let col = 0; col < cols; ++col) {
-    const lx = (edge + pitch * col + cellSize) * s;
-    for (let dx = 0; dx < s; ++dx) {
+    const lx = edge + pitch * col + cellSize;
+    for (let x = X(lx); x < X(lx + 1); ++x) {
       for (let y = spanY[0]; y < spanY[1]; ++y) {
-        isLine(lx + dx, y);
+        isLine(x, y);
       }
     }
   }
   for (let row = 0; row < rows; ++row) {
-    const ly = (edge + pitch * row + cellSize) * s;
-    for (let dy = 0; dy < s; ++dy) {
+    const ly = edge + pitch * row + cellSize;
+    for (let y = Y(ly); y < Y(ly + 1); ++y) {
       for (let x = spanX[0]; x < spanX[1]; ++x) {
-        isLine(x, ly + dy);
+        isLine(x, y);
       }
     }
   }
   // Enemy-coloured pixels anywhere outside the cells' interiors (on the lines,
   // in the edge, in the room to the right and below).
+  const cssOf = (n, map) => {
+    const out = new Int32Array(n);
+    let c = 0;
+    for (let d = 0; d < n; ++d) {
+      while (map(c + 1) <= d) {
+        ++c;
+      }
+      out[d] = c;
+    }
+    return out;
+  };
+  const cssX = cssOf(width, X);
+  const cssY = cssOf(height, Y);
   let purpleOutside = 0;
   for (let y = 0; y < height; ++y) {
-    const cy = Math.floor(y / s) - edge;
+    const cy = cssY[y] - edge;
     const inRowCell = cy >= 0 && cy % pitch < cellSize && Math.floor(cy / pitch) < rows;
     for (let x = 0; x < width; ++x) {
-      const cx = Math.floor(x / s) - edge;
+      const cx = cssX[x] - edge;
       const inCell = inRowCell && cx >= 0 && cx % pitch < cellSize && Math.floor(cx / pitch) < cols;
       if (inCell) {
         continue;
@@ -200,7 +241,7 @@ export function readBoard(image, scale) {
       }
     }
   }
-  return { scale: s, cells, badLines, lineSamples, firstBadLines: firstBad, purpleOutside };
+  return { scale: s, scaleX: sx, scaleY: sy, cells, badLines, lineSamples, firstBadLines: firstBad, purpleOutside };
 }
 
 export function cellAt(board, col, row) {
@@ -231,14 +272,28 @@ export function enemyCells(board) {
 
 // How far two ink masks are apart, as a share of the larger ink: 0 for the
 // same text, near 1 for unrelated ones.
+// Read at a ratio that is not whole, a text may stand one device pixel off in
+// one cell against another: the nearest of the masks shifted so counts.
 export function inkDistance(a, b) {
-  let differ = 0;
-  for (let i = 0; i < a.ink.length; ++i) {
-    if (a.ink[i] !== b.ink[i]) {
-      ++differ;
+  const w = a.inkWidth ?? Math.round(Math.sqrt(a.ink.length));
+  const h = a.ink.length / w;
+  const reach = Math.max(a.shifts ?? 0, b.shifts ?? 0);
+  let best = Infinity;
+  for (let dy = -reach; dy <= reach; ++dy) {
+    for (let dx = -reach; dx <= reach; ++dx) {
+      let differ = 0;
+      for (let y = 0; y < h; ++y) {
+        for (let x = 0; x < w; ++x) {
+          const bx = x + dx;
+          const by = y + dy;
+          const other = bx >= 0 && by >= 0 && bx < w && by < h ? b.ink[by * w + bx] : '0';
+          differ += a.ink[y * w + x] !== other;
+        }
+      }
+      best = Math.min(best, differ);
     }
   }
-  return differ / Math.max(1, a.inkCount, b.inkCount);
+  return best / Math.max(1, a.inkCount, b.inkCount);
 }
 
 // Texts told apart by templates, each a cell read off a board whose layout is

@@ -1,0 +1,362 @@
+// SPDX-License-Identifier: MIT
+// The game form as assistive technology sees it through Qt's own interfaces,
+// in process: the board as a table of named cells, the window, the score and
+// the buttons by name, and the events a screen reader hears as the game runs
+// and as the player types. No bus is needed: Qt hands its events to the
+// handler installed here instead of to its bridge, once accessibility is on.
+#include "tests/window/form_support.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+using formtest::board;
+using formtest::BoxAnswerer;
+using formtest::runsToTermination;
+using formtest::showActive;
+using formtest::widget;
+
+namespace {
+
+constexpr int cols = 20;
+constexpr int rows = 18;
+
+// What a reader should call each kind of cell the rules write.
+const std::map<std::string, QString> nameOfText {
+    {"*", "dot"}, {"X", "wall"}, {"P", "you"}, {"F", "enemy"}, {"~", "trail"}, {"", "empty"}};
+
+// One event as a reader would have received it: what it is about, read at
+// the moment it was sent.
+struct Heard {
+    QAccessible::Event type;
+    QAccessible::Role role;
+    QString name;
+    QString description;
+    // The cell it is about, for a cell.
+    std::optional<std::pair<int, int>> cell;
+};
+
+std::vector<Heard> heard;
+
+void listen(QAccessibleEvent* event)
+{
+    QAccessibleInterface* about = event->accessibleInterface();
+    if (!about)
+        return;
+    Heard h {event->type(), about->role(), about->text(QAccessible::Name), about->text(QAccessible::Description), {}};
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Announcements have an event of their own; what they say is kept as the
+    // description is for the older Qt.
+    if (event->type() == QAccessible::Announcement) {
+        h.type = QAccessible::DescriptionChanged;
+        h.description = static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+    }
+#endif
+    if (QAccessibleTableCellInterface* cell = about->tableCellInterface())
+        h.cell = std::pair {cell->columnIndex(), cell->rowIndex()};
+    heard.push_back(std::move(h));
+}
+
+std::vector<Heard> heardOf(QAccessible::Event type)
+{
+    std::vector<Heard> found;
+    for (const Heard& h : heard)
+        if (h.type == type)
+            found.push_back(h);
+    return found;
+}
+
+// The texts said through descriptions, in order; the empty ones say nothing.
+QStringList said()
+{
+    QStringList texts;
+    for (const Heard& h : heardOf(QAccessible::DescriptionChanged))
+        if (!h.description.isEmpty())
+            texts << h.description;
+    return texts;
+}
+
+QAccessibleInterface* accessible(const ui::TControl& control)
+{
+    return QAccessible::queryAccessibleInterface(&widget(control));
+}
+
+QAccessibleTableInterface* tableOf(const Ttela& form)
+{
+    QAccessibleInterface* grid = accessible(form.mat);
+    return grid ? grid->tableInterface() : nullptr;
+}
+
+std::pair<int, int> currentCell(const Ttela& form)
+{
+    return {form.mat.Col(), form.mat.Row()};
+}
+
+void typeInto(Ttela& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(widget(form).windowHandle(), key, modifiers);
+}
+
+} // namespace
+
+class AccessTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<formtest::Session> session_;
+
+    // The game's form, shown and active, its enemy rolling these offsets.
+    Ttela& startForm(int dx = 0, int dy = 0)
+    {
+        Ttela& form = session_->createForm(tela::testing::ScriptedRandom::repeating({{dx, dy}}));
+        [&] { QVERIFY(showActive(form)); }();
+        // The cell's focus follows the grid's, once the grid's own is told.
+        QCoreApplication::processEvents();
+        heard.clear();
+        return form;
+    }
+
+private slots:
+    void init()
+    {
+        session_.emplace();
+        // As Qt's bridge does once a reader turns accessibility on.
+        QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        QVERIFY(platform);
+        platform->setActive(true);
+        QAccessible::installUpdateHandler(&listen);
+        heard.clear();
+    }
+    void cleanup()
+    {
+        QAccessible::installUpdateHandler(nullptr);
+        session_.reset();
+    }
+
+    void boardIsATableOfNamedCells()
+    {
+        Ttela& form = startForm();
+        QAccessibleInterface* grid = accessible(form.mat);
+        QVERIFY(grid);
+        QCOMPARE(grid->role(), QAccessible::Table);
+        QCOMPARE(grid->text(QAccessible::Name), QString("board"));
+        QAccessibleTableInterface* table = grid->tableInterface();
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), rows);
+        QCOMPARE(table->columnCount(), cols);
+        QCOMPARE(grid->childCount(), rows * cols);
+
+        const std::vector<std::string> texts = board(form);
+        const QPoint origin = widget(form.mat).mapToGlobal(QPoint(0, 0));
+        int yours = 0;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                QAccessibleInterface* cell = table->cellAt(r, c);
+                QVERIFY(cell);
+                const std::string text(form.mat.Cells(c, r));
+                QVERIFY2(nameOfText.count(text), text.c_str());
+                QCOMPARE(cell->text(QAccessible::Name), nameOfText.at(text));
+                QCOMPARE(cell->role(), QAccessible::Cell);
+                // Row after row, as a reader walks the children.
+                QCOMPARE(grid->child(r * cols + c), cell);
+                QCOMPARE(grid->indexOfChild(cell), r * cols + c);
+                QCOMPARE(cell->parent(), grid);
+                QCOMPARE(cell->tableCellInterface()->rowIndex(), r);
+                QCOMPARE(cell->tableCellInterface()->columnIndex(), c);
+                // Where the cell is painted: 18 pixels and a line each, inside
+                // the 2-pixel edge.
+                QCOMPARE(cell->rect(), QRect(origin + QPoint(2 + c * 19, 2 + r * 19), QSize(18, 18)));
+                QCOMPARE(grid->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
+                yours += cell->text(QAccessible::Name) == "you";
+            }
+        QCOMPARE(yours, 1);
+        QCOMPARE(table->cellAt(0, 10)->text(QAccessible::Name), QString("you"));
+        QVERIFY(!table->cellAt(rows, 0));
+        QVERIFY(!table->cellAt(0, cols));
+
+        // The current cell alone is focused and selected.
+        const auto [col, row] = currentCell(form);
+        QAccessibleInterface* current = table->cellAt(row, col);
+        QCOMPARE(grid->focusChild(), current);
+        QCOMPARE(table->selectedCells(), QList<QAccessibleInterface*> {current});
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                const QAccessible::State state = table->cellAt(r, c)->state();
+                QCOMPARE(bool(state.focused), c == col && r == row);
+                QCOMPARE(bool(state.selected), c == col && r == row);
+                QVERIFY(state.focusable);
+            }
+    }
+
+    void windowLabelAndButtonSayWhatTheyAre()
+    {
+        Ttela& form = startForm();
+        QAccessibleInterface* window = accessible(form);
+        QVERIFY(window);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QString("tela"));
+        QVERIFY(window->text(QAccessible::Description).contains("F2"));
+        // The board is one of the window's children.
+        QVERIFY(window->indexOfChild(accessible(form.mat)) >= 0);
+
+        QAccessibleInterface* button = accessible(form.Button1);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), QString("fechar"));
+        QCOMPARE(button->text(QAccessible::Description), QString("ends the game"));
+        QCOMPARE(accessible(form.mat)->text(QAccessible::Description).isEmpty(), false);
+
+        // The score is named by what it is, and renamed as it changes.
+        typeInto(form, Qt::Key_A);
+        form.KronosTimer(form);
+        QCOMPARE(form.score.Caption(), std::string("1"));
+        QCOMPARE(accessible(form.score)->text(QAccessible::Name), QString("score 1"));
+        const auto renamed = heardOf(QAccessible::NameChanged);
+        QVERIFY(std::any_of(renamed.begin(), renamed.end(),
+            [](const Heard& h) { return h.role == QAccessible::StaticText && h.name == "score 1"; }));
+    }
+
+    void eachTickRenamesTheCellsItChanged()
+    {
+        Ttela& form = startForm(+1, 0);
+        typeInto(form, Qt::Key_A);
+        for (int tick = 0; tick < 3; ++tick) {
+            const std::vector<std::string> before = board(form);
+            heard.clear();
+            form.KronosTimer(form);
+            const std::vector<std::string> after = board(form);
+            std::set<std::pair<int, int>> changed;
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c)
+                    if (before[std::size_t(r)][std::size_t(c)] != after[std::size_t(r)][std::size_t(c)])
+                        changed.insert({c, r});
+            QVERIFY(!changed.empty());
+            std::set<std::pair<int, int>> renamed;
+            for (const Heard& h : heardOf(QAccessible::NameChanged)) {
+                if (!h.cell)
+                    continue;
+                const auto [c, r] = *h.cell;
+                // Each cell once a tick, with its new name already in place.
+                QVERIFY(renamed.insert(*h.cell).second);
+                QCOMPARE(h.name, nameOfText.at(std::string(form.mat.Cells(c, r))));
+            }
+            QCOMPARE(renamed, changed);
+        }
+    }
+
+    // The score's change is announced, then not again for a while: a tick is
+    // faster than speech.
+    void theFirstScoreIsAnnouncedAndThenNotEveryTick()
+    {
+        Ttela& form = startForm();
+        typeInto(form, Qt::Key_A);
+        form.KronosTimer(form);
+        QCOMPARE(said(), QStringList {"score 1"});
+        form.KronosTimer(form);
+        form.KronosTimer(form);
+        QCOMPARE(said(), QStringList {"score 1"});
+    }
+
+    void arrowsMoveTheFocusedCell()
+    {
+        Ttela& form = startForm();
+        QAccessibleTableInterface* table = tableOf(form);
+        const auto [col, row] = currentCell(form);
+        typeInto(form, Qt::Key_A);
+        const char direction = form.game().state.direction;
+        QCOMPARE(direction, 'l');
+        QVERIFY(col + 1 < cols && row + 1 < rows);
+
+        typeInto(form, Qt::Key_Right);
+        QCOMPARE(currentCell(form), std::pair(col + 1, row));
+        std::vector<Heard> focus = heardOf(QAccessible::Focus);
+        QCOMPARE(focus.size(), std::size_t(1));
+        QCOMPARE(focus[0].cell, std::optional(std::pair(col + 1, row)));
+        QCOMPARE(focus[0].name, table->cellAt(row, col + 1)->text(QAccessible::Name));
+        QCOMPARE(heardOf(QAccessible::ActiveDescendantChanged).size(), std::size_t(1));
+        QVERIFY(table->cellAt(row, col + 1)->state().focused);
+        QVERIFY(!table->cellAt(row, col)->state().focused);
+
+        heard.clear();
+        typeInto(form, Qt::Key_Down);
+        focus = heardOf(QAccessible::Focus);
+        QCOMPARE(focus.size(), std::size_t(1));
+        QCOMPARE(focus[0].cell, std::optional(std::pair(col + 1, row + 1)));
+
+        // The arrows only read: the player is not steered.
+        QCOMPARE(form.game().state.direction, direction);
+    }
+
+    void readingKeysAreSpokenThroughTheFocusedCell_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("answer");
+        // The player starts at (10, 0), dots either side and a wall below.
+        QTest::newRow("F2") << int(Qt::Key_F2) << int(Qt::NoModifier)
+                            << "^column 11, row 1; left dot, right dot, up edge, down wall$";
+        QTest::newRow("Shift+F2") << int(Qt::Key_F2) << int(Qt::ShiftModifier)
+                                  << "^score 0; enemy \\d+ (left|right)(, \\d+ down)?$";
+        QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier) << "^row 1: .*\\byou\\b";
+        QTest::newRow("Shift+F4") << int(Qt::Key_F4) << int(Qt::ShiftModifier) << "^column 11: you, wall";
+        QTest::newRow("F8") << int(Qt::Key_F8) << int(Qt::NoModifier) << "^paused$";
+    }
+
+    void readingKeysAreSpokenThroughTheFocusedCell()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, answer);
+        Ttela& form = startForm();
+        QAccessibleInterface* grid = accessible(form.mat);
+        QAccessibleInterface* cell = grid->focusChild();
+        QVERIFY(cell);
+        typeInto(form, Qt::Key_A);
+        const char direction = form.game().state.direction;
+        QCOMPARE(direction, 'l');
+
+        typeInto(form, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const QStringList texts = said();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(QRegularExpression(answer).match(texts[0]).hasMatch(), qPrintable(texts[0]));
+        const std::vector<Heard> changes = heardOf(QAccessible::DescriptionChanged);
+        QCOMPARE(changes.back().cell, std::optional(currentCell(form)));
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+        // A reader reads it back from the cell after the event; once the focus
+        // moves on, the cell has nothing more to say.
+        QCOMPARE(cell->text(QAccessible::Description), texts[0]);
+        typeInto(form, Qt::Key_Right);
+        QCOMPARE(cell->text(QAccessible::Description), QString());
+#endif
+        // None of them stops or steers the player.
+        QCOMPARE(form.game().state.direction, direction);
+    }
+
+    void theEndIsAnnouncedBeforeTheBox()
+    {
+        Ttela& form = startForm();
+        // The player's step has cleared the enemy's cell: the next tick ends the game.
+        form.mat.setCells(17, 7, "");
+        QStringList saidBeforeTheBox;
+        const BoxAnswerer answerer([&](QMessageBox&) { saidBeforeTheBox = said(); });
+        QVERIFY(runsToTermination([] {}));
+        QCOMPARE(answerer.answered(), 1);
+        QVERIFY2(saidBeforeTheBox.contains("game over, score " + QString::fromStdString(form.score.Caption())),
+            qPrintable(saidBeforeTheBox.join(" | ")));
+    }
+};
+
+QTEST_MAIN(AccessTest)
+#include "qt_access_test.moc"

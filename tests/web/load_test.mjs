@@ -1,0 +1,389 @@
+// SPDX-License-Identifier: MIT
+// How the page loads in headless Chromium, when all goes well and when it
+// does not: in front of the real server (scripts/serve.mjs) stands one that
+// breaks what each case asks (a file missing, cut short, of the wrong kind,
+// hung, a connection reset, the server killed mid-load), and the page must
+// say so in one sentence with "Try again", never stay blank. Then a slow
+// network with the progress bar seen, the page under its
+// Content-Security-Policy, the requests of one load, a reload offline from
+// the service worker's cache, and a new build picked up whole.
+//
+//   node tests/web/load_test.mjs <site folder>
+import { cp, mkdtemp, rm, writeFile, readFile } from 'node:fs/promises';
+import { createServer, request as httpRequest } from 'node:http';
+import { execFileSync } from 'node:child_process';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { cleanupOnExit, launchChromium, repoRoot, serveFolder } from './lib/browser.mjs';
+
+const [siteArg] = process.argv.slice(2);
+if (!siteArg) {
+  process.stderr.write('usage: node tests/web/load_test.mjs <site folder>\n');
+  process.exit(2);
+}
+const site = path.resolve(siteArg);
+
+const say = (line) => process.stdout.write(`web.load: ${line}\n`);
+let failures = 0;
+async function check(name, fn) {
+  try {
+    const detail = await fn();
+    say(`ok - ${name}${detail ? `: ${detail}` : ''}`);
+  } catch (error) {
+    ++failures;
+    say(`FAIL - ${name}: ${error.message}`);
+  }
+}
+function expect(condition, message) {
+  if (!condition) {
+    throw new Error(typeof message === 'function' ? message() : message);
+  }
+}
+
+// The sentences the page may say; each case names the one it must.
+const sentences = {
+  network: 'tela could not load: the connection to the server failed or was cut.',
+  broken: 'tela could not load: the server sent a file that is missing or damaged.',
+  wasm: 'tela needs WebAssembly, which this browser does not have or has turned off.',
+  error: 'tela stopped because of an error.',
+  slow: 'tela is taking very long to load: the connection may be slow or down.',
+};
+
+// --- A server that breaks what it is told to ------------------------------------------
+
+// Stands in front of the real server. `faults` maps a file name (tela.js,
+// tela.wasm) to what goes wrong with it; `log` keeps every request it passed
+// on, with the status and the bytes of the body.
+async function faultyServer(upstreamPort) {
+  const faults = new Map();
+  const log = [];
+  const sockets = new Set();
+  let killAfterMs = null;
+  let trickle = null;
+  const upstream = (req) =>
+    new Promise((resolve, reject) => {
+      const up = httpRequest({ host: '127.0.0.1', port: upstreamPort, path: req.url, method: req.method, headers: req.headers }, (res) => {
+        const chunks = [];
+        res.on('data', (c) => chunks.push(c));
+        res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+      });
+      up.on('error', reject);
+      up.end();
+    });
+  const server = createServer(async (req, res) => {
+    const name = decodeURIComponent(req.url.split('?')[0]).replace(/^\/+/, '');
+    // A missing file is missing for HEAD too.
+    const fault = faults.get(name);
+    if (name === 'tela.html' && killAfterMs !== null) {
+      const ms = killAfterMs;
+      killAfterMs = null;
+      setTimeout(() => {
+        server.close();
+        for (const s of sockets) s.destroy();
+      }, ms);
+    }
+    if (fault === 'hang') {
+      return;
+    }
+    if (fault === 'reset-now') {
+      req.socket.destroy();
+      return;
+    }
+    if (fault === 'not-found') {
+      res.writeHead(404, { 'Content-Type': 'text/plain' });
+      res.end('404 Not Found\n');
+      return;
+    }
+    if (fault === 'html') {
+      // What a misconfigured server sends for every path: its front page.
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      res.end('<!DOCTYPE html><html><head><title>Welcome</title></head><body><h1>It works!</h1></body></html>\n');
+      return;
+    }
+    // The rest goes through whole, unencoded, so that a cut means a cut file.
+    const headers = { ...req.headers };
+    delete headers['accept-encoding'];
+    const got = await upstream({ ...req, headers, url: req.url, method: req.method }).catch(() => null);
+    if (!got) {
+      res.destroy();
+      return;
+    }
+    const out = { ...got.headers };
+    delete out['content-length'];
+    delete out.etag;
+    delete out['last-modified'];
+    let body = got.body;
+    if (fault === 'cut') {
+      body = body.subarray(0, body.length >> 1);
+    }
+    log.push({ name, status: got.status, bytes: body.length });
+    if (fault === 'reset') {
+      res.writeHead(got.status, { ...out, 'Content-Length': body.length });
+      res.write(body.subarray(0, body.length >> 2));
+      setTimeout(() => res.socket?.destroy(), 100);
+      return;
+    }
+    res.writeHead(got.status, { ...out, 'Content-Length': body.length });
+    if (req.method === 'HEAD') {
+      res.end();
+      return;
+    }
+    if (trickle && trickle.name === name) {
+      for (let at = 0; at < body.length && !res.destroyed; at += trickle.bytes) {
+        res.write(body.subarray(at, at + trickle.bytes));
+        await sleep(trickle.everyMs);
+      }
+      res.end();
+      return;
+    }
+    res.end(body);
+  });
+  server.on('connection', (s) => {
+    sockets.add(s);
+    s.on('close', () => sockets.delete(s));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    port: server.address().port,
+    faults,
+    log,
+    killAfter: (ms) => {
+      killAfterMs = ms;
+    },
+    trickle: (t) => {
+      trickle = t;
+    },
+    stop: () =>
+      new Promise((resolve) => {
+        for (const s of sockets) s.destroy();
+        server.close(() => resolve());
+        setTimeout(resolve, 500);
+      }),
+  };
+}
+
+// What the page shows where the game would be: its status line(s), the
+// "Try again" buttons, whether the form or the loading frame is there.
+const shown = (page) =>
+  page.evaluate(() => {
+    const frame = document.getElementById('tela-loading');
+    const box = frame?.getBoundingClientRect();
+    return {
+      statuses: [...document.querySelectorAll('#tela-status')].map((e) => e.textContent.trim()),
+      again: [...document.querySelectorAll('button')].filter((b) => b.textContent.trim() === 'Try again' && b.checkVisibility()).length,
+      frame: box ? [box.width, box.height] : null,
+      form: !!document.querySelector('div.tela-form')?.checkVisibility(),
+      text: document.body.innerText.trim(),
+    };
+  });
+
+async function waitShown(page, seconds, want) {
+  const deadline = Date.now() + seconds * 1000;
+  let last;
+  while (Date.now() < deadline) {
+    last = await shown(page).catch(() => null);
+    if (last && want(last)) {
+      return last;
+    }
+    await sleep(100);
+  }
+  throw new Error(`within ${seconds} s the page showed ${JSON.stringify(last)}`);
+}
+
+// --- The run ------------------------------------------------------------------------
+
+let real = null;
+let browser = null;
+const servers = [];
+const temps = [];
+const cleanup = cleanupOnExit(async () => {
+  await browser?.close().catch(() => {});
+  for (const s of servers) await s.stop().catch(() => {});
+  await real?.stop();
+  for (const t of temps) await rm(t, { recursive: true, force: true });
+});
+
+try {
+  real = await serveFolder(site);
+  browser = await launchChromium();
+  say(`serving ${site}; Chromium ${browser.version()}`);
+
+  // Each case on a context of its own, with no service worker to answer for
+  // the server.
+  const cases = [
+    { what: 'tela.wasm missing (404)', fault: ['tela.wasm', 'not-found'], want: 'broken' },
+    { what: 'tela.js missing (404)', fault: ['tela.js', 'not-found'], want: 'broken' },
+    { what: 'tela.wasm cut short', fault: ['tela.wasm', 'cut'], want: 'broken' },
+    { what: 'tela.js cut short', fault: ['tela.js', 'cut'], want: 'broken' },
+    { what: 'tela.wasm served as a web page', fault: ['tela.wasm', 'html'], want: 'broken' },
+    { what: 'tela.js served as a web page', fault: ['tela.js', 'html'], want: 'broken' },
+    { what: 'tela.wasm\'s connection reset mid-body', fault: ['tela.wasm', 'reset'], want: 'network' },
+    { what: 'tela.js\'s connection reset before an answer', fault: ['tela.js', 'reset-now'], want: 'network' },
+    { what: 'the server killed 500 ms into the load', kill: 500, want: 'network' },
+    { what: 'no WebAssembly in the browser', init: () => { delete window.WebAssembly; }, want: 'wasm' },
+    {
+      what: 'an exception as the program starts',
+      init: () => {
+        HTMLCanvasElement.prototype.getContext = () => {
+          throw new Error('no canvas here');
+        };
+      },
+      want: 'error',
+    },
+    { what: 'tela.wasm never answers', fault: ['tela.wasm', 'hang'], want: 'slow', seconds: 30 },
+    { what: 'tela.js never answers', fault: ['tela.js', 'hang'], want: 'slow', seconds: 30 },
+  ];
+  await Promise.all(
+    cases.map(async (c) => {
+      const faulty = await faultyServer(real.port);
+      servers.push(faulty);
+      if (c.fault) faulty.faults.set(...c.fault);
+      if (c.kill) {
+        faulty.killAfter(c.kill);
+        faulty.trickle({ name: 'tela.wasm', bytes: 4096, everyMs: 100 });
+      }
+      const context = await browser.newContext({ serviceWorkers: 'block' });
+      if (c.init) await context.addInitScript(c.init);
+      const page = await context.newPage();
+      await page.goto(`http://127.0.0.1:${faulty.port}/tela.html`, { waitUntil: 'commit' });
+      await check(`${c.what}: the page says so in one sentence, with "Try again"`, async () => {
+        const seen = await waitShown(page, c.seconds ?? 12, (s) => s.statuses.length === 1 && s.statuses[0] !== 'Loading tela…');
+        expect(seen.statuses[0] === sentences[c.want], `it says ${JSON.stringify(seen.statuses)}, expected ${JSON.stringify(sentences[c.want])}`);
+        expect(seen.again === 1, `${seen.again} "Try again" buttons`);
+        expect(!seen.form && seen.frame && seen.frame[0] > 100 && seen.frame[1] > 100, `the frame: ${JSON.stringify(seen)}`);
+        expect(!/ASSERTIONS|both async and sync/.test(seen.text), `technical text on the page: ${seen.text}`);
+        return `"${seen.statuses[0]}"`;
+      });
+      if (c.fault && c.fault[1] === 'not-found' && c.fault[0] === 'tela.wasm') {
+        await check('"Try again" once the file is back starts the game', async () => {
+          faulty.faults.clear();
+          await Promise.all([page.waitForEvent('load'), page.click('text=Try again')]);
+          await page.waitForSelector('canvas.tela-grid', { timeout: 15000 });
+          return 'the board is there';
+        });
+      }
+      await context.close();
+    }),
+  );
+
+  // --- A slow network: the frame and the progress bar, then the board -----------
+  await check('on a slow network the form\'s frame and a progress bar show, filling, until the board comes', async () => {
+    const context = await browser.newContext({ serviceWorkers: 'block' });
+    await context.addInitScript(() => {
+      const seen = [];
+      Object.defineProperty(window, '__progress', { value: seen });
+      const look = () => {
+        const bar = document.getElementById('tela-progress');
+        const frame = document.getElementById('tela-loading')?.getBoundingClientRect();
+        if (bar) seen.push({ t: performance.now(), value: bar.value, max: bar.max, frame: frame ? [frame.width, frame.height] : null });
+        if (!document.querySelector('canvas.tela-grid')) setTimeout(look, 20);
+      };
+      document.addEventListener('DOMContentLoaded', look);
+    });
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    // About DevTools' "3G": 400 ms of latency, 50 kB/s down.
+    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 400, downloadThroughput: 50 * 1024, uploadThroughput: 50 * 1024 });
+    await page.goto(`http://127.0.0.1:${real.port}/tela.html`);
+    await page.waitForSelector('canvas.tela-grid', { timeout: 60000 });
+    const seen = await page.evaluate(() => window.__progress);
+    await context.close();
+    const partway = seen.filter((s) => s.value > 0 && s.value < s.max);
+    expect(seen.length > 0 && seen[0].frame && seen[0].frame.join() === '482,439', `the first look: ${JSON.stringify(seen[0])}`);
+    expect(partway.length >= 2, `the bar was seen part-filled ${partway.length} times: ${JSON.stringify(seen.filter((_, i) => i % 10 === 0).slice(0, 12))}`);
+    const values = partway.map((s) => s.value);
+    expect(values.every((v, i) => i === 0 || v >= values[i - 1]), 'the bar went back');
+    return `the 482 x 439 frame from ${seen[0].t.toFixed(0)} ms, the bar part-filled ${partway.length} times (${values[0]} to ${values[values.length - 1]} of ${seen[0].max} bytes), then the board`;
+  });
+
+  // --- One load, the service worker, offline, a new build ---------------------------
+  const copy = await mkdtemp(path.join(tmpdir(), 'tela-site-'));
+  temps.push(copy);
+  await cp(site, copy, { recursive: true });
+  const requests = [];
+  const served = await serveFolder(copy, { log: (line) => requests.push(line) });
+  servers.push(served);
+  const origin = `http://127.0.0.1:${served.port}`;
+  const context = await browser.newContext();
+  await context.addInitScript(() => {
+    const violations = [];
+    Object.defineProperty(window, '__violations', { value: violations });
+    document.addEventListener('securitypolicyviolation', (e) => violations.push(`${e.violatedDirective} ${e.blockedURI}`));
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await check('the first load plays under the page\'s Content-Security-Policy, tela.wasm sent once, and the service worker keeps the files', async () => {
+    await page.goto(`${origin}/tela.html`);
+    await page.waitForSelector('canvas.tela-grid', { timeout: 15000 });
+    const version = await page.evaluate(() => document.documentElement.dataset.telaVersion);
+    // Once the worker is active, its cache holds every file of the page.
+    const deadline = Date.now() + 15000;
+    let cached;
+    for (;;) {
+      cached = await page.evaluate(async (v) => {
+        const ready = (await navigator.serviceWorker.getRegistration())?.active;
+        const names = await caches.keys();
+        const kept = names.includes(`tela-${v}`) ? (await (await caches.open(`tela-${v}`)).keys()).length : 0;
+        return ready && kept >= 12 ? names.map((n) => `${n} (${kept} files)`) : null;
+      }, version);
+      if (cached) break;
+      expect(Date.now() < deadline, 'the service worker was not active with the files kept within 15 s');
+      await sleep(100);
+    }
+    const violations = await page.evaluate(() => window.__violations);
+    const csp = await page.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '');
+    expect(violations.length === 0 && errors.length === 0, `violations ${JSON.stringify(violations)}, errors ${JSON.stringify(errors)}`);
+    expect(/script-src 'self'/.test(csp) && /object-src 'none'/.test(csp) && /base-uri 'none'/.test(csp), `the policy: ${csp}`);
+    const wasm = requests.filter((r) => /^GET \/tela\.wasm/.test(r));
+    const sent = wasm.filter((r) => / 200( |$)/.test(r));
+    expect(sent.length === 1, `tela.wasm was asked for ${wasm.length} times, sent whole ${sent.length} times: ${wasm.join(', ')}`);
+    return `cache ${cached.join(', ')}; tela.wasm asked for ${wasm.length} times (${wasm.map((r) => r.split(' ').slice(2).join(' ')).join(', ')}), sent once; no policy violation`;
+  });
+  await check('a reload with no network starts the game from the service worker\'s cache', async () => {
+    await context.setOffline(true);
+    await page.reload();
+    await page.waitForSelector('canvas.tela-grid', { timeout: 15000 });
+    const controlled = await page.evaluate(() => !!navigator.serviceWorker.controller);
+    expect(controlled, 'the offline page has no service worker');
+    await context.setOffline(false);
+    return 'the board is there, offline';
+  });
+  await check('a new build is picked up whole at the next start, and the old cache goes', async () => {
+    const before = await page.evaluate(() => document.documentElement.dataset.telaVersion);
+    await writeFile(path.join(copy, 'tela.js'), `${await readFile(path.join(copy, 'tela.js'), 'utf8')}\n// another build\n`);
+    execFileSync(process.execPath, [path.join(repoRoot, 'app/web/site.mjs'), copy, path.join(repoRoot, 'app/web/tela.html'), path.join(repoRoot, 'app/web/tela-sw.js')]);
+    const after = (await readFile(path.join(copy, 'tela.html'), 'utf8')).match(/data-tela-version="([0-9a-f]+)"/)[1];
+    expect(after !== before, 'the new build has the old version');
+    // The start that finds the new build installs it; the one after runs it.
+    await page.reload();
+    const deadline = Date.now() + 15000;
+    while ((await page.evaluate(async () => (await caches.keys()).join())) !== `tela-${after}`) {
+      expect(Date.now() < deadline, 'the new build\'s cache was not the only one within 15 s');
+      await sleep(100);
+    }
+    await page.reload();
+    await page.waitForSelector('canvas.tela-grid', { timeout: 15000 });
+    const now = await page.evaluate(async () => ({
+      version: document.documentElement.dataset.telaVersion,
+      scripts: performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname + new URL(e.name).search).filter((n) => /tela\.(js|wasm)/.test(n)),
+      js: await (await fetch(`tela.js?v=${document.documentElement.dataset.telaVersion}`)).text(),
+      caches: await caches.keys(),
+    }));
+    expect(now.version === after, `the page is of version ${now.version}, the new build is ${after}`);
+    expect(now.scripts.length === 2 && now.scripts.every((n) => n.endsWith(`?v=${after}`)), `the page's files: ${now.scripts.join(', ')}`);
+    expect(now.js.includes('// another build'), 'tela.js of the new version is the old one');
+    expect(now.caches.join() === `tela-${after}`, `caches: ${now.caches.join(', ')}`);
+    return `version ${before} then ${after}: page, tela.js and tela.wasm all of it, one cache left`;
+  });
+  await context.close();
+} catch (error) {
+  ++failures;
+  say(`FAIL - the run itself: ${error.stack ?? error}`);
+} finally {
+  await cleanup();
+}
+say(failures === 0 ? 'all passed' : `${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);
