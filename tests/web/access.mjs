@@ -151,7 +151,9 @@ async function until(what, seconds, f) {
 // them. The page's heading belongs to tela.html, which has none yet.
 async function axeViolations(page) {
   if (!(await page.evaluate(() => 'axe' in window))) {
-    await page.addScriptTag({ content: await readFile(path.join(webTestsDir, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8') });
+    // Evaluated as the DevTools console would, since the page's own policy
+    // lets no inline script in.
+    await page.evaluate(await readFile(path.join(webTestsDir, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8'));
   }
   return page.evaluate(async () => {
     const result = await window.axe.run(document, { rules: { 'page-has-heading-one': { enabled: false } } });
