@@ -257,7 +257,9 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
     for (const [key, expected] of cases) {
       const before = (await said(page, 'assertive')).length;
       await press(key);
-      const heard = await until(`an answer to ${key}`, 3, async () => (await said(page, 'assertive'))[before]);
+      // Before the pause, the enemy coming beside the player may be told in between.
+      const heard = await until(`an answer to ${key}`, 3, async () =>
+        (await said(page, 'assertive')).slice(before).find((line) => !/^enemy (left|right|up|down)$/.test(line.text)));
       assert.match(heard.text, expected(heard.board), `${key} said ${JSON.stringify(heard.text)}`);
     }
     // What the region holds is what the tree reads.
@@ -320,7 +322,9 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
     for (const [i, line] of polite.entries()) {
       assert.match(line.text, /^score -?\d+$/);
       if (i > 0) {
-        assert.ok(line.at - polite[i - 1].at >= liveInterval - 1, `${line.at - polite[i - 1].at} ms between two`);
+        // The page's clock and the recorder's differ by the few milliseconds
+        // the recorder's callback comes after the change.
+        assert.ok(line.at - polite[i - 1].at >= liveInterval - 20, `${line.at - polite[i - 1].at} ms between two`);
       }
     }
     // The visible number says no more than the number; its hidden twin names it.
@@ -340,7 +344,14 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
         [...row.querySelectorAll('[role=gridcell]')].map((cell) => cell.textContent)));
       const you = findName(board, 'you');
       const enemy = findName(board, 'enemy');
-      const key = you && enemy ? firstStep(you, enemy) : null;
+      let key = you && enemy ? firstStep(you, enemy) : null;
+      if (!you && enemy) {
+        // The enemy stands on the player: any step clears its cell.
+        const [c, r] = enemy;
+        const free = [['a', -1, 0], ['d', 1, 0], ['w', 0, -1], ['s', 0, 1]].find(
+          ([, dc, dr]) => board[r + dr]?.[c + dc] && board[r + dr][c + dc] !== 'wall');
+        key = free ? free[0] : null;
+      }
       if (key && key !== last) {
         await press(key);
         last = key;
