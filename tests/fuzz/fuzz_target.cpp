@@ -40,10 +40,11 @@ using testforms::SampleForm;
     std::abort();
 }
 
-void require(bool holds, const std::string& what)
+// `when` says at which point of the play, for the checks run at several.
+void require(bool holds, const char* what, const char* when = nullptr)
 {
     if (!holds)
-        broken(what);
+        broken(when ? std::string(what) + " (" + when + ")" : std::string(what));
 }
 
 // The bytes of one input, read from both ends; past the end everything reads
@@ -203,53 +204,52 @@ private:
 
     void check(const char* when)
     {
-        const std::string at = std::string(" (") + when + ")";
         int active = 0;
         for (const FormView* w : {&main_, &other_}) {
             active += hl::isActive(*w->form);
-            checkFocus(*w, at);
-            checkGrid(*w->grid, at);
+            checkFocus(*w, when);
+            checkGrid(*w->grid, when);
         }
-        require(active <= 1, "at most one window is active" + at);
+        require(active <= 1, "at most one window is active", when);
         if (game_)
-            checkGame(at);
+            checkGame(when);
     }
 
-    static void checkFocus(const FormView& w, const std::string& at)
+    static void checkFocus(const FormView& w, const char* at)
     {
         const ui::TWinControl* current = w.form->ActiveControl();
         const bool isActive = hl::isActive(*w.form);
         int withFocus = 0;
         for (const ui::TWinControl* control : w.focusable) {
-            require(control->Focused() == (control == current), "Focused is the form's active control" + at);
+            require(control->Focused() == (control == current), "Focused is the form's active control", at);
             withFocus += hl::hasFocus(*control);
             if (isActive)
                 require(hl::hasFocus(*control) == (control == current),
-                    "the platform's focus is on the active control of the active window" + at);
+                    "the platform's focus is on the active control of the active window", at);
         }
         if (!isActive) {
-            require(withFocus == 0, "no control of an inactive window has the platform's focus" + at);
+            require(withFocus == 0, "no control of an inactive window has the platform's focus", at);
             return;
         }
-        require(withFocus <= 1, "at most one control has the platform's focus" + at);
+        require(withFocus <= 1, "at most one control has the platform's focus", at);
         if (current)
-            require(current->CanFocus(), "the focused control can take the focus" + at);
+            require(current->CanFocus(), "the focused control can take the focus", at);
         else
-            require(w.hidControl, "an active window has a focused control unless its controls were hidden" + at);
+            require(w.hidControl, "an active window has a focused control unless its controls were hidden", at);
     }
 
-    static void checkGrid(const ui::TStringGrid& grid, const std::string& at)
+    static void checkGrid(const ui::TStringGrid& grid, const char* at)
     {
         const ui::TGridRect& s = grid.Selection();
         const int col = grid.Col();
         const int row = grid.Row();
-        require(grid.ColCount() >= 1 && grid.RowCount() >= 1, "a grid has a cell" + at);
+        require(grid.ColCount() >= 1 && grid.RowCount() >= 1, "a grid has a cell", at);
         require(col >= grid.FixedCols() && col < grid.ColCount() && row >= grid.FixedRows() && row < grid.RowCount(),
-            "the current cell is inside the grid, past the fixed cells" + at);
+            "the current cell is inside the grid, past the fixed cells", at);
         require(s.Left >= grid.FixedCols() && s.Left <= s.Right && s.Right < grid.ColCount()
                 && s.Top >= grid.FixedRows() && s.Top <= s.Bottom && s.Bottom < grid.RowCount(),
-            "the selection is inside the grid, past the fixed cells" + at);
-        require(s.Contains(col, row), "the selection holds the current cell" + at);
+            "the selection is inside the grid, past the fixed cells", at);
+        require(s.Contains(col, row), "the selection holds the current cell", at);
     }
 
     static bool isCellText(std::string_view text)
@@ -291,40 +291,40 @@ private:
         require(walls > 0, "the start board has walls");
     }
 
-    void checkGame(const std::string& at)
+    void checkGame(const char* at)
     {
         const ui::TStringGrid& mat = game_->mat;
         const tela::GameState& state = game_->game().state;
-        require(mat.ColCount() == boardCols && mat.RowCount() == boardRows, "the board stays 20 x 18" + at);
-        require(state.colCount == boardCols && state.rowCount == boardRows, "the rules' board is the grid's" + at);
+        require(mat.ColCount() == boardCols && mat.RowCount() == boardRows, "the board stays 20 x 18", at);
+        require(state.colCount == boardCols && state.rowCount == boardRows, "the rules' board is the grid's", at);
         require(state.playerCol >= 0 && state.playerCol < boardCols && state.playerRow >= 0
                 && state.playerRow < boardRows,
-            "the player is on the board" + at);
+            "the player is on the board", at);
         const std::string_view directions = "lrudnD";
-        require(directions.find(state.direction) != std::string_view::npos, "the direction is a direction code" + at);
+        require(directions.find(state.direction) != std::string_view::npos, "the direction is a direction code", at);
         int enemies = 0;
         int players = 0;
         for (int r = 0; r < boardRows; ++r)
             for (int c = 0; c < boardCols; ++c) {
                 const std::string_view text = mat.Cells(c, r);
-                require(isCellText(text), "every cell holds one of the board's texts" + at);
+                require(isCellText(text), "every cell holds one of the board's texts", at);
                 require((text == tela::cell::wall) == startWalls_[std::size_t(r * boardCols + c)],
-                    "the walls are those of the start board" + at);
+                    "the walls are those of the start board", at);
                 if (text == tela::cell::enemy) {
                     ++enemies;
-                    require(c <= 18 && r <= 16, "the enemy keeps off the last column and row" + at);
+                    require(c <= 18 && r <= 16, "the enemy keeps off the last column and row", at);
                 }
                 if (text == tela::cell::player) {
                     ++players;
-                    require(c == state.playerCol && r == state.playerRow, "a P on the board is where the player is" + at);
+                    require(c == state.playerCol && r == state.playerRow, "a P on the board is where the player is", at);
                 }
             }
-        require(enemies <= 1, "at most one enemy" + at);
-        require(players <= 1, "at most one player" + at);
-        require(mat.Cells(state.playerCol, state.playerRow) != tela::cell::wall, "the player is never on a wall" + at);
-        require(game_->score.Caption() == score_, "the score's caption is the one the last tick set" + at);
-        require(game_->log.Lines().Count() == 1 + ticks_, "the log has a line for every enemy step" + at);
-        require(game_->Kronos.Enabled() == (gameOvers_ == 0), "the timer runs until the game is over" + at);
+        require(enemies <= 1, "at most one enemy", at);
+        require(players <= 1, "at most one player", at);
+        require(mat.Cells(state.playerCol, state.playerRow) != tela::cell::wall, "the player is never on a wall", at);
+        require(game_->score.Caption() == score_, "the score's caption is the one the last tick set", at);
+        require(game_->log.Lines().Count() == 1 + ticks_, "the log has a line for every enemy step", at);
+        require(game_->Kronos.Enabled() == (gameOvers_ == 0), "the timer runs until the game is over", at);
     }
 
     // Inside a tick, between setting the score and moving the enemy.
