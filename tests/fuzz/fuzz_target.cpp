@@ -4,9 +4,12 @@
 // would drive them, with what the shared half promises checked after every
 // step. libFuzzer calls it; so does the replay of the committed corpus.
 //
-// The first byte chooses the main form: even for the game's, odd for the
-// sample. A second sample form stands beside it, hidden until a step shows it,
-// so that focus and activation can move between windows. The steps come from
+// The first byte chooses the main form (bit 0: the game's, or the sample),
+// whether a work area is set before anything shows (bit 1; four coordinates
+// follow) and who runs the steps (bit 2): the test between them, or the
+// application's own loop, from scheduled actions, with time passing as the
+// loop lets it. A second sample form stands beside the main one, hidden until
+// a step shows it, so that focus and activation can move between windows. The steps come from
 // the front of the rest, one opcode byte and its operands each; the enemy's
 // dice come from the back, so that a mutation of one rarely shifts the other.
 // A broken promise prints what broke and aborts, which libFuzzer records.
@@ -17,13 +20,17 @@
 #include "ui/headless/headless.h"
 #include "window/Unit1.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -121,18 +128,21 @@ struct FormView {
     // A step hid one of its controls, after which an active form may be left
     // with no control to focus.
     bool hidControl = false;
+    // The size it was made with, which nothing changes.
+    int width = 0;
+    int height = 0;
 };
 
 FormView windowOf(SampleForm& form)
 {
     return {&form, &form.grid, {&form.grid, &form.memo, &form.button},
-        {&form.grid, &form.memo, &form.button, &form.label}, &form};
+        {&form.grid, &form.memo, &form.button, &form.label}, &form, false, false, form.Width(), form.Height()};
 }
 
 FormView windowOf(Ttela& form)
 {
     return {&form, &form.mat, {&form.mat, &form.log, &form.Button1},
-        {&form.mat, &form.log, &form.Button1, &form.score}, nullptr};
+        {&form.mat, &form.log, &form.Button1, &form.score}, nullptr, false, false, form.Width(), form.Height()};
 }
 
 // Past this much virtual time an input plays no more time steps: enough for
@@ -160,6 +170,7 @@ enum Op : std::uint8_t {
     opShowHide,
     opControlVisible,
     opGridProperty,
+    opWorkArea,
     opCount
 };
 
@@ -169,7 +180,9 @@ public:
         : input_(data, size)
     {
         app_.Initialize();
-        if (input_.byte() % 2 == 0) {
+        const std::uint8_t mode = input_.byte();
+        viaLoop_ = (mode & 4) != 0;
+        if (mode % 2 == 0) {
             auto dice = std::make_unique<Dice>(input_);
             dice_ = dice.get();
             game_ = &app_.CreateForm<Ttela>(std::move(dice));
@@ -181,17 +194,22 @@ public:
         other_ = windowOf(app_.CreateForm<SampleForm>());
         other_.form->setCaption("other");
         hl::answerBoxes([this](const hl::Box& box) { answer(box); });
+        if (mode & 2)
+            setWorkArea();
     }
 
     void play()
     {
+        if (viaLoop_) {
+            hl::schedule(0, [this] { loopStep(); });
+            app_.Run();
+            require(app_.Terminated(), "the loop ends only when the program does");
+            return;
+        }
         // As the application's Run starts.
         main_.form->Show();
         hl::processPending();
-        require(hl::isActive(*main_.form), "the main form is active once it shows");
-        if (game_)
-            checkStartBoard();
-        check("at the start");
+        started();
         while (!input_.empty() && !app_.Terminated()) {
             step();
             hl::processPending();
@@ -200,6 +218,37 @@ public:
     }
 
 private:
+    void started()
+    {
+        require(hl::isActive(*main_.form), "the main form is active once it shows");
+        checkPlaced(main_);
+        if (game_)
+            checkStartBoard();
+        check("at the start");
+    }
+
+    // One step as the loop runs it, which then schedules the next: at once,
+    // or when the step's time has passed. Once the steps run out the user
+    // quits.
+    void loopStep()
+    {
+        if (!loopStarted_) {
+            loopStarted_ = true;
+            started();
+        } else {
+            check("between steps in the loop");
+        }
+        if (input_.empty()) {
+            app_.Terminate();
+            return;
+        }
+        loopDelay_ = 0;
+        step();
+        check("after a step in the loop");
+        if (!app_.Terminated())
+            hl::schedule(loopDelay_, [this] { loopStep(); });
+    }
+
     // --- Invariants --------------------------------------------------------------
 
     void check(const char* when)
@@ -209,6 +258,7 @@ private:
             active += hl::isActive(*w->form);
             checkFocus(*w, when);
             checkGrid(*w->grid, when);
+            require(w->form->Width() == w->width && w->form->Height() == w->height, "a form keeps its size", when);
         }
         require(active <= 1, "at most one window is active", when);
         if (game_)
@@ -236,6 +286,42 @@ private:
             require(current->CanFocus(), "the focused control can take the focus", at);
         else
             require(w.hidControl, "an active window has a focused control unless its controls were hidden", at);
+    }
+
+    // A form shown where a work area is set lies inside it, or, larger than
+    // the area, has its top left corner at the area's.
+    void checkPlaced(const FormView& w) const
+    {
+        if (!workArea_ || !w.form->Visible())
+            return;
+        const ui::TRect& area = *workArea_;
+        const ui::TRect bounds = w.form->BoundsRect();
+        // An empty area is no screen; a form as wide as the whole range of
+        // int from the area's edge could not be moved there.
+        const auto unplaceable = [](long long length, long long low, long long high) {
+            return high <= low || (length >= high - low && low + length > INT_MAX);
+        };
+        if (unplaceable(w.width, area.Left, area.Right) || unplaceable(w.height, area.Top, area.Bottom))
+            return;
+        const auto placed = [](long long start, long long end, long long low, long long high) {
+            if (end - start >= high - low)
+                return start == low;
+            return start >= low && end <= high;
+        };
+        require(placed(bounds.Left, bounds.Right, area.Left, area.Right)
+                && placed(bounds.Top, bounds.Bottom, area.Top, area.Bottom),
+            "a form shows inside the work area, or at its top left when larger");
+    }
+
+    void setWorkArea()
+    {
+        ui::TRect area;
+        area.Left = coordinate();
+        area.Top = coordinate();
+        area.Right = coordinate();
+        area.Bottom = coordinate();
+        hl::setWorkArea(area);
+        workArea_ = area;
     }
 
     static void checkGrid(const ui::TStringGrid& grid, const char* at)
@@ -592,7 +678,13 @@ private:
         case opClick: click(input_.byte()); break;
         case opTime: {
             const int ms = int(input_.byte()) * 25;
-            if (hl::now() - start_ + ms <= timeBudgetMs)
+            if (hl::now() - start_ + ms > timeBudgetMs)
+                break;
+            // In the loop, outside a box, the next step waits; the loop
+            // lets the time pass.
+            if (viaLoop_ && boxDepth_ == 0)
+                loopDelay_ = ms;
+            else
                 hl::advance(ms);
             break;
         }
@@ -635,10 +727,15 @@ private:
             const std::uint8_t b = input_.byte();
             // The game's form is shown once and stays: the program never hides it.
             FormView& w = game_ ? other_ : chosen(b);
-            if (b & 2)
+            if (b & 2) {
+                // Only a form that was hidden is placed again.
+                const bool wasHidden = !w.form->Visible();
                 w.form->Show();
-            else
+                if (wasHidden)
+                    checkPlaced(w);
+            } else {
                 w.form->Hide();
+            }
             break;
         }
         case opControlVisible: {
@@ -666,6 +763,7 @@ private:
             }
             break;
         }
+        case opWorkArea: setWorkArea(); break;
         }
         return false;
     }
@@ -684,6 +782,10 @@ private:
     int gameOvers_ = 0;
     bool inGameOver_ = false;
     int boxDepth_ = 0;
+    std::optional<ui::TRect> workArea_;
+    bool viaLoop_ = false;
+    bool loopStarted_ = false;
+    int loopDelay_ = 0;
 };
 
 } // namespace
