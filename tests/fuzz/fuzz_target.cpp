@@ -694,7 +694,13 @@ private:
             const bool answers = input_.byte() % 4 != 0;
             if (boxDepth_ > 0 && answers)
                 return true;
-            if (boxDepth_ < maxBoxDepth) {
+            if (boxDepth_ >= maxBoxDepth)
+                break;
+            // Steps the loop or a box's loop runs are handlers already; from
+            // outside, the box opens from the loop.
+            if (viaLoop_ || boxDepth_ > 0) {
+                app_.MessageBox("fuzz", "box", ui::MB_OK);
+            } else {
                 hl::schedule(0, [this] { app_.MessageBox("fuzz", "box", ui::MB_OK); });
                 hl::processPending();
             }
