@@ -171,6 +171,7 @@ enum Op : std::uint8_t {
     opControlVisible,
     opGridProperty,
     opWorkArea,
+    opMemo,
     opCount
 };
 
@@ -259,6 +260,7 @@ private:
             checkFocus(*w, when);
             checkGrid(*w->grid, when);
             require(w->form->Width() == w->width && w->form->Height() == w->height, "a form keeps its size", when);
+            checkMemo(w->sample ? w->sample->memo : game_->log, when);
         }
         require(active <= 1, "at most one window is active", when);
         if (game_)
@@ -322,6 +324,20 @@ private:
         area.Bottom = coordinate();
         hl::setWorkArea(area);
         workArea_ = area;
+    }
+
+    // The native memo is given lines only while it shows, and then all of them.
+    static void checkMemo(const ui::TMemo& memo, const char* at)
+    {
+        const std::vector<std::string>& shown = hl::lines(memo);
+        const ui::TStrings& lines = memo.Lines();
+        require(int(shown.size()) <= lines.Count(), "the native memo has no more lines than the memo", at);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            require(shown[i] == lines[int(i)], "the native memo's lines are the memo's", at);
+        if (memo.Visible())
+            require(int(shown.size()) == lines.Count(), "a memo that shows has all its lines shown", at);
+        require(hl::verticalScrollBar(memo) == (memo.ScrollBars() == ui::TScrollStyle::ssVertical),
+            "the native memo's scroll bar is the memo's", at);
     }
 
     static void checkGrid(const ui::TStringGrid& grid, const char* at)
@@ -573,7 +589,7 @@ private:
         require(hl::isActive(*w.form) && hl::hasFocus(*w.grid), "a press on the grid gives it the focus");
         int col = 0;
         int row = 0;
-        if (w.grid->MouseToCell(x, y, col, row))
+        if (w.grid->MouseToCell(x, y, col, row) && col >= w.grid->FixedCols() && row >= w.grid->FixedRows())
             require(w.grid->Col() == col && w.grid->Row() == row, "a press on a cell makes it the current one");
     }
 
@@ -760,12 +776,40 @@ private:
             if (!w.sample)
                 break;
             const std::uint8_t which = input_.byte();
-            const int value = (which & 4) ? int(input_.byte() % 9) : int(input_.word());
-            switch (which % 4) {
+            const int value = (which & 8) ? int(input_.byte() % 9) : int(input_.word());
+            switch (which % 8) {
             case 0: w.grid->setCol(value); break;
             case 1: w.grid->setRow(value); break;
             case 2: w.grid->setColCount(std::clamp(value, -1, 8)); break;
-            default: w.grid->setRowCount(std::clamp(value, -1, 8)); break;
+            case 3: w.grid->setRowCount(std::clamp(value, -1, 8)); break;
+            case 4: w.grid->setFixedCols(value); break;
+            case 5: w.grid->setFixedRows(value); break;
+            default: {
+                // Any text in any cell, inside the grid or not.
+                std::string text(input_.byte() % 4, '\0');
+                for (char& ch : text)
+                    ch = char(input_.byte());
+                w.grid->setCells(value, int(input_.word()), text);
+                break;
+            }
+            }
+            break;
+        }
+        case opMemo: {
+            FormView& w = chosen(input_.byte());
+            // The game's log is the rules' own.
+            if (!w.sample)
+                break;
+            const std::uint8_t what = input_.byte();
+            if (what % 4 == 0) {
+                w.sample->memo.Lines().Clear();
+            } else if (what % 4 == 1) {
+                w.sample->memo.setScrollBars(what & 4 ? ui::TScrollStyle::ssVertical : ui::TScrollStyle::ssNone);
+            } else {
+                std::string line(input_.byte() % 8, '\0');
+                for (char& ch : line)
+                    ch = char(input_.byte());
+                w.sample->memo.Lines().Add(line);
             }
             break;
         }
