@@ -9,10 +9,11 @@
 // follow) and who runs the steps (bit 2): the test between them, or the
 // application's own loop, from scheduled actions, with time passing as the
 // loop lets it. A second sample form stands beside the main one, hidden until
-// a step shows it, so that focus and activation can move between windows. The steps come from
-// the front of the rest, one opcode byte and its operands each; the enemy's
-// dice come from the back, so that a mutation of one rarely shifts the other.
-// A broken promise prints what broke and aborts, which libFuzzer records.
+// a step shows it, so that focus and activation can move between windows.
+// The steps come from the front of the rest, one opcode byte and its operands
+// each; the enemy's dice come from the back, so that a mutation of one rarely
+// shifts the other. A broken promise prints what broke and aborts, which
+// libFuzzer records.
 #include "tests/fuzz/fuzz_target.h"
 
 #include "game/board.h"
@@ -36,9 +37,9 @@
 namespace {
 
 namespace hl = ui::headless;
+using testforms::SampleForm;
 
 telafuzz::Reached reachedSoFar;
-using testforms::SampleForm;
 
 [[noreturn]] void broken(const std::string& what)
 {
@@ -136,13 +137,15 @@ struct FormView {
 FormView windowOf(SampleForm& form)
 {
     return {&form, &form.grid, {&form.grid, &form.memo, &form.button},
-        {&form.grid, &form.memo, &form.button, &form.label}, &form, false, false, form.Width(), form.Height()};
+        {&form.grid, &form.memo, &form.button, &form.label}, &form, false, false, form.Width(),
+        form.Height()};
 }
 
 FormView windowOf(Ttela& form)
 {
     return {&form, &form.mat, {&form.mat, &form.log, &form.Button1},
-        {&form.mat, &form.log, &form.Button1, &form.score}, nullptr, false, false, form.Width(), form.Height()};
+        {&form.mat, &form.log, &form.Button1, &form.score}, nullptr, false, false, form.Width(),
+        form.Height()};
 }
 
 // Past this much virtual time an input plays no more time steps: enough for
@@ -259,7 +262,8 @@ private:
             active += hl::isActive(*w->form);
             checkFocus(*w, when);
             checkGrid(*w->grid, when);
-            require(w->form->Width() == w->width && w->form->Height() == w->height, "a form keeps its size", when);
+            require(w->form->Width() == w->width && w->form->Height() == w->height, "a form keeps its size",
+                when);
             checkMemo(w->sample ? w->sample->memo : game_->log, when);
         }
         require(active <= 1, "at most one window is active", when);
@@ -287,7 +291,8 @@ private:
         if (current)
             require(current->CanFocus(), "the focused control can take the focus", at);
         else
-            require(w.hidControl, "an active window has a focused control unless its controls were hidden", at);
+            require(
+                w.hidControl, "an active window has a focused control unless its controls were hidden", at);
     }
 
     // A form shown where a work area is set lies inside it, or, larger than
@@ -346,7 +351,8 @@ private:
         const int col = grid.Col();
         const int row = grid.Row();
         require(grid.ColCount() >= 1 && grid.RowCount() >= 1, "a grid has a cell", at);
-        require(col >= grid.FixedCols() && col < grid.ColCount() && row >= grid.FixedRows() && row < grid.RowCount(),
+        require(col >= grid.FixedCols() && col < grid.ColCount() && row >= grid.FixedRows()
+                && row < grid.RowCount(),
             "the current cell is inside the grid, past the fixed cells", at);
         require(s.Left >= grid.FixedCols() && s.Left <= s.Right && s.Right < grid.ColCount()
                 && s.Top >= grid.FixedRows() && s.Top <= s.Bottom && s.Bottom < grid.RowCount(),
@@ -376,7 +382,8 @@ private:
 
     void checkStartBoard()
     {
-        require(game_->mat.ColCount() == boardCols && game_->mat.RowCount() == boardRows, "the board is 20 x 18");
+        require(
+            game_->mat.ColCount() == boardCols && game_->mat.RowCount() == boardRows, "the board is 20 x 18");
         int walls = 0;
         for (int r = 0; r < boardRows; ++r)
             for (int c = 0; c < boardCols; ++c) {
@@ -388,7 +395,8 @@ private:
                 else if (c == 17 && r == 7)
                     require(text == tela::cell::enemy, "the enemy starts at column 17 of row 7");
                 else
-                    require(text == tela::cell::dot || text == tela::cell::wall, "the start board is dots and walls");
+                    require(text == tela::cell::dot || text == tela::cell::wall,
+                        "the start board is dots and walls");
             }
         require(walls > 0, "the start board has walls");
     }
@@ -398,12 +406,14 @@ private:
         const ui::TStringGrid& mat = game_->mat;
         const tela::GameState& state = game_->game().state;
         require(mat.ColCount() == boardCols && mat.RowCount() == boardRows, "the board stays 20 x 18", at);
-        require(state.colCount == boardCols && state.rowCount == boardRows, "the rules' board is the grid's", at);
+        require(
+            state.colCount == boardCols && state.rowCount == boardRows, "the rules' board is the grid's", at);
         require(state.playerCol >= 0 && state.playerCol < boardCols && state.playerRow >= 0
                 && state.playerRow < boardRows,
             "the player is on the board", at);
         const std::string_view directions = "lrudnD";
-        require(directions.find(state.direction) != std::string_view::npos, "the direction is a direction code", at);
+        require(directions.find(state.direction) != std::string_view::npos,
+            "the direction is a direction code", at);
         int enemies = 0;
         int players = 0;
         for (int r = 0; r < boardRows; ++r)
@@ -418,12 +428,14 @@ private:
                 }
                 if (text == tela::cell::player) {
                     ++players;
-                    require(c == state.playerCol && r == state.playerRow, "a P on the board is where the player is", at);
+                    require(c == state.playerCol && r == state.playerRow,
+                        "a P on the board is where the player is", at);
                 }
             }
         require(enemies <= 1, "at most one enemy", at);
         require(players <= 1, "at most one player", at);
-        require(mat.Cells(state.playerCol, state.playerRow) != tela::cell::wall, "the player is never on a wall", at);
+        require(mat.Cells(state.playerCol, state.playerRow) != tela::cell::wall,
+            "the player is never on a wall", at);
         require(game_->score.Caption() == score_, "the score's caption is the one the last tick set", at);
         require(game_->log.Lines().Count() == 1 + ticks_, "the log has a line for every enemy step", at);
         require(game_->Kronos.Enabled() == (gameOvers_ == 0), "the timer runs until the game is over", at);
@@ -472,10 +484,7 @@ private:
 
     // --- Steps -----------------------------------------------------------------------
 
-    FormView& chosen(std::uint8_t b)
-    {
-        return b % 2 == 0 ? main_ : other_;
-    }
+    FormView& chosen(std::uint8_t b) { return b % 2 == 0 ? main_ : other_; }
 
     FormView* activeWindow()
     {
@@ -492,7 +501,10 @@ private:
         return *owner->clickable[std::size_t(b / 2) % owner->clickable.size()];
     }
 
-    bool reachable(const FormView& w, const ui::TControl& control) const { return !w.gone && hl::showing(control); }
+    bool reachable(const FormView& w, const ui::TControl& control) const
+    {
+        return !w.gone && hl::showing(control);
+    }
 
     int virtualKey()
     {
@@ -508,7 +520,8 @@ private:
         case 5: return -int(input_.byte()) - 1;
         case 6: return int(input_.word());
         case 7: {
-            static constexpr int extremes[] = {INT_MIN, INT_MIN + 1, -1, 0, INT_MAX - 1, INT_MAX, 1 << 30, -(1 << 30)};
+            static constexpr int extremes[]
+                = {INT_MIN, INT_MIN + 1, -1, 0, INT_MAX - 1, INT_MAX, 1 << 30, -(1 << 30)};
             return extremes[input_.byte() % 8];
         }
         default: return int(input_.byte()) * 2;
@@ -540,7 +553,8 @@ private:
         else
             hl::typeKey(form, key, shift);
 
-        const bool presses = (key == ui::vkSpace || key == ui::vkReturn) && !(shift & (ui::ssCtrl | ui::ssAlt));
+        const bool presses
+            = (key == ui::vkSpace || key == ui::vkReturn) && !(shift & (ui::ssCtrl | ui::ssAlt));
         const bool buttonPressed = buttonHadFocus && presses;
         // What the grid with the focus should have been handed.
         std::optional<std::u32string> typed;
@@ -559,7 +573,8 @@ private:
             if (!isTarget)
                 require(now == typedBefore[i], "a key press types into the active window only");
             else if (typed)
-                require(now == typedBefore[i] + *typed, "the focused grid is handed the characters the key types");
+                require(now == typedBefore[i] + *typed,
+                    "the focused grid is handed the characters the key types");
             require(w.sample->clicks == clicksBefore[i] + int(isTarget && buttonPressed),
                 "Space or Enter presses the focused button, and nothing else does");
         }
@@ -568,9 +583,11 @@ private:
                 "Space or Enter on \"fechar\" ends the program, and no other key does");
             if (target == &main_ && typed) {
                 const char expected = typed->empty() ? directionBefore : tela::directionForKey(typed->back());
-                require(game_->game().state.direction == expected, "the last character typed steers the player");
+                require(
+                    game_->game().state.direction == expected, "the last character typed steers the player");
             } else if (target != &main_) {
-                require(game_->game().state.direction == directionBefore, "keys elsewhere do not steer the player");
+                require(game_->game().state.direction == directionBefore,
+                    "keys elsewhere do not steer the player");
             }
         }
     }
@@ -590,7 +607,8 @@ private:
         int col = 0;
         int row = 0;
         if (w.grid->MouseToCell(x, y, col, row) && col >= w.grid->FixedCols() && row >= w.grid->FixedRows())
-            require(w.grid->Col() == col && w.grid->Row() == row, "a press on a cell makes it the current one");
+            require(
+                w.grid->Col() == col && w.grid->Row() == row, "a press on a cell makes it the current one");
     }
 
     void click(std::uint8_t b)
@@ -606,7 +624,8 @@ private:
         hl::click(control, x, y, input_.byte());
         const bool isButton = &control == w->focusable[2];
         if (w->sample)
-            require(w->sample->clicks == clicksBefore + int(isButton && !boxOpen), "a click presses a button");
+            require(
+                w->sample->clicks == clicksBefore + int(isButton && !boxOpen), "a click presses a button");
         else if (isButton && !boxOpen)
             require(app_.Terminated(), "a click on \"fechar\" ends the program");
         if (boxOpen)
@@ -624,9 +643,7 @@ private:
         const bool boxOpen = hl::boxOpen();
         const bool visibleBefore = w.form->Visible();
         switch (b % 4) {
-        case 0:
-            w.form->Close();
-            break;
+        case 0: w.form->Close(); break;
         case 1:
             if (w.gone || !w.form->Visible())
                 return;
@@ -644,7 +661,8 @@ private:
             break;
         }
         if (boxOpen)
-            require(!app_.Terminated() && w.form->Visible() == visibleBefore, "nothing closes while a box is open");
+            require(!app_.Terminated() && w.form->Visible() == visibleBefore,
+                "nothing closes while a box is open");
         else if (isMain)
             require(app_.Terminated(), "closing the main form ends the program");
         else
@@ -804,7 +822,8 @@ private:
             if (what % 4 == 0) {
                 w.sample->memo.Lines().Clear();
             } else if (what % 4 == 1) {
-                w.sample->memo.setScrollBars(what & 4 ? ui::TScrollStyle::ssVertical : ui::TScrollStyle::ssNone);
+                w.sample->memo.setScrollBars(
+                    what & 4 ? ui::TScrollStyle::ssVertical : ui::TScrollStyle::ssNone);
             } else {
                 std::string line(input_.byte() % 8, '\0');
                 for (char& ch : line)
