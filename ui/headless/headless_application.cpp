@@ -48,6 +48,8 @@ std::optional<Due> World::next() const
 
 bool World::fireNext(long long until)
 {
+    if (deliverQueued())
+        return true;
     const std::optional<Due> due = next();
     if (!due || due->at > until)
         return false;
@@ -63,6 +65,9 @@ bool World::fireNext(long long until)
     // Every timer due at this moment fires in one round, as their messages
     // would all be waiting in the queue: one that an earlier handler of the
     // round stops still has its tick delivered, and the layer drops it.
+    // Queued, they are delivered by whichever loop runs next, which is a box's
+    // if an earlier handler of the round opens one: a tick is never held back
+    // until that handler returns, nor delivered again once the box has run it.
     std::vector<Timer*> round;
     for (Timer* timer : timers)
         if (timer->running && timer->due.at == due->at
@@ -76,18 +81,25 @@ bool World::fireNext(long long until)
         if (timer->due.at <= now)
             timer->due.at += ((now - timer->due.at) / timer->interval + 1) * timer->interval;
     }
-    for (Timer* timer : round) {
-        // A handler earlier in the round may have destroyed it.
-        if (std::find(timers.begin(), timers.end(), timer) == timers.end())
-            continue;
-        firing.push_back(timer);
-        struct Done {
-            std::vector<Timer*>& firing;
-            Timer* timer;
-            ~Done() { std::erase(firing, timer); }
-        } done {firing, timer};
-        timer->events.Timer();
-    }
+    queued.insert(queued.end(), round.begin(), round.end());
+    while (deliverQueued()) { }
+    return true;
+}
+
+bool World::deliverQueued()
+{
+    // A timer destroyed meanwhile has left the queue.
+    if (queued.empty())
+        return false;
+    Timer* timer = queued.front();
+    queued.erase(queued.begin());
+    firing.push_back(timer);
+    struct Done {
+        std::vector<Timer*>& firing;
+        Timer* timer;
+        ~Done() { std::erase(firing, timer); }
+    } done {firing, timer};
+    timer->events.Timer();
     return true;
 }
 
@@ -133,6 +145,7 @@ Timer::~Timer()
 {
     std::erase(world().timers, this);
     std::erase(world().firing, this);
+    std::erase(world().queued, this);
 }
 
 void Timer::setRunning(bool on, int intervalMs)

@@ -201,6 +201,8 @@ struct World {
     std::vector<Timer*> timers;
     // Timers whose handler is running, which do not fire again inside it.
     std::vector<Timer*> firing;
+    // Timers of the round being delivered whose tick is still waiting.
+    std::vector<Timer*> queued;
     struct Scheduled {
         Due due;
         std::function<void()> action;
@@ -221,6 +223,8 @@ struct World {
     void endSession();
     // Runs what is due at or before `until`; false when nothing is.
     bool fireNext(long long until);
+    // Delivers the next tick of a round still waiting; false when none is.
+    bool deliverQueued();
     std::optional<Due> next() const;
     void activateWindow(Window& window);
     void repaint();
