@@ -8,8 +8,10 @@
 // whether a work area is set before anything shows (bit 1; four coordinates
 // follow) and who runs the steps (bit 2): the test between them, or the
 // application's own loop, from scheduled actions, with time passing as the
-// loop lets it. A second sample form stands beside the main one, hidden until
-// a step shows it, so that focus and activation can move between windows.
+// loop lets it; bit 3 makes the program's own timer before the forms, so
+// that it ticks before the game's when both fall due at once. A second sample
+// form stands beside the main one, hidden until a step shows it, so that
+// focus and activation can move between windows.
 // The steps come from the front of the rest, one opcode byte and its operands
 // each; the enemy's dice come from the back, so that a mutation of one rarely
 // shifts the other. A broken promise prints what broke and aborts, which
@@ -175,6 +177,7 @@ enum Op : std::uint8_t {
     opGridProperty,
     opWorkArea,
     opMemo,
+    opPulse,
     opCount
 };
 
@@ -186,6 +189,10 @@ public:
         app_.Initialize();
         const std::uint8_t mode = input_.byte();
         viaLoop_ = (mode & 4) != 0;
+        // Timers due at once tick in the order they were made.
+        const bool pulseFirst = (mode & 8) != 0;
+        if (pulseFirst)
+            pulse_.emplace();
         if (mode % 2 == 0) {
             auto dice = std::make_unique<Dice>(input_);
             dice_ = dice.get();
@@ -200,6 +207,12 @@ public:
         hl::answerBoxes([this](const hl::Box& box) { answer(box); });
         if (mode & 2)
             setWorkArea();
+        if (!pulseFirst)
+            pulse_.emplace();
+        pulse_->setEnabled(false);
+        pulse_->OnTimer = [this](ui::TObject&) { pulse(); };
+        // The game's timer starts as its form shows, which is next.
+        kronosStart_ = hl::now();
     }
 
     void play()
@@ -445,10 +458,46 @@ private:
     void tick()
     {
         require(!inGameOver_, "no tick runs while the game-over box is open");
+        const long long now = hl::now();
+        require(now > lastTick_ && (now - kronosStart_) % game_->Kronos.Interval() == 0,
+            "the game's ticks come an interval apart from the start, one at a time");
+        lastTick_ = now;
         score_ = std::to_string(boardCount());
         require(game_->score.Caption() == score_, "the tick's score is the board's count");
         check("in a tick");
         ++ticks_;
+    }
+
+    // The program's own timer: its ticks fall due whole intervals after it
+    // was last started. One handled late (its own handler held the loop) is
+    // the only one for the intervals it missed, and the next falls due on the
+    // cadence again; none comes early, none inside its own handler.
+    void pulse()
+    {
+        const long long now = hl::now();
+        require(!inPulse_, "a timer does not fire inside its own handler");
+        require(pulse_->Enabled() && pulse_->Interval() > 0, "a stopped timer does not fire");
+        require(now >= pulseDue_, "a timer ticks no earlier than due, and makes up no missed ticks");
+        const long long interval = pulse_->Interval();
+        pulseDue_ = pulsePhase_ + ((now - pulsePhase_) / interval + 1) * interval;
+        if (!pulseOpensBox_ || boxDepth_ >= maxBoxDepth)
+            return;
+        // A handler that opens a box: time passes in it, and the timer's
+        // next ticks are missed meanwhile.
+        inPulse_ = true;
+        app_.MessageBox("fuzz", "box", ui::MB_OK);
+        inPulse_ = false;
+    }
+
+    void setPulse(bool enabled, int interval)
+    {
+        // Starting, stopping or a new interval begins a new phase.
+        if (enabled != pulse_->Enabled() || interval != pulse_->Interval()) {
+            pulsePhase_ = hl::now();
+            pulseDue_ = pulsePhase_ + interval;
+        }
+        pulse_->setEnabled(enabled);
+        pulse_->setInterval(interval);
     }
 
     // --- Boxes ---------------------------------------------------------------------
@@ -833,6 +882,16 @@ private:
             break;
         }
         case opWorkArea: setWorkArea(); break;
+        case opPulse: {
+            const std::uint8_t b = input_.byte();
+            switch (b % 4) {
+            case 0: setPulse(!pulse_->Enabled(), pulse_->Interval()); break;
+            case 1: setPulse(pulse_->Enabled(), b / 4 * 20); break;
+            case 2: setPulse(pulse_->Enabled(), int(input_.word())); break;
+            default: pulseOpensBox_ = !pulseOpensBox_; break;
+            }
+            break;
+        }
         }
         return false;
     }
@@ -855,6 +914,16 @@ private:
     bool viaLoop_ = false;
     bool loopStarted_ = false;
     int loopDelay_ = 0;
+
+    long long kronosStart_ = 0;
+    long long lastTick_ = -1;
+    // A timer of the program's own beside the game's, whose handler may open
+    // a box and so be late.
+    std::optional<ui::TTimer> pulse_;
+    long long pulsePhase_ = 0;
+    long long pulseDue_ = 0;
+    bool inPulse_ = false;
+    bool pulseOpensBox_ = false;
 };
 
 } // namespace
