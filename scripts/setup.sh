@@ -23,9 +23,11 @@ play_packages=(
   qt6-base-dev qt6-wayland fonts-dejavu-core
   librsvg2-bin
 )
-# What only the tests and benchmarks use.
+# What only the tests and benchmarks use; clang and its runtime libraries
+# (libFuzzer, the sanitizers) build the fuzz preset.
 test_packages=(
   libgtest-dev libbenchmark-dev
+  clang libclang-rt-dev
   xvfb xdotool imagemagick x11-utils xauth libx11-dev
   valgrind
   lintian desktop-file-utils appstream
