@@ -8,6 +8,32 @@
 #include <string_view>
 #include <vector>
 
+#if defined(TELA_QT)
+#include <QGuiApplication>
+#include <QString>
+#elif defined(_WIN32)
+#include <windows.h>
+#include <shobjidl.h>
+#endif
+
+namespace {
+
+// The desktop links a window to its menu entry and icon by an id. Without
+// this, Qt gives Wayland the program's file name as the window's app_id, and
+// Windows groups the window on the taskbar by the path of the exe.
+void declareDesktopId()
+{
+#if defined(TELA_QT)
+    QGuiApplication::setDesktopFileName(QStringLiteral(TELA_APP_ID));
+#elif defined(_WIN32)
+    // Only a name the taskbar would not take fails, and the window then goes
+    // on as before.
+    (void)SetCurrentProcessExplicitAppUserModelID(L"" TELA_APP_ID);
+#endif
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -16,15 +42,15 @@ int main(int argc, char** argv)
         tela::useParentConsole();
     switch (line.action) {
     case tela::CommandLine::Action::Help:
-        std::fputs(tela::helpText("tela", !tela::toolkitOptions().empty()).c_str(), stdout);
-        return 0;
-    case tela::CommandLine::Action::Version: std::fputs(tela::versionText().c_str(), stdout); return 0;
+        return tela::writeAll(stdout, tela::helpText("tela", !tela::toolkitOptions().empty()));
+    case tela::CommandLine::Action::Version: return tela::writeAll(stdout, tela::versionText());
     case tela::CommandLine::Action::Error:
         std::fprintf(stderr, "tela: %s (try 'tela --help')\n", line.error.c_str());
         return 2;
     case tela::CommandLine::Action::Play: break;
     }
 
+    declareDesktopId();
     ui::TApplication application;
     application.SetToolkitArguments(line.toolkitArguments);
     application.Initialize();

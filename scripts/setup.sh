@@ -26,7 +26,7 @@ play_packages=(
 # What only the tests and benchmarks use.
 test_packages=(
   libgtest-dev libbenchmark-dev
-  xvfb xdotool imagemagick x11-utils xauth libx11-dev
+  xvfb xdotool imagemagick x11-utils xauth libx11-dev weston
   valgrind
   lintian desktop-file-utils appstream
 )
