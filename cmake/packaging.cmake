@@ -13,8 +13,10 @@ set(CPACK_PACKAGE_DESCRIPTION "A single-window game on a board of 20 by 18 text 
 P through dots and walls with the keys a, s, d and w, while a purple enemy
 rolls at random and leaves a trail. Catch the enemy before it corners you.")
 set(CPACK_PACKAGE_CONTACT "${TELA_MAINTAINER}")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${TELA_HOMEPAGE}")
+# The release notes, for Debian's changelog and the Windows README.
+include(${PROJECT_SOURCE_DIR}/packaging/releases.cmake)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.git/")
 
@@ -32,6 +34,7 @@ if(WIN32)
     @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
 
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_GENERATOR "ZIP;NSIS")
   set(CPACK_PACKAGE_FILE_NAME "tela-${PROJECT_VERSION}-win32")
   set(CPACK_PACKAGE_INSTALL_DIRECTORY tela)
@@ -71,10 +74,8 @@ else()
   endforeach()
   string(STRIP "${TELA_LICENSE_BODY}" TELA_LICENSE_BODY)
   set(TELA_LICENSE_BODY " ${TELA_LICENSE_BODY}")
-  execute_process(COMMAND date -u -R -d "${TELA_RELEASE_DATE} 12:00"
-    OUTPUT_VARIABLE TELA_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog CONTENT "${TELA_DEBIAN_CHANGELOG}" @ONLY)
   find_program(TELA_GZIP gzip REQUIRED)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
     COMMAND ${TELA_GZIP} -n -9 -k -f changelog
@@ -95,6 +96,13 @@ else()
   # text at all without a font.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-dejavu-core")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  # As Debian's own packages are: xz members, and the debugging symbols split
+  # off into tela-dbgsym, which CPack strips the program for (so it must not
+  # strip it first). The symbols are there only when the build made them.
+  set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+  set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+  set(CPACK_STRIP_FILES OFF)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/debian/repack.cmake)
 endif()
 
 include(CPack)

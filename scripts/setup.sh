@@ -28,7 +28,7 @@ test_packages=(
   libgtest-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils xauth libx11-dev weston
   valgrind
-  lintian desktop-file-utils appstream
+  lintian desktop-file-utils appstream appstream-compose gettext
 )
 # The Windows build: the cross compiler, wine to run it, ImageMagick to pack the
 # icon, NSIS for the installer.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The built program's own options, each run with no display at all: --help and
-# --version print and exit 0, an unknown option gets one line on stderr and
-# status 2. On the Qt build a toolkit option (-platform offscreen) reaches Qt:
+# --version print and exit 0, or 1 with one line on stderr when the output
+# cannot be written (as coreutils' programs do); an unknown option gets one
+# line on stderr and status 2. On the Qt build a toolkit option (-platform offscreen) reaches Qt:
 # the game starts on it instead of stopping for want of a display; the other
 # back ends read no options, so there it is an unknown one.
 #
@@ -39,6 +40,16 @@ tela --version
 expect --version 0
 [ "$(head -n 1 "$out/stdout")" = "tela $version" ] || fail "--version's first line is '$(head -n 1 "$out/stdout")', expected 'tela $version'"
 [ ! -s "$out/stderr" ] || fail "--version wrote to stderr: $(head -c 300 "$out/stderr")"
+
+# A full disk: what cannot be written is reported, never dropped in silence.
+for option in --help --version; do
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${run[@]}" "$option" >/dev/full 2>"$out/stderr" </dev/null
+    status=$?
+    sed -i 's/\r$//' "$out/stderr"
+    expect "$option >/dev/full" 1
+    [ "$(wc -l <"$out/stderr")" -eq 1 ] && grep -q '^tela: write error' "$out/stderr" ||
+        fail "$option >/dev/full printed, on stderr, not one line 'tela: write error...': $(head -c 300 "$out/stderr")"
+done
 
 tela --no-such-option
 expect "an unknown option" 2

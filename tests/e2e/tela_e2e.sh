@@ -53,7 +53,7 @@ for tool in Xvfb xdpyinfo xdotool import convert; do
 done
 [ -x "$tela" ] || fail "no program at $tela"
 [ -z "$entry" ] || [ -f "$entry" ] || fail "no desktop entry at $entry"
-rm -f "$out"/shot-*.png "$out"/tela.log "$out"/xvfb.log
+rm -f "$out"/shot-*.png "$out"/window.png "$out"/tela.log "$out"/xvfb.log
 
 # --- A display of our own ----------------------------------------------------------
 
@@ -112,6 +112,9 @@ wait_until 10 "the first paint" painted ||
     fail "the board is not drawn within 10 s; cell (10,0) shows $(describe 10 0), cell (9,0) $(describe 9 0)"
 
 [ "$bad_lines" -eq 0 ] || fail "$bad_lines pixels of the grid lines are not silver (#$line_hex) in shot-start.png"
+# The window alone, as software centres show it: assets/screenshots/ keeps one
+# such picture for the metainfo.
+import -display "$DISPLAY" -window "$win" "$out/window.png" || fail "import could not take the window's picture"
 
 # The icon comes just after the first frame, in every size the program has.
 icon_sizes() { xprop -id "$win" _NET_WM_ICON 2>/dev/null | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u | tr '\n' ' '; }
