@@ -34,6 +34,12 @@ constexpr ToolkitOption toolkitTable[] = {
 };
 #endif
 
+#ifdef _WIN32
+constexpr bool windowsHelp = true;
+#else
+constexpr bool windowsHelp = false;
+#endif
+
 // Qt reads "--platform" as "-platform".
 std::string_view oneDash(std::string_view argument)
 {
@@ -66,7 +72,8 @@ CommandLine parseCommandLine(
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         // Help and version win over anything after them, as in most programs.
-        if (argument == "--help" || argument == "-h") {
+        // Windows programs take "/?" for help too.
+        if (argument == "--help" || argument == "-h" || (windowsHelp && argument == "/?")) {
             line.action = CommandLine::Action::Help;
             line.toolkitArguments.clear();
             return line;

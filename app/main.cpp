@@ -13,7 +13,8 @@
 #include <QString>
 #elif defined(_WIN32)
 #include <windows.h>
-#include <shobjidl.h>
+
+#include <bit>
 #endif
 
 namespace {
@@ -26,9 +27,13 @@ void declareDesktopId()
 #if defined(TELA_QT)
     QGuiApplication::setDesktopFileName(QStringLiteral(TELA_APP_ID));
 #elif defined(_WIN32)
-    // Only a name the taskbar would not take fails, and the window then goes
-    // on as before.
-    (void)SetCurrentProcessExplicitAppUserModelID(L"" TELA_APP_ID);
+    // Windows 7 has it, Vista not: looked up, so that the program still starts
+    // there. A name the taskbar would not take only leaves it grouping by path.
+    using SetId = HRESULT(WINAPI*)(const wchar_t*);
+    if (HMODULE shell = LoadLibraryW(L"shell32.dll")) {
+        if (FARPROC set = GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID"))
+            (void)std::bit_cast<SetId>(set)(L"" TELA_APP_ID);
+    }
 #endif
 }
 

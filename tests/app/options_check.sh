@@ -36,6 +36,13 @@ grep -q '^Usage: tela ' "$out/stdout" || fail "--help printed no usage line: $(h
 grep -q -- '--version' "$out/stdout" || fail "--help does not name --version"
 [ ! -s "$out/stderr" ] || fail "--help wrote to stderr: $(head -c 300 "$out/stderr")"
 
+# Windows programs print their help for /? as well.
+if [ "$backend" = win32 ]; then
+    tela '/?'
+    expect "/?" 0
+    grep -q '^Usage: tela ' "$out/stdout" || fail "/? printed no usage line: $(head -c 300 "$out/stdout")"
+fi
+
 tela --version
 expect --version 0
 [ "$(head -n 1 "$out/stdout")" = "tela $version" ] || fail "--version's first line is '$(head -n 1 "$out/stdout")', expected 'tela $version'"
@@ -67,6 +74,17 @@ case "$backend" in
         rm -rf "$runtime"
         # 124: still playing when the time ran out.
         expect "-platform offscreen" 124
+        ;;
+    win32)
+        tela -platform offscreen
+        expect "-platform on the $backend back end" 2
+        # With no display, wine cannot make a window, and gives no error code:
+        # the program says what went wrong and what to do, in words.
+        tela
+        expect "no display" 2
+        [ "$(wc -l <"$out/stderr")" -eq 1 ] && grep -q "^tela: cannot create the game's window: .*start tela" "$out/stderr" ||
+            fail "with no display, not one line saying why and what to do: $(head -c 400 "$out/stderr")"
+        grep -q '(error 0)' "$out/stderr" && fail "with no display, the message gives a bare error 0"
         ;;
     *)
         tela -platform offscreen
