@@ -29,7 +29,13 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-options.cmake)
 
 if(WIN32)
   # The zip and the installer hold the same three files.
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  # With Windows line ends, for Notepad and the installer's licence page.
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+  # configure_file gives the template's lines Windows line ends, not the
+  # notes put into it.
+  string(REPLACE "\n" "\r\n" TELA_RELEASES_TEXT "${TELA_RELEASES_TEXT}")
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${PROJECT_BINARY_DIR}/README.txt
     @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
@@ -50,11 +56,13 @@ if(WIN32)
   # folder, with the Start-menu entry and the uninstaller's registration
   # under the user's keys.
   set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA\\Programs")
-  file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in tela_nsis)
-  string(REPLACE "RequestExecutionLevel admin" "RequestExecutionLevel user" tela_nsis "${tela_nsis}")
-  string(REPLACE "SetShellVarContext all" "SetShellVarContext current" tela_nsis "${tela_nsis}")
-  file(WRITE ${PROJECT_BINARY_DIR}/cpack-nsis/NSIS.template.in "${tela_nsis}")
-  set(CPACK_MODULE_PATH ${PROJECT_BINARY_DIR}/cpack-nsis)
+  set(CPACK_NSIS_URL_INFO_ABOUT "${TELA_HOMEPAGE}")
+  set(CPACK_NSIS_HELP_LINK "${TELA_BUG_TRACKER}")
+  set(CPACK_TELA_COPYRIGHT "Copyright (c) 2026 the tela authors. MIT licence.")
+  # The installer's script is our own (packaging/windows/NSIS.template.in),
+  # not CPack's, which writes its registry values as strings, asks for the
+  # licence to be accepted and leaves a key of its own behind.
+  set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/windows)
 else()
   # Debian's licence file in its machine-readable form, and its changelog.
   file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE tela_licence)
