@@ -3,9 +3,24 @@
 
 #include <algorithm>
 
+#ifdef TELA_GETTEXT
+#include <libintl.h>
+#endif
+
 namespace tela {
 
 namespace {
+
+// What a user reads around the game, in the user's language where po/ has
+// it; the game's own captions are never translated.
+const char* tr(const char* text)
+{
+#ifdef TELA_GETTEXT
+    return dgettext("tela", text);
+#else
+    return text;
+#endif
+}
 
 using Value = ToolkitOption::Value;
 
@@ -113,17 +128,18 @@ CommandLine parseCommandLine(
 
 std::string helpText(std::string_view program, bool hasToolkitOptions)
 {
-    std::string text = "Usage: " + std::string(program)
-        + " [OPTION]...\n"
-          "A small arcade game on a board of text cells. Steer P with a, s, d and w,\n"
-          "catch the purple enemy before it corners you, and quit with \"fechar\".\n"
-          "\n"
-          "  -h, --help     print this help and exit\n"
-          "      --version  print the version and exit\n";
+    std::string text = tr("Usage: %s [OPTION]...\n");
+    if (const std::size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, program);
+    text += tr("A small arcade game on a board of text cells. Steer P with a, s, d and w,\n"
+               "catch the purple enemy before it corners you, and quit with \"fechar\".\n"
+               "\n"
+               "  -h, --help     print this help and exit\n"
+               "      --version  print the version and exit\n");
     if (hasToolkitOptions)
-        text += "\n"
-                "The toolkit's own options, such as -platform NAME, -display HOST:N or\n"
-                "-style NAME, are passed on to Qt.\n";
+        text += tr("\n"
+                   "The toolkit's own options, such as -platform NAME, -display HOST:N or\n"
+                   "-style NAME, are passed on to Qt.\n");
     return text;
 }
 

@@ -8,6 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#ifdef TELA_GETTEXT
+#include <clocale>
+#include <filesystem>
+#include <system_error>
+
+#include <libintl.h>
+#endif
+
 #if defined(TELA_QT)
 #include <QGuiApplication>
 #include <QString>
@@ -37,14 +45,32 @@ void declareDesktopId()
 #endif
 }
 
+// The help and the program's other messages in the user's language, from the
+// translations installed beside the program.
+void useTranslations()
+{
+#ifdef TELA_GETTEXT
+    std::setlocale(LC_ALL, "");
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path locales = (program.parent_path() / TELA_LOCALEDIR_FROM_PROGRAM).lexically_normal();
+        bindtextdomain("tela", locales.c_str());
+    }
+    bind_textdomain_codeset("tela", "UTF-8");
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const tela::CommandLine line = tela::parseCommandLine(arguments, tela::toolkitOptions());
-    if (line.action != tela::CommandLine::Action::Play)
+    if (line.action != tela::CommandLine::Action::Play) {
         tela::useParentConsole();
+        useTranslations();
+    }
     switch (line.action) {
     case tela::CommandLine::Action::Help:
         return tela::writeAll(stdout, tela::helpText("tela", !tela::toolkitOptions().empty()));

@@ -4,8 +4,9 @@
 # --version print and exit 0, or 1 with one line on stderr when the output
 # cannot be written (as coreutils' programs do); an unknown option gets one
 # line on stderr and status 2. On the Qt build a toolkit option (-platform offscreen) reaches Qt:
-# the game starts on it instead of stopping for want of a display; the other
-# back ends read no options, so there it is an unknown one.
+# the game starts on it instead of stopping for want of a display, and the help
+# follows LANG (Portuguese, the one translation); the other back ends read no
+# options, so there it is an unknown one.
 #
 #   options_check.sh <version> <back end> [<runner>...] <tela>
 set -uo pipefail
@@ -66,6 +67,18 @@ grep -q -- "--no-such-option" "$out/stderr" || fail "the error line does not nam
 
 case "$backend" in
     qt)
+        # On Linux the help follows LANG, in a locale made for the test (the
+        # machine may have none but C).
+        locales=$(mktemp -d)
+        if localedef -i pt_BR -f UTF-8 "$locales/pt_BR.UTF-8" >"$out/localedef.log" 2>&1; then
+            LOCPATH=$locales LANG=pt_BR.UTF-8 LANGUAGE='' LC_ALL='' tela --help
+            expect "LANG=pt_BR.UTF-8 --help" 0
+            grep -q '^Uso: tela \[OPÇÃO\]' "$out/stdout" && grep -q 'mostra esta ajuda e sai' "$out/stdout" ||
+                fail "with LANG=pt_BR.UTF-8 the help is not in Portuguese: $(head -c 300 "$out/stdout")"
+        else
+            fail "localedef could not make pt_BR.UTF-8 (scripts/setup.sh installs locales): $(head -c 300 "$out/localedef.log")"
+        fi
+        rm -rf "$locales"
         runtime=$(mktemp -d)
         chmod 700 "$runtime"
         XDG_RUNTIME_DIR=$runtime timeout 3 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \

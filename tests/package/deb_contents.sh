@@ -55,6 +55,7 @@ want=(
   "/usr/share/icons/hicolor/scalable/apps/$id.svg"
   /usr/share/doc/tela/copyright
   /usr/share/doc/tela/changelog.gz
+  /usr/share/locale/pt/LC_MESSAGES/tela.mo
 )
 for size in "${sizes[@]}"; do
   want+=("/usr/share/icons/hicolor/${size}x$size/apps/$id.png")
@@ -63,7 +64,7 @@ for path in "${want[@]}"; do
   grep -qxF -- "$path" <<<"$listing" || fail "the package lacks $path"
 done
 # Nothing of the build or the tests comes along.
-strays=$(grep -vE '^/usr/(games/tela|share/(man/man6|metainfo|applications|icons/hicolor|doc/tela)(/|$)|games/$|share/$|share/man/$|share/icons/$|$)' <<<"$listing" | grep -v '/$')
+strays=$(grep -vE '^/usr/(games/tela|share/(man/man6|metainfo|applications|icons/hicolor|doc/tela|locale/[a-zA-Z_@]+/LC_MESSAGES/tela\.mo)(/|$)|games/$|share/$|share/man/$|share/icons/$|$)' <<<"$listing" | grep -v '/$')
 [ -z "$strays" ] || fail "the package holds files it should not: $strays"
 
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -138,6 +139,27 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$root/usr/sh
   fail "the metainfo does not launch $id.desktop"
 grep -qx "Icon=$id" "$root/usr/share/applications/$id.desktop" || fail "the desktop entry's icon is not $id"
 grep -q '^Keywords=.' "$root/usr/share/applications/$id.desktop" || fail "the desktop entry has no keywords"
+
+# The Portuguese translation, in the desktop entry, the metainfo and the help
+# (run in a locale made for the test: the machine may have none but C).
+for key in GenericName Comment Keywords; do
+  grep -q "^$key\[pt\]=." "$root/usr/share/applications/$id.desktop" || fail "the desktop entry has no $key[pt]"
+done
+for element in summary p caption; do
+  grep -q "<$element xml:lang=\"pt\">" "$root/usr/share/metainfo/$id.metainfo.xml" || fail "the metainfo has no Portuguese $element"
+done
+locales=$(mktemp -d "$dir/locales.XXXXXX")
+if localedef -i pt_BR -f UTF-8 "$locales/pt_BR.UTF-8" >/dev/null 2>&1; then
+  help=$(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LOCPATH="$locales" LANG=pt_BR.UTF-8 "$root/usr/games/tela" --help)
+  grep -q '^Uso: tela ' <<<"$help" || fail "LANG=pt_BR.UTF-8 tela --help is not in Portuguese: $(head -n 2 <<<"$help")"
+else
+  fail "localedef could not make pt_BR.UTF-8 (scripts/setup.sh installs locales)"
+fi
+rm -rf "$locales"
+# What the installed program does with a full disk.
+"$root/usr/games/tela" --help >/dev/full 2>"$dir/full.txt"
+status=$?
+[ "$status" -eq 1 ] || fail "tela --help >/dev/full exits with $status, expected 1"
 
 [ "$failed" -eq 0 ] && say "PASS"
 exit "$failed"
