@@ -128,9 +128,10 @@ CommandLine parseCommandLine(
 
 std::string helpText(std::string_view program, bool hasToolkitOptions)
 {
-    std::string text = tr("Usage: %s [OPTION]...\n");
-    if (const std::size_t at = text.find("%s"); at != std::string::npos)
-        text.replace(at, 2, program);
+    const std::string usage = tr("Usage: %s [OPTION]...\n");
+    const std::size_t at = usage.find("%s");
+    std::string text
+        = at == std::string::npos ? usage : usage.substr(0, at) + std::string(program) + usage.substr(at + 2);
     text += tr("A small arcade game on a board of text cells. Steer P with a, s, d and w,\n"
                "catch the purple enemy before it corners you, and quit with \"fechar\".\n"
                "\n"

@@ -22,6 +22,8 @@ mkdir -p "$copy"
 (cd "$src" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy") ||
     fail "could not copy the sources"
 jobs=$(nproc 2>/dev/null || echo 2)
+# A machine shared with other builds: four jobs at most.
+[ "$jobs" -le 4 ] || jobs=4
 export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8
 cmake -S "$copy" --preset win32 -B "$copy/build/again" -DTELA_BUILD_TESTS=OFF >"$elsewhere/configure.log" 2>&1 ||
     { cat "$elsewhere/configure.log" >&2; fail "the second configure failed"; }
