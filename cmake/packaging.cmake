@@ -59,6 +59,7 @@ if(WIN32)
   set(CPACK_NSIS_URL_INFO_ABOUT "${TELA_HOMEPAGE}")
   set(CPACK_NSIS_HELP_LINK "${TELA_BUG_TRACKER}")
   set(CPACK_TELA_COPYRIGHT "Copyright (c) 2026 the tela authors. MIT licence.")
+  set(CPACK_TELA_APP_ID "${TELA_APP_ID}")
   # The installer's script is our own (packaging/windows/NSIS.template.in),
   # not CPack's, which writes its registry values as strings, asks for the
   # licence to be accepted and leaves a key of its own behind.
