@@ -53,7 +53,11 @@ for ((i = 0; i < 150; i++)); do
 done
 [ -S "$runtime/$socket" ] || fail "weston did not listen within 15 s"
 
+# Under AddressSanitizer, libwayland-client and Qt's Wayland plugin (unloaded
+# by then, so no suppression can name it) leave allocations at exit; what
+# this test is about is the app_id, and the leak checks run on X11 elsewhere.
 env -u DISPLAY -u QT_QPA_PLATFORMTHEME XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$tela" >"$out/tela.log" 2>&1 </dev/null &
 tela_pid=$!
 
