@@ -108,6 +108,14 @@ std::string helpText(std::string_view program, bool hasToolkitOptions)
                "\n"
                "  -h, --help     print this help and exit\n"
                "      --version  print the version and exit\n");
+    text += tr("\n"
+               "Keys that type nothing read the board aloud through a screen reader, and\n"
+               "never stop the player:\n"
+               "  F2        where you are, and the four cells around you\n"
+               "  Shift+F2  the score, and the way to the enemy\n"
+               "  F4        your row;  Shift+F4  your column\n"
+               "  F8, Pause pause the game, and play on\n"
+               "The arrow keys move the reading cursor over the board.\n");
     if (hasToolkitOptions)
         text += tr("\n"
                    "The toolkit's own options, such as -platform NAME, -display HOST:N or\n"
