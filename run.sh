@@ -20,7 +20,14 @@ fi
 
 # The game needs a screen to show its window on. Say so before spending minutes
 # on packages and a build that could only end in a program with nowhere to draw.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+# Its help and version need none.
+needs_display=1
+for arg in "$@"; do
+    case "$arg" in
+        -h | --help | --version) needs_display=0 ;;
+    esac
+done
+if [ "$needs_display" -eq 1 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "run.sh: no display to show the game on (neither DISPLAY nor WAYLAND_DISPLAY is set); ./test.sh builds and tests without one" >&2
     exit 2
 fi

@@ -3,11 +3,32 @@
 
 #include <algorithm>
 
+#ifdef TELA_GETTEXT
+#include <libintl.h>
+#endif
+
 namespace tela {
 
 namespace {
 
+// What a user reads around the game, in the user's language where po/ has
+// it; the game's own captions are never translated.
+const char* tr(const char* text)
+{
+#ifdef TELA_GETTEXT
+    return dgettext("tela", text);
+#else
+    return text;
+#endif
+}
+
 using Value = ToolkitOption::Value;
+
+#ifdef _WIN32
+constexpr bool windowsHelp = true;
+#else
+constexpr bool windowsHelp = false;
+#endif
 
 // Qt reads "--platform" as "-platform".
 std::string_view oneDash(std::string_view argument)
@@ -37,7 +58,8 @@ CommandLine parseCommandLine(
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         // Help and version win over anything after them, as in most programs.
-        if (argument == "--help" || argument == "-h") {
+        // Windows programs take "/?" for help too.
+        if (argument == "--help" || argument == "-h" || (windowsHelp && argument == "/?")) {
             line.action = CommandLine::Action::Help;
             line.toolkitArguments.clear();
             return line;
@@ -77,17 +99,27 @@ CommandLine parseCommandLine(
 
 std::string helpText(std::string_view program, bool hasToolkitOptions)
 {
-    std::string text = "Usage: " + std::string(program)
-        + " [OPTION]...\n"
-          "A small arcade game on a board of text cells. Steer P with a, s, d and w,\n"
-          "catch the purple enemy before it corners you, and quit with \"fechar\".\n"
-          "\n"
-          "  -h, --help     print this help and exit\n"
-          "      --version  print the version and exit\n";
+    const std::string usage = tr("Usage: %s [OPTION]...\n");
+    const std::size_t at = usage.find("%s");
+    std::string text
+        = at == std::string::npos ? usage : usage.substr(0, at) + std::string(program) + usage.substr(at + 2);
+    text += tr("A small arcade game on a board of text cells. Steer P with a, s, d and w,\n"
+               "catch the purple enemy before it corners you, and quit with \"fechar\".\n"
+               "\n"
+               "  -h, --help     print this help and exit\n"
+               "      --version  print the version and exit\n");
+    text += tr("\n"
+               "Keys that type nothing read the board aloud through a screen reader, and\n"
+               "never stop the player:\n"
+               "  F2        where you are, and the four cells around you\n"
+               "  Shift+F2  the score, and the way to the enemy\n"
+               "  F4        your row;  Shift+F4  your column\n"
+               "  F8, Pause pause the game, and play on\n"
+               "The arrow keys move the reading cursor over the board.\n");
     if (hasToolkitOptions)
-        text += "\n"
-                "The toolkit's own options, such as -platform NAME, -display HOST:N or\n"
-                "-style NAME, are passed on to Qt.\n";
+        text += tr("\n"
+                   "The toolkit's own options, such as -platform NAME, -display HOST:N or\n"
+                   "-style NAME, are passed on to Qt.\n");
     return text;
 }
 

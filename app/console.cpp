@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/console.h"
 
+#include <cerrno>
+#include <cstring>
+
 #ifdef _WIN32
 #include <windows.h>
-
-#include <cstdio>
 #endif
 
 namespace tela {
@@ -24,6 +25,23 @@ void useParentConsole()
     if (std::freopen("CONOUT$", "w", stderr) == nullptr)
         return;
 #endif
+}
+
+int writeAll(std::FILE* stream, std::string_view text)
+{
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    // The text may still sit in the stream's buffer: only the flush shows
+    // whether it got out.
+    const bool flushed = std::fflush(stream) == 0;
+    if (written && flushed && !std::ferror(stream))
+        return 0;
+    const int error = errno;
+    if (error != 0)
+        std::fprintf(stderr, "tela: write error: %s\n", std::strerror(error));
+    else
+        std::fputs("tela: write error\n", stderr);
+    return 1;
 }
 
 } // namespace tela

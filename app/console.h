@@ -2,11 +2,20 @@
 // Where the program's own messages (help, version, a bad argument) go.
 #pragma once
 
+#include <cstdio>
+#include <string_view>
+
 namespace tela {
 
 // A Windows program with a window has no console of its own: started from a
 // command prompt, what it prints would go nowhere. This joins the prompt's
 // console when the output is not redirected already. Elsewhere it does nothing.
 void useParentConsole();
+
+// Writes the text and flushes the stream. A write that fails (a full disk, a
+// closed pipe, `tela --help >/dev/full`) is reported on stderr in one line, as
+// coreutils' programs do, so that a script sees it: the status to exit with is
+// 0 when all of it was written, 1 otherwise.
+int writeAll(std::FILE* stream, std::string_view text);
 
 } // namespace tela

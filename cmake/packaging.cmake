@@ -13,8 +13,10 @@ set(CPACK_PACKAGE_DESCRIPTION "A single-window game on a board of 20 by 18 text 
 P through dots and walls with the keys a, s, d and w, while a purple enemy
 rolls at random and leaves a trail. Catch the enemy before it corners you.")
 set(CPACK_PACKAGE_CONTACT "${TELA_MAINTAINER}")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${TELA_HOMEPAGE}")
+# The release notes, for Debian's changelog and the Windows README.
+include(${PROJECT_SOURCE_DIR}/packaging/releases.cmake)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.git/")
 
@@ -27,11 +29,18 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-options.cmake)
 
 if(WIN32)
   # The zip and the installer hold the same three files.
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  # With Windows line ends, for Notepad and the installer's licence page.
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+  # configure_file gives the template's lines Windows line ends, not the
+  # notes put into it.
+  string(REPLACE "\n" "\r\n" TELA_RELEASES_TEXT "${TELA_RELEASES_TEXT}")
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${PROJECT_BINARY_DIR}/README.txt
     @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
 
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_GENERATOR "ZIP;NSIS")
   set(CPACK_PACKAGE_FILE_NAME "tela-${PROJECT_VERSION}-win32")
   set(CPACK_PACKAGE_INSTALL_DIRECTORY tela)
@@ -47,11 +56,14 @@ if(WIN32)
   # folder, with the Start-menu entry and the uninstaller's registration
   # under the user's keys.
   set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA\\Programs")
-  file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in tela_nsis)
-  string(REPLACE "RequestExecutionLevel admin" "RequestExecutionLevel user" tela_nsis "${tela_nsis}")
-  string(REPLACE "SetShellVarContext all" "SetShellVarContext current" tela_nsis "${tela_nsis}")
-  file(WRITE ${PROJECT_BINARY_DIR}/cpack-nsis/NSIS.template.in "${tela_nsis}")
-  set(CPACK_MODULE_PATH ${PROJECT_BINARY_DIR}/cpack-nsis)
+  set(CPACK_NSIS_URL_INFO_ABOUT "${TELA_HOMEPAGE}")
+  set(CPACK_NSIS_HELP_LINK "${TELA_BUG_TRACKER}")
+  set(CPACK_TELA_COPYRIGHT "Copyright (c) 2026 the tela authors. MIT licence.")
+  set(CPACK_TELA_APP_ID "${TELA_APP_ID}")
+  # The installer's script is our own (packaging/windows/NSIS.template.in),
+  # not CPack's, which writes its registry values as strings, asks for the
+  # licence to be accepted and leaves a key of its own behind.
+  set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/windows)
 else()
   # Debian's licence file in its machine-readable form, and its changelog.
   file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE tela_licence)
@@ -71,10 +83,8 @@ else()
   endforeach()
   string(STRIP "${TELA_LICENSE_BODY}" TELA_LICENSE_BODY)
   set(TELA_LICENSE_BODY " ${TELA_LICENSE_BODY}")
-  execute_process(COMMAND date -u -R -d "${TELA_RELEASE_DATE} 12:00"
-    OUTPUT_VARIABLE TELA_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog CONTENT "${TELA_DEBIAN_CHANGELOG}" @ONLY)
   find_program(TELA_GZIP gzip REQUIRED)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
     COMMAND ${TELA_GZIP} -n -9 -k -f changelog
@@ -95,6 +105,13 @@ else()
   # text at all without a font.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-dejavu-core")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  # As Debian's own packages are: xz members, and the debugging symbols split
+  # off into tela-dbgsym, which CPack strips the program for (so it must not
+  # strip it first). The symbols are there only when the build made them.
+  set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+  set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+  set(CPACK_STRIP_FILES OFF)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/debian/repack.cmake)
 endif()
 
 include(CPack)

@@ -16,19 +16,21 @@
 set -euo pipefail
 
 # What building the game and running it need: the compiler and CMake, Qt's
-# widgets with its Wayland plugin, a font to draw text with, and the renderer
-# of the icon.
+# widgets with its Wayland plugin, a font to draw text with, the renderer of
+# the icon, and gettext's msgfmt for the translations.
 play_packages=(
   cmake g++ make
   qt6-base-dev qt6-wayland fonts-dejavu-core
-  librsvg2-bin
+  librsvg2-bin gettext
 )
-# What only the tests and benchmarks use.
+# What only the tests and benchmarks use; clang and its runtime libraries
+# (libFuzzer, the sanitizers) build the fuzz preset.
 test_packages=(
   libgtest-dev libbenchmark-dev
-  xvfb xdotool imagemagick x11-utils xauth libx11-dev
+  clang libclang-rt-dev
+  xvfb xdotool imagemagick x11-utils xauth libx11-dev weston
   valgrind
-  lintian desktop-file-utils appstream
+  lintian desktop-file-utils appstream appstream-compose locales
   dbus at-spi2-core python3-pyatspi qt6-base-private-dev
 )
 # The Windows build: the cross compiler, wine to run it, ImageMagick to pack the

@@ -27,6 +27,8 @@ spdx_files() {
                 | *.js | *.mjs | *.html | *.css)
                 echo "$f" ;;
             *.png | *.ico | *.json | *.webmanifest | *.md | *.supp | LICENSE | .gitignore | .clang-format) ;;
+            # The fuzz target's inputs: bytes, which may start as a script does.
+            tests/fuzz/corpus/*) ;;
             *)
                 # Scripts without an extension, such as run.sh's siblings in .ci/.
                 [ "$(head -c 2 "$f")" = '#!' ] && echo "$f" ;;

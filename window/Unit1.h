@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The game's one window: the board grid, the score, the hidden log, the tick
 // timer and the close button, and the handlers that connect them to the rules.
+// Its names (Unit1, Ttela, mat, score, log, Kronos, Button1) are the form's own
+// and stay as they are, whatever the layer's habits.
 #pragma once
 
 #include "game/board.h"

@@ -14,6 +14,15 @@ add_custom_command(OUTPUT ${tela_icon}
   COMMENT "Packing the icon sizes into tela.ico"
   VERBATIM)
 
+set(tela_manifest ${CMAKE_CURRENT_BINARY_DIR}/win32/tela.manifest)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tela.manifest.in ${tela_manifest} @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tela.rc.in ${CMAKE_CURRENT_BINARY_DIR}/win32/tela.rc @ONLY)
 target_sources(tela PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/win32/tela.rc ${tela_icon})
-set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/win32/tela.rc PROPERTIES OBJECT_DEPENDS ${tela_icon})
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/win32/tela.rc PROPERTIES OBJECT_DEPENDS "${tela_icon};${tela_manifest}")
+
+# The oldest Windows the program runs on is Vista (6.0): it calls
+# GetTickCount64. The headers say so, and Windows checks the numbers before it
+# starts the program.
+target_link_options(tela PRIVATE
+  -Wl,--major-subsystem-version,6 -Wl,--minor-subsystem-version,0
+  -Wl,--major-os-version,6 -Wl,--minor-os-version,0)

@@ -4,7 +4,7 @@
 // the buttons by name, and the events a screen reader hears as the game runs
 // and as the player types. No bus is needed: Qt hands its events to the
 // handler installed here instead of to its bridge, once accessibility is on.
-#include "tests/window/form_support.h"
+#include "tests/support/form_support.h"
 
 #include <QAccessible>
 #include <QApplication>

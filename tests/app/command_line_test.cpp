@@ -100,4 +100,22 @@ TEST(ToolkitOptions, MatchTheBackEnd)
 #endif
 }
 
+// Windows programs take "/?" for help, wherever it comes; elsewhere it is a
+// file name like any other.
+TEST(CommandLine, SlashQuestionMark)
+{
+    for (const std::vector<std::string_view>& arguments :
+        {std::vector<std::string_view> {"/?"}, std::vector<std::string_view> {"-platform", "offscreen", "/?"}}) {
+        const CommandLine line = tela::parseCommandLine(arguments, toolkit);
+        EXPECT_TRUE(line.toolkitArguments.empty());
+#ifdef _WIN32
+        EXPECT_EQ(line.action, Action::Help);
+        EXPECT_EQ(line.error, "");
+#else
+        EXPECT_EQ(line.action, Action::Error);
+        EXPECT_EQ(line.error, "unexpected argument '/?'");
+#endif
+    }
+}
+
 } // namespace

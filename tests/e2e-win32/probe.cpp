@@ -274,6 +274,26 @@ int exeCommand(const wchar_t* path)
         const std::string xml(text, SizeofResource(exe, manifest));
         std::printf("manifest common-controls-6=%d\n",
             xml.find("Microsoft.Windows.Common-Controls") != std::string::npos);
+        // The text of each element the test looks for, one line each.
+        for (const char* element : {"requestedExecutionLevel", "supportedOS", "dpiAware", "dpiAwareness"}) {
+            const std::string open = std::string("<") + element;
+            for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+                const std::size_t end = xml.find('>', at);
+                if (end == std::string::npos)
+                    break;
+                const char after = xml[at + open.size()];
+                if (after != ' ' && after != '>' && after != '/')
+                    continue;
+                std::string line = xml.substr(at + 1, end - at - 1);
+                if (xml[end - 1] != '/') {
+                    const std::size_t close = xml.find('<', end);
+                    line += " = " + xml.substr(end + 1, close - end - 1);
+                } else {
+                    line.pop_back();
+                }
+                std::printf("manifest %s\n", line.c_str());
+            }
+        }
     } else {
         std::printf("manifest none\n");
     }
@@ -291,7 +311,7 @@ int exeCommand(const wchar_t* path)
         std::printf("version %u.%u.%u.%u\n", unsigned(HIWORD(fixed->dwFileVersionMS)),
             unsigned(LOWORD(fixed->dwFileVersionMS)), unsigned(HIWORD(fixed->dwFileVersionLS)),
             unsigned(LOWORD(fixed->dwFileVersionLS)));
-    for (const wchar_t* key : {L"ProductName", L"FileDescription", L"OriginalFilename"}) {
+    for (const wchar_t* key : {L"ProductName", L"FileDescription", L"OriginalFilename", L"CompanyName", L"LegalCopyright", L"Comments"}) {
         const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
         wchar_t* value = nullptr;
         if (VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length) && value)

@@ -3,9 +3,11 @@
 # The real program in a real, virtual X display, driven as a player drives it:
 # the window "tela" appears where it belongs, the enemy shows as its purple
 # square, a typed "a" walks the player left until the wall stops it, and a click
-# on "fechar" ends the program with status 0.
+# on "fechar" ends the program with status 0. Given the desktop entry, the
+# window's WM_CLASS is the one the entry's StartupWMClass names, so that a dock
+# links the window to the entry and its icon.
 #
-#   tela_e2e.sh <tela binary> [<folder for screenshots and logs>]
+#   tela_e2e.sh <tela binary> [<folder for screenshots and logs> [<desktop entry>]]
 #
 # It starts its own Xvfb on a display nobody else uses, so it can run beside
 # other tests and other X servers. Screenshots and the logs of both programs stay
@@ -14,6 +16,7 @@ set -uo pipefail
 
 tela=${1:?usage: tela_e2e.sh <tela binary> [<output folder>]}
 out=${2:-.}
+entry=${3:-}
 mkdir -p "$out" || exit 1
 out=$(cd "$out" && pwd)
 
@@ -49,7 +52,8 @@ for tool in Xvfb xdpyinfo xdotool import convert; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
 done
 [ -x "$tela" ] || fail "no program at $tela"
-rm -f "$out"/shot-*.png "$out"/tela.log "$out"/xvfb.log
+[ -z "$entry" ] || [ -f "$entry" ] || fail "no desktop entry at $entry"
+rm -f "$out"/shot-*.png "$out"/window.png "$out"/tela.log "$out"/xvfb.log
 
 # --- A display of our own ----------------------------------------------------------
 
@@ -108,12 +112,26 @@ wait_until 10 "the first paint" painted ||
     fail "the board is not drawn within 10 s; cell (10,0) shows $(describe 10 0), cell (9,0) $(describe 9 0)"
 
 [ "$bad_lines" -eq 0 ] || fail "$bad_lines pixels of the grid lines are not silver (#$line_hex) in shot-start.png"
+# The window alone, as software centres show it: assets/screenshots/ keeps one
+# such picture for the metainfo.
+import -display "$DISPLAY" -window "$win" "$out/window.png" || fail "import could not take the window's picture"
 
 # The icon comes just after the first frame, in every size the program has.
 icon_sizes() { xprop -id "$win" _NET_WM_ICON 2>/dev/null | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u | tr '\n' ' '; }
 has_icon() { [ "$(icon_sizes)" = "Icon (128 x 128) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64) Icon (96 x 96) " ]; }
 wait_until 5 "the window's icon" has_icon || fail "the window's icon has the sizes '$(icon_sizes)', expected 32 to 128"
 say "the window has the program's icon in its five sizes"
+
+# WM_CLASS is two strings, the instance and the class; docks match the
+# entry's StartupWMClass against the class, some against the instance.
+if [ -n "$entry" ]; then
+    wm_class=$(xprop -id "$win" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS(STRING) = //p')
+    startup=$(sed -n 's/^StartupWMClass=//p' "$entry")
+    [ -n "$startup" ] || fail "the desktop entry $entry has no StartupWMClass"
+    [ "$wm_class" = "\"$startup\", \"$startup\"" ] ||
+        fail "the window's WM_CLASS is '$wm_class', but the desktop entry's StartupWMClass is '$startup'"
+    say "the window's WM_CLASS $wm_class is the desktop entry's StartupWMClass"
+fi
 
 # Cells filled with one colour other than the board's background, for failure
 # messages.

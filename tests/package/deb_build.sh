@@ -20,6 +20,8 @@ rm -rf "$out"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
+# A machine shared with other builds: four jobs at most.
+[ "$jobs" -le 4 ] || jobs=4
 cmake -S "$src" --preset deb -B "$out/build" >"$out/configure.log" 2>&1 ||
   { cat "$out/configure.log" >&2; exit 1; }
 cmake --build "$out/build" --parallel "$jobs" >"$out/build.log" 2>&1 ||

@@ -24,13 +24,18 @@ mkdir -p "$copy"
 (umask 0027 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 bash "$here/deb_build.sh" "$copy" "$elsewhere/b") >/dev/null ||
   fail "the second build failed"
 
-a=$(ls "$first"/tela_*.deb) b=$(ls "$elsewhere"/b/tela_*.deb)
-if ! cmp -s "$a" "$b"; then
-  # Say which files differ, to start the search.
-  mkdir -p "$elsewhere/x/a" "$elsewhere/x/b"
-  dpkg-deb -R "$a" "$elsewhere/x/a" && dpkg-deb -R "$b" "$elsewhere/x/b"
-  diff -rq "$elsewhere/x/a" "$elsewhere/x/b" >&2
-  fail "two builds of the same sources differ: $a and $b"
-fi
-echo "deb_reproducible: both builds made the same $(basename "$a"), $(stat -c %s "$a") bytes, sha256 $(sha256sum "$a" | cut -c1-16)"
+# The program's package and its debug symbols' package.
+for pattern in 'tela_*.deb' 'tela-dbgsym_*.ddeb'; do
+  # shellcheck disable=SC2086
+  a=$(ls "$first"/$pattern) b=$(ls "$elsewhere"/b/$pattern) || fail "no $pattern from both builds"
+  if ! cmp -s "$a" "$b"; then
+    # Say which files differ, to start the search.
+    rm -rf "$elsewhere/x"
+    mkdir -p "$elsewhere/x/a" "$elsewhere/x/b"
+    dpkg-deb -R "$a" "$elsewhere/x/a" && dpkg-deb -R "$b" "$elsewhere/x/b"
+    diff -rq "$elsewhere/x/a" "$elsewhere/x/b" >&2
+    fail "two builds of the same sources differ: $a and $b"
+  fi
+  echo "deb_reproducible: both builds made the same $(basename "$a"), $(stat -c %s "$a") bytes, sha256 $(sha256sum "$a" | cut -c1-16)"
+done
 rm -rf "$elsewhere"

@@ -10,7 +10,9 @@
 #   win32_play <tela.exe> walk|close
 # which starts the program from its own folder, waits for its window, and with
 # "walk" types "a" and sees the player leave its start; then it clicks
-# "fechar" and expects status 0.
+# "fechar" and expects status 0. win32_start <tela.exe> and win32_close do the
+# first and the last half of that alone, for a script that does something
+# while the game runs.
 
 say() { echo "$say_as: $*"; }
 fail() {
@@ -36,7 +38,9 @@ win32_begin() {
     for tool in Xvfb xdpyinfo xdotool import convert wine wineserver timeout; do
         command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh --win32 installs it)"
     done
-    export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    # winemenubuilder would copy the installer's Start-menu entries into this
+    # machine's own menus, outside the prefix.
+    export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     start_display
     say "Xvfb runs on $DISPLAY"
     "$prepare" "$prefix" >"$out/prefix.log" 2>&1 || fail "the wine prefix could not be made"
@@ -51,8 +55,8 @@ win32_cleanup() {
     [ -z "$xvfb_pid" ] || stop "$xvfb_pid"
 }
 
-win32_play() {
-    local exe=$1 mode=$2 name
+win32_start() {
+    local exe=$1 name
     name=$(basename "$(dirname "$exe")")
     (cd "$(dirname "$exe")" && exec timeout -k 5 120 wine "$exe") >"$out/tela-$name.log" 2>&1 &
     tela_pid=$!
@@ -60,10 +64,20 @@ win32_play() {
     say "the window of $exe is up"
 
     timeout -k 5 60 wine "$probe" window >"$out/probe.txt" 2>&1 || fail "the probe could not read the window"
-    local client_x client_y
+    client_x="" client_y=""
     read -r _ client_x client_y _ < <(tr -d '\r' <"$out/probe.txt" | grep -m 1 '^client ')
     [ -n "$client_y" ] || fail "no client area in the probe's report: $(cat "$out/probe.txt")"
+}
 
+win32_close() {
+    # "fechar" stands at 336,376 in the client area and is 65 x 25.
+    xdotool mousemove --sync $((client_x + 336 + 32)) $((client_y + 376 + 12)) click 1 || fail "xdotool could not click"
+    wait_for_exit 10 "the click on \"fechar\""
+}
+
+win32_play() {
+    local exe=$1 mode=$2
+    win32_start "$exe"
     if [ "$mode" = walk ]; then
         # The grid stands at 8,0 in the client area with a 2-pixel sunken edge.
         grid_x=$((client_x + 8 + 2))
@@ -76,8 +90,5 @@ win32_play() {
         leaving_start
         say "a typed \"a\" walks the player left from (10,0)"
     fi
-
-    # "fechar" stands at 336,376 in the client area and is 65 x 25.
-    xdotool mousemove --sync $((client_x + 336 + 32)) $((client_y + 376 + 12)) click 1 || fail "xdotool could not click"
-    wait_for_exit 10 "the click on \"fechar\""
+    win32_close
 }

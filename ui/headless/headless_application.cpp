@@ -52,6 +52,8 @@ std::optional<Due> World::next() const
 
 bool World::fireNext(long long until)
 {
+    if (deliverQueued())
+        return true;
     const std::optional<Due> due = next();
     if (!due || due->at > until)
         return false;
@@ -67,6 +69,9 @@ bool World::fireNext(long long until)
     // Every timer due at this moment rings in one round, as their messages
     // would all be waiting in the queue: one that an earlier handler of the
     // round stops still has its ring delivered, and the layer drops it.
+    // Queued, they are delivered by whichever loop runs next, which is a box's
+    // if an earlier handler of the round opens one: a ring is never held back
+    // until that handler returns, nor delivered again once the box has run it.
     std::vector<Timer*> round;
     for (Timer* timer : timers)
         if (timer->armed && timer->due.at == due->at)
@@ -74,11 +79,19 @@ bool World::fireNext(long long until)
     std::sort(round.begin(), round.end(), [](const Timer* a, const Timer* b) { return a->due < b->due; });
     for (Timer* timer : round)
         timer->armed = false;
-    for (Timer* timer : round) {
-        // A handler earlier in the round may have destroyed it.
-        if (std::find(timers.begin(), timers.end(), timer) != timers.end())
-            timer->events.Timer();
-    }
+    queued.insert(queued.end(), round.begin(), round.end());
+    while (deliverQueued()) { }
+    return true;
+}
+
+bool World::deliverQueued()
+{
+    // A timer destroyed meanwhile has left the queue.
+    if (queued.empty())
+        return false;
+    Timer* timer = queued.front();
+    queued.erase(queued.begin());
+    timer->events.Timer();
     return true;
 }
 
@@ -123,6 +136,7 @@ Timer::Timer(detail::TimerEvents& events)
 Timer::~Timer()
 {
     std::erase(world().timers, this);
+    std::erase(world().queued, this);
 }
 
 void Timer::arm(int delayMs)

@@ -221,6 +221,8 @@ struct World {
     std::vector<Window*> windows;
     std::vector<Grid*> grids;
     std::vector<Timer*> timers;
+    // Timers of the round being delivered whose ring is still waiting.
+    std::vector<Timer*> queued;
     struct Scheduled {
         Due due;
         std::function<void()> action;
@@ -243,6 +245,8 @@ struct World {
     void endSession();
     // Runs what is due at or before `until`; false when nothing is.
     bool fireNext(long long until);
+    // Delivers the next ring of a round still waiting; false when none is.
+    bool deliverQueued();
     std::optional<Due> next() const;
     void activateWindow(Window& window);
     void repaint();

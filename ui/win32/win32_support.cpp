@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace ui::win32 {
 
@@ -29,6 +30,47 @@ HICON programIcon(int metricX, int metricY)
     auto* icon = static_cast<HICON>(LoadImageW(instance(), MAKEINTRESOURCEW(detail::applicationIconId), IMAGE_ICON,
         GetSystemMetrics(metricX), GetSystemMetrics(metricY), LR_DEFAULTCOLOR | LR_SHARED));
     return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+}
+
+// The program cannot go on without the window it asked for. It says why, in
+// the system's words, and what the player can do about it: on stderr, and in
+// a message box when there is no console to read stderr in (as when the game
+// is started from the Start menu).
+[[noreturn]] void cannotCreate(const char* what)
+{
+    const DWORD error = GetLastError();
+    std::wstring reason;
+    wchar_t* text = nullptr;
+    if (error != 0
+        && FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+               nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr)
+            != 0) {
+        reason = text;
+        LocalFree(text);
+        while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
+            reason.pop_back();
+        if (!reason.empty() && reason.back() == L'.')
+            reason.pop_back();
+    }
+    std::string message = std::string("cannot create ") + what + ": ";
+    if (error == 0)
+        // What Windows does when there is no desktop to show a window on
+        // (wine, when it cannot open its X display).
+        message += "the system gave no reason. There may be no desktop to show it on: start tela from a "
+                   "desktop session (under wine, with DISPLAY naming a running X server).";
+    else
+        message += (reason.empty() ? "error " + std::to_string(error) : narrow(reason) + " (error "
+                          + std::to_string(error) + ")")
+            + ". The system may be short of memory or window handles: close some programs or windows and "
+              "start tela again.";
+    std::fprintf(stderr, "tela: %s\n", message.c_str());
+    std::fflush(stderr);
+    const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    if (console == nullptr || console == INVALID_HANDLE_VALUE) {
+        message[0] = 'C';
+        MessageBoxW(nullptr, widen(message).c_str(), L"tela", MB_OK | MB_ICONERROR);
+    }
+    std::exit(2);
 }
 
 void registerClass(const wchar_t* name, HBRUSH background, bool withIcon, ATOM* atom = nullptr)
@@ -84,9 +126,9 @@ HINSTANCE instance()
 void prepareProcess()
 {
     static const bool prepared = [] {
-        // The layout scales itself to the screen's resolution; without this the
-        // system would report 96 ppi and stretch the finished picture instead.
-        SetProcessDPIAware();
+        // The layout scales itself to the screen's resolution: tela.exe's
+        // manifest says so, and the system then reports the true resolution
+        // instead of stretching the finished picture.
         registerClass(formClass, nullptr, true, &formAtom);
         registerClass(gridClass, nullptr, false);
         registerClass(timerClass, nullptr, false);
@@ -192,10 +234,8 @@ void WindowObject::create(DWORD exStyle, const wchar_t* windowClass, DWORD style
 {
     prepareProcess();
     CreateWindowExW(exStyle, windowClass, L"", style, 0, 0, 0, 0, parent, menu, instance(), this);
-    if (!hwnd_) {
-        std::fprintf(stderr, "tela: cannot create a window (error %lu)\n", GetLastError());
-        std::exit(2);
-    }
+    if (!hwnd_)
+        cannotCreate("the game's window");
 }
 
 void WindowObject::createSystem(DWORD exStyle, const wchar_t* windowClass, DWORD style, HWND parent, HMENU menu)
@@ -203,10 +243,8 @@ void WindowObject::createSystem(DWORD exStyle, const wchar_t* windowClass, DWORD
     prepareProcess();
     HWND hwnd
         = CreateWindowExW(exStyle, windowClass, L"", style, 0, 0, 0, 0, parent, menu, instance(), nullptr);
-    if (!hwnd) {
-        std::fprintf(stderr, "tela: cannot create a control (error %lu)\n", GetLastError());
-        std::exit(2);
-    }
+    if (!hwnd)
+        cannotCreate("a control of the game's window");
     hwnd_ = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     systemProc_ = reinterpret_cast<WNDPROC>(
