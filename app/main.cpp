@@ -54,7 +54,8 @@ void useTranslations()
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
-        const std::filesystem::path locales = (program.parent_path() / TELA_LOCALEDIR_FROM_PROGRAM).lexically_normal();
+        const std::filesystem::path locales
+            = (program.parent_path() / TELA_LOCALEDIR_FROM_PROGRAM).lexically_normal();
         bindtextdomain("tela", locales.c_str());
     }
     bind_textdomain_codeset("tela", "UTF-8");

@@ -101,9 +101,7 @@ void BM_TickWithoutLogAndCaption(benchmark::State& state)
     rules.state.rowCount = live.form.mat.RowCount();
     rules.state.colCount = live.form.mat.ColCount();
     timeEach(
-        state,
-        [&] { rules.tick(); },
-        [] { QApplication::processEvents(); });
+        state, [&] { rules.tick(); }, [] { QApplication::processEvents(); });
 }
 BENCHMARK(BM_TickWithoutLogAndCaption)->UseManualTime()->MinTime(2.0);
 

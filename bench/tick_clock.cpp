@@ -60,7 +60,8 @@ int main(int argc, char** argv)
     const double tickNs = medianNs(ticks, tick, repaint);
 
     const std::vector<std::string> cells = tela::bench::floorBoard();
-    const double floorNs = medianNs(ticks, [&] { sink = sink + tela::bench::threeScans(cells); }, [] { });
+    const double floorNs = medianNs(
+        ticks, [&] { sink = sink + tela::bench::threeScans(cells); }, [] {});
 
     std::printf("tick_median_ns %.1f\nfloor_median_ns %.1f\nticks %d\n", tickNs, floorNs, ticks);
     return 0;

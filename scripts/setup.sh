@@ -27,7 +27,7 @@ play_packages=(
 # (libFuzzer, the sanitizers) build the fuzz preset.
 test_packages=(
   libgtest-dev libbenchmark-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
   xvfb xdotool imagemagick x11-utils xauth libx11-dev weston
   valgrind
   lintian desktop-file-utils appstream appstream-compose locales

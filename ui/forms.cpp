@@ -171,9 +171,8 @@ std::vector<TWinControl*> TForm::focusChain() const
     const auto key = [](const TWinControl* c) {
         return std::pair(c->TabOrder() < 0 ? INT_MAX : c->TabOrder(), c->serial_);
     };
-    std::sort(chain.begin(), chain.end(), [&](const TWinControl* a, const TWinControl* b) {
-        return key(a) < key(b);
-    });
+    std::sort(chain.begin(), chain.end(),
+        [&](const TWinControl* a, const TWinControl* b) { return key(a) < key(b); });
     return chain;
 }
 

@@ -31,9 +31,7 @@ constexpr std::size_t maxPendingRepaints = 32;
 } // namespace
 
 TStringGrid::TStringGrid(TForm& parent)
-    : TWinControl(parent,
-        detail::createGrid(
-            *this, detail::nativeOf(parent)))
+    : TWinControl(parent, detail::createGrid(*this, detail::nativeOf(parent)))
 {
     pendingRepaints_.reserve(maxPendingRepaints);
 }

@@ -7,7 +7,8 @@ namespace {
 
 bool typesNoCharacter(int key)
 {
-    return (key >= vkShift && key <= vkCapital) || (key >= vkPrior && key <= 0x2F) // navigation, Insert, Delete
+    return (key >= vkShift && key <= vkCapital)
+        || (key >= vkPrior && key <= 0x2F) // navigation, Insert, Delete
         || (key >= 0x5B && key <= 0x5D) // the Windows and menu keys
         || (key >= vkF1 && key <= vkF24) || key == 0x90 || key == 0x91; // Num Lock, Scroll Lock
 }

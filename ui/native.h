@@ -25,7 +25,7 @@
 namespace ui {
 class TControl;
 class TForm;
-}
+} // namespace ui
 
 namespace ui {
 

@@ -7,8 +7,7 @@
 
 namespace ui::detail {
 
-template <class Action>
-class ScopeExit {
+template <class Action> class ScopeExit {
 public:
     explicit ScopeExit(Action action)
         : action_(std::move(action))

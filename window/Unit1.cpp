@@ -36,8 +36,9 @@ Ttela::Ttela(std::unique_ptr<tela::Random> random)
     setColor(ui::clBtnFace);
     setFont({"MS Sans Serif", -11, ui::clWindowText});
     OnShow = [this](ui::TObject& sender) { FormShow(sender); };
-    setAccessibleDescription("Steer with a, s, d and w; any other letter stops. F2: where you are. Shift+F2: the "
-                             "score and the enemy. F4: your row. Shift+F4: your column. F8: pause.");
+    setAccessibleDescription(
+        "Steer with a, s, d and w; any other letter stops. F2: where you are. Shift+F2: the "
+        "score and the enemy. F4: your row. Shift+F4: your column. F8: pause.");
 
     mat.SetBounds(8, 0, 401, 369);
     mat.setFont(Font());

@@ -86,8 +86,8 @@ std::string whereAmI(const Game& game)
     const int c = game.state.playerCol;
     const int r = game.state.playerRow;
     return "column " + std::to_string(c + 1) + ", row " + std::to_string(r + 1) + "; left "
-        + neighbour(game, c - 1, r) + ", right " + neighbour(game, c + 1, r) + ", up " + neighbour(game, c, r - 1)
-        + ", down " + neighbour(game, c, r + 1);
+        + neighbour(game, c - 1, r) + ", right " + neighbour(game, c + 1, r) + ", up "
+        + neighbour(game, c, r - 1) + ", down " + neighbour(game, c, r + 1);
 }
 
 std::string playerRow(const Game& game)

@@ -56,7 +56,8 @@ void listen(QAccessibleEvent* event)
     QAccessibleInterface* about = event->accessibleInterface();
     if (!about)
         return;
-    Heard h {event->type(), about->role(), about->text(QAccessible::Name), about->text(QAccessible::Description), {}};
+    Heard h {event->type(), about->role(), about->text(QAccessible::Name),
+        about->text(QAccessible::Description), {}};
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     // Announcements have an event of their own; what they say is kept as the
     // description is for the older Qt.
@@ -353,7 +354,8 @@ private slots:
         const BoxAnswerer answerer([&](QMessageBox&) { saidBeforeTheBox = said(); });
         QVERIFY(runsToTermination([] {}));
         QCOMPARE(answerer.answered(), 1);
-        QVERIFY2(saidBeforeTheBox.contains("game over, score " + QString::fromStdString(form.score.Caption())),
+        QVERIFY2(
+            saidBeforeTheBox.contains("game over, score " + QString::fromStdString(form.score.Caption())),
             qPrintable(saidBeforeTheBox.join(" | ")));
     }
 };

@@ -104,8 +104,8 @@ TEST(ToolkitOptions, MatchTheBackEnd)
 // file name like any other.
 TEST(CommandLine, SlashQuestionMark)
 {
-    for (const std::vector<std::string_view>& arguments :
-        {std::vector<std::string_view> {"/?"}, std::vector<std::string_view> {"-platform", "offscreen", "/?"}}) {
+    for (const std::vector<std::string_view>& arguments : {std::vector<std::string_view> {"/?"},
+             std::vector<std::string_view> {"-platform", "offscreen", "/?"}}) {
         const CommandLine line = tela::parseCommandLine(arguments, toolkit);
         EXPECT_TRUE(line.toolkitArguments.empty());
 #ifdef _WIN32

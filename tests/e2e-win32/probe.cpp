@@ -311,7 +311,8 @@ int exeCommand(const wchar_t* path)
         std::printf("version %u.%u.%u.%u\n", unsigned(HIWORD(fixed->dwFileVersionMS)),
             unsigned(LOWORD(fixed->dwFileVersionMS)), unsigned(HIWORD(fixed->dwFileVersionLS)),
             unsigned(LOWORD(fixed->dwFileVersionLS)));
-    for (const wchar_t* key : {L"ProductName", L"FileDescription", L"OriginalFilename", L"CompanyName", L"LegalCopyright", L"Comments"}) {
+    for (const wchar_t* key : {L"ProductName", L"FileDescription", L"OriginalFilename", L"CompanyName",
+             L"LegalCopyright", L"Comments"}) {
         const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
         wchar_t* value = nullptr;
         if (VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length) && value)

@@ -51,7 +51,10 @@ public:
     const QString& name() const { return server_.name(); }
 
     // The shown top-level window with this title, or 0.
-    Window findShown(const char* title) const { return support::findShownWindow(display_, title).value_or(0); }
+    Window findShown(const char* title) const
+    {
+        return support::findShownWindow(display_, title).value_or(0);
+    }
 
     // What a window manager sends when the title bar's close button is clicked.
     void requestClose(Window window) const
@@ -85,7 +88,6 @@ private:
     support::Xserver server_ {{"-screen", "0", "1280x1024x24"}};
     Display* display_ = nullptr;
 };
-
 
 } // namespace
 

@@ -316,8 +316,8 @@ TEST_F(GameAccess, highContrastDrawsInSystemColours)
     EXPECT_EQ(lineAndEnemy(), (std::pair {ui::clSilver, testforms::enemyColour}));
     hl::setHighContrast(true);
     hl::processPending();
-    EXPECT_EQ(lineAndEnemy(),
-        (std::pair {ui::ClassicColor(ui::clWindowText), ui::ClassicColor(ui::clHighlight)}));
+    EXPECT_EQ(
+        lineAndEnemy(), (std::pair {ui::ClassicColor(ui::clWindowText), ui::ClassicColor(ui::clHighlight)}));
     hl::setHighContrast(false);
     hl::processPending();
     EXPECT_EQ(lineAndEnemy(), (std::pair {ui::clSilver, testforms::enemyColour}));

@@ -129,8 +129,8 @@ private slots:
         QTest::addColumn<QStringList>("mentions");
 
         QTest::newRow("no display at all") << "" << QStringList {} << QStringList {"DISPLAY is not set"};
-        QTest::newRow("a bogus platform") << "" << QStringList {"QT_QPA_PLATFORM=nosuch"}
-                                          << QStringList {"\"nosuch\"", "xcb"};
+        QTest::newRow("a bogus platform")
+            << "" << QStringList {"QT_QPA_PLATFORM=nosuch"} << QStringList {"\"nosuch\"", "xcb"};
         QTest::newRow("an X server that is full") << "full" << QStringList {} << QStringList {"is full"};
         QTest::newRow("an X server that refuses the cookie")
             << "cookie" << QStringList {} << QStringList {"refused", "not authorised", "XAUTHORITY"};
@@ -156,7 +156,8 @@ private slots:
             QStringList args {"-screen", "0", setup == "depth8" ? "800x600x8" : "800x600x24"};
             const QString cookies = scratch_.filePath("cookies");
             if (setup == "full")
-                args << "-maxclients" << "64";
+                args << "-maxclients"
+                     << "64";
             if (setup == "cookie") {
                 // The server takes one cookie; the program is given none.
                 QFile file(cookies);
@@ -188,7 +189,8 @@ private slots:
             // A socket where a compositor would be.
             compositor = std::make_unique<SilentPeer>(runtimeDir() + "/wayland-tela");
             QVERIFY(compositor->ok());
-            set << "WAYLAND_DISPLAY=wayland-tela" << "XDG_SESSION_TYPE=wayland";
+            set << "WAYLAND_DISPLAY=wayland-tela"
+                << "XDG_SESSION_TYPE=wayland";
         }
 
         QProcess program;
@@ -213,11 +215,18 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("named");
 
-        QTest::newRow("session bus") << "DBUS_SESSION_BUS_ADDRESS" << "unix:path=%1" << "the session bus";
-        QTest::newRow("session manager")
-            << "SESSION_MANAGER" << "local/localhost:%1,unix/localhost:%1" << "the session manager";
-        QTest::newRow("Wayland compositor") << "WAYLAND_DISPLAY" << "%1" << "the Wayland compositor";
-        QTest::newRow("X server") << "DISPLAY" << "" << "the X server";
+        QTest::newRow("session bus") << "DBUS_SESSION_BUS_ADDRESS"
+                                     << "unix:path=%1"
+                                     << "the session bus";
+        QTest::newRow("session manager") << "SESSION_MANAGER"
+                                         << "local/localhost:%1,unix/localhost:%1"
+                                         << "the session manager";
+        QTest::newRow("Wayland compositor") << "WAYLAND_DISPLAY"
+                                            << "%1"
+                                            << "the Wayland compositor";
+        QTest::newRow("X server") << "DISPLAY"
+                                  << ""
+                                  << "the X server";
     }
     void silentServiceIsNamed()
     {
@@ -270,10 +279,14 @@ private slots:
         QTest::addColumn<QString>("scale");
         QTest::addColumn<QRect>("expected");
 
-        QTest::newRow("1280x1024 at 100 %") << "1280x1024x24" << "1" << QRect(452, 238, 490, 466);
-        QTest::newRow("1920x1080 at 200 %") << "1920x1080x24" << "2" << QRect(904, 148, 980, 932);
-        QTest::newRow("640x480 at 100 %") << "640x480x24" << "1" << QRect(150, 14, 490, 466);
-        QTest::newRow("1280x1024 at 300 %") << "1280x1024x24" << "3" << QRect(0, 0, 1470, 1398);
+        QTest::newRow("1280x1024 at 100 %") << "1280x1024x24"
+                                            << "1" << QRect(452, 238, 490, 466);
+        QTest::newRow("1920x1080 at 200 %") << "1920x1080x24"
+                                            << "2" << QRect(904, 148, 980, 932);
+        QTest::newRow("640x480 at 100 %") << "640x480x24"
+                                          << "1" << QRect(150, 14, 490, 466);
+        QTest::newRow("1280x1024 at 300 %") << "1280x1024x24"
+                                            << "3" << QRect(0, 0, 1470, 1398);
     }
     void windowStaysOnTheScreen()
     {
@@ -316,7 +329,8 @@ private slots:
         QVERIFY(display);
 
         QProcess program;
-        program.setProcessEnvironment(environment({"DISPLAY=" + server.name(), "XDG_RUNTIME_DIR=" + runtimeDir()}));
+        program.setProcessEnvironment(
+            environment({"DISPLAY=" + server.name(), "XDG_RUNTIME_DIR=" + runtimeDir()}));
         program.start(TELA_PROGRAM, QStringList {});
         QVERIFY(program.waitForStarted());
         const std::optional<Window> form = waitForForm(display.get(), program);
@@ -381,7 +395,8 @@ private slots:
         QVERIFY2(!program.waitForFinished(2000), "the game did not keep running");
         stopProgram(program);
         const QString err = QString::fromUtf8(program.readAllStandardError());
-        QVERIFY2(err.startsWith("tela: warning: ") && err.count('\n') == 1 && err.contains("font"), qPrintable(err));
+        QVERIFY2(err.startsWith("tela: warning: ") && err.count('\n') == 1 && err.contains("font"),
+            qPrintable(err));
     }
 };
 

@@ -154,7 +154,8 @@ void Grid::invalidateAll()
 
 void Grid::cellsChanged(std::span<const detail::GridCell> cells)
 {
-    world().notices.push_back({Notice::Kind::CellsChanged, {}, TLiveSetting::Off, {cells.begin(), cells.end()}});
+    world().notices.push_back(
+        {Notice::Kind::CellsChanged, {}, TLiveSetting::Off, {cells.begin(), cells.end()}});
 }
 
 void Grid::currentCellMoved()

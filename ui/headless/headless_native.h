@@ -106,7 +106,10 @@ public:
     void activate() override;
     TRect workArea(const TRect& bounds) const override;
     void setAccessibleName(std::string_view name) override { accessibleName = name; }
-    void setAccessibleDescription(std::string_view description) override { accessibleDescription = description; }
+    void setAccessibleDescription(std::string_view description) override
+    {
+        accessibleDescription = description;
+    }
     void announce(std::string_view text, TLiveSetting politeness) override;
     bool isActive() const;
 
@@ -152,7 +155,10 @@ public:
             takeFocus();
     }
     void setAccessibleName(std::string_view name) override { accessibleName = name; }
-    void setAccessibleDescription(std::string_view description) override { accessibleDescription = description; }
+    void setAccessibleDescription(std::string_view description) override
+    {
+        accessibleDescription = description;
+    }
 
 protected:
     Child(detail::NativeForm& parent, detail::ControlEvents* focusEvents)

@@ -240,7 +240,8 @@ private:
     {
         const QMargins m = frameMargins();
         const bool plausible = m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0
-            && qint64(m.left()) + m.right() <= outer_.Width() && qint64(m.top()) + m.bottom() <= outer_.Height();
+            && qint64(m.left()) + m.right() <= outer_.Width()
+            && qint64(m.top()) + m.bottom() <= outer_.Height();
         return plausible ? m : QMargins();
     }
 

@@ -259,7 +259,12 @@ protected:
         // Qt tells of the focus on the grid itself once this returns; the
         // current cell's focus comes after it.
         QMetaObject::invokeMethod(
-            this, [this] { if (hasFocus()) gridCurrentMoved(*this); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (hasFocus())
+                    gridCurrentMoved(*this);
+            },
+            Qt::QueuedConnection);
     }
 
 private:

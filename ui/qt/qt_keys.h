@@ -6,7 +6,6 @@
 
 #include <QKeyEvent>
 
-
 namespace ui::qt {
 
 TShiftState shiftState(Qt::KeyboardModifiers modifiers);

@@ -68,7 +68,10 @@ public:
     TRect workArea(const TRect&) const override { return {}; }
     void setAccessibleName(std::string_view name) override { accessName(id(), name); }
     void setAccessibleDescription(std::string_view text) override { accessDescription(id(), text); }
-    void announce(std::string_view text, TLiveSetting politeness) override { accessAnnounce(text, politeness); }
+    void announce(std::string_view text, TLiveSetting politeness) override
+    {
+        accessAnnounce(text, politeness);
+    }
 
     void handle(const Event& event) override
     {

@@ -22,7 +22,8 @@ public:
     void FillRect(const TRect& rect) override
     {
         if (rect.Width() > 0 && rect.Height() > 0)
-            tela_web_fill(grid_, rect.Left, rect.Top, rect.Width(), rect.Height(), schemeColor(Brush().Color()));
+            tela_web_fill(
+                grid_, rect.Left, rect.Top, rect.Width(), rect.Height(), schemeColor(Brush().Color()));
     }
 
     void TextAt(int x, int y, std::string_view text) override
@@ -126,9 +127,13 @@ public:
                 events_.KeyPress(ch);
             break;
         }
-        case EventKind::MouseDown: events_.MouseDown(event.a, event.b, TShiftState(event.shift) | ssLeft); break;
+        case EventKind::MouseDown:
+            events_.MouseDown(event.a, event.b, TShiftState(event.shift) | ssLeft);
+            break;
         case EventKind::MouseMove: events_.MouseMove(event.a, event.b, TShiftState(event.shift)); break;
-        case EventKind::MouseUp: events_.MouseMove(event.a, event.b, TShiftState(event.shift) & ~ssLeft); break;
+        case EventKind::MouseUp:
+            events_.MouseMove(event.a, event.b, TShiftState(event.shift) & ~ssLeft);
+            break;
         case EventKind::Focus: events_.FocusEntered(); break;
         case EventKind::Rescaled: invalidateAll(); break;
         default: break;

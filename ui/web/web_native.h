@@ -156,5 +156,6 @@ void tela_web_timer_create(int id);
 void tela_web_timer_arm(int id, int delay);
 void tela_web_timer_cancel(int id);
 void tela_web_timer_destroy(int id);
-void tela_web_box_open(int id, const char* text, int textLength, const char* caption, int captionLength, int owner);
+void tela_web_box_open(
+    int id, const char* text, int textLength, const char* caption, int captionLength, int owner);
 }

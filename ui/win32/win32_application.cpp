@@ -72,8 +72,8 @@ public:
 
     int messageBox(std::string_view text, std::string_view caption, detail::NativeForm* owner) override
     {
-        return MessageBoxW(owner ? formOf(*owner).hwnd() : nullptr, widen(text).c_str(), widen(caption).c_str(),
-            MB_OK | MB_TASKMODAL);
+        return MessageBoxW(owner ? formOf(*owner).hwnd() : nullptr, widen(text).c_str(),
+            widen(caption).c_str(), MB_OK | MB_TASKMODAL);
     }
 
     bool highContrast() const override { return systemHighContrast(); }
@@ -90,7 +90,6 @@ private:
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-
 };
 
 } // namespace

@@ -27,8 +27,8 @@ int floorDiv(int a, int b)
 
 HICON programIcon(int metricX, int metricY)
 {
-    auto* icon = static_cast<HICON>(LoadImageW(instance(), MAKEINTRESOURCEW(detail::applicationIconId), IMAGE_ICON,
-        GetSystemMetrics(metricX), GetSystemMetrics(metricY), LR_DEFAULTCOLOR | LR_SHARED));
+    auto* icon = static_cast<HICON>(LoadImageW(instance(), MAKEINTRESOURCEW(detail::applicationIconId),
+        IMAGE_ICON, GetSystemMetrics(metricX), GetSystemMetrics(metricY), LR_DEFAULTCOLOR | LR_SHARED));
     return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
 }
 
@@ -42,7 +42,8 @@ HICON programIcon(int metricX, int metricY)
     std::wstring reason;
     wchar_t* text = nullptr;
     if (error != 0
-        && FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        && FormatMessageW(
+               FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr)
             != 0) {
         reason = text;
@@ -59,8 +60,8 @@ HICON programIcon(int metricX, int metricY)
         message += "the system gave no reason. There may be no desktop to show it on: start tela from a "
                    "desktop session (under wine, with DISPLAY naming a running X server).";
     else
-        message += (reason.empty() ? "error " + std::to_string(error) : narrow(reason) + " (error "
-                          + std::to_string(error) + ")")
+        message += (reason.empty() ? "error " + std::to_string(error)
+                                   : narrow(reason) + " (error " + std::to_string(error) + ")")
             + ". The system may be short of memory or window handles: close some programs or windows and "
               "start tela again.";
     std::fprintf(stderr, "tela: %s\n", message.c_str());
@@ -238,7 +239,8 @@ void WindowObject::create(DWORD exStyle, const wchar_t* windowClass, DWORD style
         cannotCreate("the game's window");
 }
 
-void WindowObject::createSystem(DWORD exStyle, const wchar_t* windowClass, DWORD style, HWND parent, HMENU menu)
+void WindowObject::createSystem(
+    DWORD exStyle, const wchar_t* windowClass, DWORD style, HWND parent, HMENU menu)
 {
     prepareProcess();
     HWND hwnd
