@@ -236,7 +236,9 @@ def step():
                 key("shift+F2")
                 s.update(step=5, since=now)
         elif s["step"] == 5:
-            answer = description_said(lambda t: t.startswith("score "))
+            # The score's own announcement ("score N") goes the same way on this
+            # Qt, and may come late on a slow machine: the answer has more to say.
+            answer = description_said(lambda t: t.startswith("score ") and "; " in t)
             if answer:
                 text = answer[-1][2]
                 number = SCORE.match(label.name).group(1)
