@@ -7,7 +7,7 @@
 //   node --test tests/web/board_test.mjs
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { Reader, cellAt, enemyCells, firstStep, isWall, readBoard, startText } from './lib/board.mjs';
+import { Reader, cellAt, enemyCells, enemyRgb, firstStep, isWall, readBoard, startText } from './lib/board.mjs';
 
 // A canvas-sized RGBA image: white, the silver lines after every cell, and
 // whatever `paint` adds, in CSS pixels, each edge rounded to a device pixel as
@@ -45,7 +45,7 @@ function drawGrid(scale, paint = () => {}) {
   return { width, height, data };
 }
 const cellOrigin = (col, row) => [2 + 19 * col, 2 + 19 * row];
-const purple = [75, 10, 148];
+const purple = enemyRgb;
 // Three made-up glyphs, in the part of a cell a text covers.
 const glyphs = {
   P: (fill, x, y) => { fill(x + 3, y + 3, 1, 8, [0, 0, 0]); fill(x + 3, y + 3, 4, 1, [0, 0, 0]); fill(x + 6, y + 3, 1, 4, [0, 0, 0]); },

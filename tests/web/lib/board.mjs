@@ -10,38 +10,46 @@
 // cell a text can cover but a focus frame does not, so that one text reads the
 // same in every cell, the current one too.
 
+import { readFileSync } from 'node:fs';
+
 export const cols = 20;
 export const rows = 18;
 export const edge = 2;
 export const pitch = 19;
 export const cellSize = 18;
-export const enemyRgb = [75, 10, 148];
+// The enemy's colour, from the one place the suites keep it (tests/support/colours.h).
+export const enemyRgb = (() => {
+  const header = readFileSync(new URL('../../support/colours.h', import.meta.url), 'utf8');
+  const m = /enemyColour = ui::RGBColor\((\d+), (\d+), (\d+)\)/.exec(header);
+  if (!m) throw new Error('tests/support/colours.h: no enemyColour');
+  return m.slice(1).map(Number);
+})();
 export const lineRgb = [0xc0, 0xc0, 0xc0];
 export const canvasCss = { width: 401, height: 369 };
 
-// The start layout of game/setup.cpp: posts at columns 5 and 15 on even rows;
-// bars from column 7 to 13 on odd rows, with gaps at columns 9 and 11 in rows
-// 7 and 9. The player starts at (10,0), the enemy at (17,7).
-export const playerStart = [10, 0];
-export const enemyStart = [17, 7];
-export function isWall(col, row) {
-  if (row % 2 === 0) {
-    return col === 5 || col === 15;
-  }
-  if (col < 7 || col > 13) {
-    return false;
-  }
-  return !((row === 7 || row === 9) && (col === 9 || col === 11));
+// The start board, read from the one picture every suite of the game uses
+// (tests/support/start_board.h): rows of 20 characters, "." for a cleared cell.
+const startRows = readFileSync(new URL('../../support/start_board.h', import.meta.url), 'utf8')
+  .split('\n')
+  .map((line) => /^\s*"([*XPF~.]{20})",/.exec(line))
+  .filter(Boolean)
+  .map((m) => m[1]);
+if (startRows.length !== 18) {
+  throw new Error(`tests/support/start_board.h: ${startRows.length} rows of the start board, not 18`);
 }
-// What setup.cpp puts in each cell at the start: 'P', 'F' (the enemy), 'X' or '*'.
+function startOf(mark) {
+  const row = startRows.findIndex((r) => r.includes(mark));
+  return [startRows[row].indexOf(mark), row];
+}
+export const playerStart = startOf('P');
+export const enemyStart = startOf('F');
+export function isWall(col, row) {
+  return startRows[row]?.[col] === 'X';
+}
+// What the start of the game puts in each cell: 'P', 'F' (the enemy), 'X' or '*'.
 export function startText(col, row) {
-  if (col === playerStart[0] && row === playerStart[1]) {
-    return 'P';
-  }
-  if (col === enemyStart[0] && row === enemyStart[1]) {
-    return 'F';
-  }
-  return isWall(col, row) ? 'X' : '*';
+  const text = startRows[row][col];
+  return text === '.' ? '' : text;
 }
 
 // The part of a cell read for ink, in CSS pixels from its top-left: from 2 in
