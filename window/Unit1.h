@@ -40,6 +40,7 @@ public:
 
     // What the rules hold, for those who watch the game: tests and benchmarks.
     const tela::Game& game() const { return game_; }
+    bool Paused() const { return paused_; }
 
 private:
     // The rules' view of this window.

@@ -416,6 +416,14 @@ private:
 
     void checkGame(const char* at)
     {
+        // A pause (F8 or Pause) stops the timer and writes a line; playing on
+        // starts the interval afresh.
+        if (game_->Paused() != paused_) {
+            paused_ = game_->Paused();
+            ++pauseLines_;
+            if (!paused_)
+                kronosStart_ = hl::now();
+        }
         const ui::TStringGrid& mat = game_->mat;
         const tela::GameState& state = game_->game().state;
         require(mat.ColCount() == boardCols && mat.RowCount() == boardRows, "the board stays 20 x 18", at);
@@ -450,8 +458,18 @@ private:
         require(mat.Cells(state.playerCol, state.playerRow) != tela::cell::wall,
             "the player is never on a wall", at);
         require(game_->score.Caption() == score_, "the score's caption is the one the last tick set", at);
-        require(game_->log.Lines().Count() == 1 + ticks_, "the log has a line for every enemy step", at);
-        require(game_->Kronos.Enabled() == (gameOvers_ == 0), "the timer runs until the game is over", at);
+        // The log keeps its latest lines only: past its limit it holds between
+        // three quarters of it and all of it.
+        const int logged = 1 + ticks_ + pauseLines_;
+        const int limit = game_->log.MaxLines();
+        if (logged <= limit)
+            require(game_->log.Lines().Count() == logged, "the log has a line for every enemy step and pause",
+                at);
+        else
+            require(game_->log.Lines().Count() > limit - limit / 4 && game_->log.Lines().Count() <= limit,
+                "the log keeps its latest lines", at);
+        require(game_->Kronos.Enabled() == (gameOvers_ == 0 && !paused_),
+            "the timer runs until the game is over, but for a pause", at);
     }
 
     // Inside a tick, between setting the score and moving the enemy.
@@ -907,6 +925,8 @@ private:
     std::vector<bool> startWalls_;
     std::string score_ = "score";
     int ticks_ = 0;
+    bool paused_ = false;
+    int pauseLines_ = 0;
     int gameOvers_ = 0;
     bool inGameOver_ = false;
     int boxDepth_ = 0;
