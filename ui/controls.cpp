@@ -37,6 +37,14 @@ void TControl::setAccessibleDescription(std::string_view value)
     native_->setAccessibleDescription(accessibleDescription_);
 }
 
+void TControl::setLanguage(std::string_view value)
+{
+    if (value == language_)
+        return;
+    language_ = value;
+    native_->setLanguage(language_);
+}
+
 int TControl::Left() const
 {
     return native_->bounds().Left;

@@ -60,6 +60,10 @@ public:
     void setAccessibleName(std::string_view value);
     const std::string& AccessibleDescription() const { return accessibleDescription_; }
     void setAccessibleDescription(std::string_view value);
+    // The language of what the control shows and says, where it is not the
+    // program's own: a BCP 47 tag ("pt"); empty, the program's.
+    const std::string& Language() const { return language_; }
+    void setLanguage(std::string_view value);
 
 protected:
     // A form starts hidden, a control on a form visible.
@@ -83,6 +87,7 @@ private:
     bool visible_ = true;
     std::string accessibleName_;
     std::string accessibleDescription_;
+    std::string language_;
 };
 
 // A control that can take the keyboard focus. Each one on a form joins the

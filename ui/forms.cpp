@@ -50,6 +50,22 @@ void TForm::Announce(std::string_view text, TLiveSetting politeness)
     native().announce(text, politeness);
 }
 
+void TForm::setEndText(std::string_view value)
+{
+    if (value == endText_)
+        return;
+    endText_ = value;
+    native().setEndText(endText_, restartCaption_);
+}
+
+void TForm::setRestartCaption(std::string_view value)
+{
+    if (value == restartCaption_)
+        return;
+    restartCaption_ = value;
+    native().setEndText(endText_, restartCaption_);
+}
+
 void TForm::setCaption(std::string_view value)
 {
     if (value == caption_)

@@ -45,6 +45,13 @@ public:
     // screen does not change.
     void Announce(std::string_view text, TLiveSetting politeness = TLiveSetting::Polite);
 
+    // What a page says where the form was once the program has ended, and the
+    // caption of its way to play again; a desktop window just closes.
+    const std::string& EndText() const { return endText_; }
+    void setEndText(std::string_view value);
+    const std::string& RestartCaption() const { return restartCaption_; }
+    void setRestartCaption(std::string_view value);
+
     // Runs once, just before the form first shows. Restoring a minimised form or
     // showing a hidden one again does not run it: it is where a program sets
     // itself up, and running it twice would start over.
@@ -72,6 +79,8 @@ private:
     std::vector<TWinControl*> focusChain() const;
 
     std::string caption_;
+    std::string endText_;
+    std::string restartCaption_;
     TColor color_ = clBtnFace;
     TFont font_;
     bool shownOnce_ = false;

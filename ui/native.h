@@ -167,6 +167,11 @@ public:
     // accessibility API have nothing to tell.
     virtual void setAccessibleName(std::string_view /*name*/) { }
     virtual void setAccessibleDescription(std::string_view /*description*/) { }
+    // The language of what the control says, where it is not the program's
+    // own: a BCP 47 tag ("pt"), empty for the program's. A reader then says
+    // it in that language's voice. Qt 6.4 has no accessible attribute for a
+    // control's language, nor MSAA a property: the desktop back ends leave it.
+    virtual void setLanguage(std::string_view /*language*/) { }
 };
 
 // A top-level window with a sizable frame, a system menu and the minimise and
@@ -187,6 +192,10 @@ public:
     virtual TRect workArea(const TRect& bounds) const = 0;
     // Says `text` to the player's assistive technology now, if it listens.
     virtual void announce(std::string_view /*text*/, TLiveSetting /*politeness*/) { }
+    // What a page shows where the form was once the program has ended, and
+    // the caption of its way to start again. A desktop window just closes,
+    // so the desktop back ends leave it.
+    virtual void setEndText(std::string_view /*text*/, std::string_view /*restart*/) { }
 };
 
 // A grid's client area lies inside a sunken edge this wide, on every platform:

@@ -36,6 +36,8 @@ Ttela::Ttela(std::unique_ptr<tela::Random> random)
     setColor(ui::clBtnFace);
     setFont({"MS Sans Serif", -11, ui::clWindowText});
     OnShow = [this](ui::TObject& sender) { FormShow(sender); };
+    setRestartCaption("Play again");
+    setEndLine();
     setAccessibleDescription(
         "Steer with a, s, d and w; any other letter stops. F2: where you are. Shift+F2: the "
         "score and the enemy. F4: your row. Shift+F4: your column. F8: pause.");
@@ -62,7 +64,6 @@ Ttela::Ttela(std::unique_ptr<tela::Random> random)
     score.SetBounds(416, 8, 48, 25);
     score.setFont({"MS Sans Serif", -21, ui::clWindowText});
     score.setCaption("score");
-    score.setLiveSetting(ui::TLiveSetting::Polite);
 
     log.SetBounds(432, 80, 185, 265);
     log.setMaxLines(logMaxLines);
@@ -78,6 +79,7 @@ Ttela::Ttela(std::unique_ptr<tela::Random> random)
 
     Button1.SetBounds(336, 376, 65, 25);
     Button1.setCaption("fechar");
+    Button1.setLanguage("pt");
     Button1.setTabOrder(2);
     Button1.setAccessibleDescription("ends the game");
     Button1.OnClick = [this](ui::TObject& sender) { Button1Click(sender); };
@@ -88,6 +90,22 @@ void Ttela::FormShow(ui::TObject&)
     game_.startGame(mat.RowCount(), mat.ColCount());
     mat.setDoubleBuffered(true);
     Kronos.setEnabled(true);
+    sayHowToPlay();
+}
+
+// Once, as the game starts, and briefly: the form's description tells the
+// rest to a reader that asks for it.
+void Ttela::sayHowToPlay()
+{
+    Announce("Steer with a, s, d and w. F2 and F4 read the board, Shift with them more; F8 pauses.",
+        ui::TLiveSetting::Polite);
+}
+
+// What the page says once the game has ended: the final score, where a tick
+// has set one.
+void Ttela::setEndLine()
+{
+    setEndText(scored_ ? "The game is over. Final score: " + score.Caption() + "." : "The game is over.");
 }
 
 void Ttela::matKeyDown(ui::TObject&, int& Key, ui::TShiftState Shift)
@@ -157,6 +175,7 @@ void Ttela::KronosTimer(ui::TObject&)
 
 void Ttela::Button1Click(ui::TObject&)
 {
+    setEndLine();
     ui::Application().Terminate();
 }
 
@@ -179,6 +198,7 @@ void Ttela::stopTimer()
 
 void Ttela::showMessageBox(std::string_view text, std::string_view caption)
 {
+    setEndLine();
     Announce("game over, score " + score.Caption(), ui::TLiveSetting::Assertive);
     ui::Application().MessageBox(text, caption, ui::MB_OK);
 }

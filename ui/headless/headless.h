@@ -168,6 +168,11 @@ const std::vector<Notice>& notices();
 void clearNotices();
 const std::string& accessibleName(const TControl& control);
 const std::string& accessibleDescription(const TControl& control);
+const std::string& language(const TControl& control);
+// What a page would show where the form was once the program ended, and the
+// caption of its way to play again.
+const std::string& endText(const TForm& form);
+const std::string& restartCaption(const TForm& form);
 TLiveSetting liveSetting(const TLabel& label);
 // The grid as a screen reader would query it through the platform.
 detail::GridShape accessibleShape(const TStringGrid& grid);

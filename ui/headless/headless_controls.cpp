@@ -442,6 +442,21 @@ const std::string& accessibleDescription(const TControl& control)
     return nodeOf(control).accessibleDescription;
 }
 
+const std::string& language(const TControl& control)
+{
+    return nodeOf(control).language;
+}
+
+const std::string& endText(const TForm& form)
+{
+    return static_cast<const Window&>(nodeOf(form)).endText;
+}
+
+const std::string& restartCaption(const TForm& form)
+{
+    return static_cast<const Window&>(nodeOf(form)).restartCaption;
+}
+
 TLiveSetting liveSetting(const TLabel& label)
 {
     return static_cast<const Label&>(nodeOf(label)).live;

@@ -71,6 +71,7 @@ public:
     // What the layer told assistive technology of this node.
     std::string accessibleName;
     std::string accessibleDescription;
+    std::string language;
 
 protected:
     // A window passes no window: it is its own.
@@ -110,7 +111,15 @@ public:
     {
         accessibleDescription = description;
     }
+    void setLanguage(std::string_view tag) override { language = tag; }
     void announce(std::string_view text, TLiveSetting politeness) override;
+    void setEndText(std::string_view text, std::string_view restart) override
+    {
+        endText = text;
+        restartCaption = restart;
+    }
+    std::string endText;
+    std::string restartCaption;
     bool isActive() const;
 
     const std::string& caption() const override { return caption_; }
@@ -159,6 +168,7 @@ public:
     {
         accessibleDescription = description;
     }
+    void setLanguage(std::string_view tag) override { language = tag; }
 
 protected:
     Child(detail::NativeForm& parent, detail::ControlEvents* focusEvents)

@@ -43,14 +43,6 @@ void readScheme()
         tela_access_colours(scheme.colours.data());
 }
 
-// Words of the program's that are not in the page's language, and theirs: a
-// reader says them in the wrong voice otherwise.
-struct Foreign {
-    std::string_view text;
-    std::string_view language;
-};
-constexpr Foreign foreignWords[] = {{"fechar", "pt"}};
-
 // Makes the grid's rows and cells where its shape is new to the page, with
 // every cell's name and the current cell; says whether it did.
 bool syncShape(int id, const detail::GridEvents& grid)
@@ -122,12 +114,8 @@ void accessDescription(int id, std::string_view description)
     tela_access_description(id, description.data(), int(description.size()));
 }
 
-void accessCaption(int id, std::string_view caption)
+void accessLanguage(int id, std::string_view language)
 {
-    std::string_view language;
-    for (const Foreign& word : foreignWords)
-        if (word.text == caption)
-            language = word.language;
     tela_access_language(id, language.data(), int(language.size()));
 }
 

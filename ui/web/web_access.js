@@ -36,14 +36,14 @@ var TelaAccess = {
       document.head.appendChild(sheet);
     },
     // The text of a hidden element the element's description points to.
-    // A form's description comes first in it, where a reader meets it before
-    // the controls; a control's lies beside it.
+    // Hidden from assistive technology too: it is read as the element's
+    // description, when the reader tells of the element or is asked, and
+    // never again as text of its own while the page is read through.
     describe: function(id, element, text) {
       var note = element.telaNote;
       if (!note) {
-        var form = element.classList.contains('tela-form');
-        note = element.telaNote = TelaAccess.hidden('span', form ? element : element.parentNode);
-        if (form) element.prepend(note);
+        note = element.telaNote = TelaAccess.hidden('span', element.parentNode);
+        note.hidden = true;
         note.id = 'tela-description-' + id;
         element.setAttribute('aria-describedby', note.id);
       }
@@ -56,7 +56,12 @@ var TelaAccess = {
       var line = document.createElement('p');
       line.textContent = text;
       region.replaceChildren(line);
+      // What the program says as it opens a box, before it next waits: the
+      // box's own reading would cut it off (tela_access_box).
+      TelaAccess.fresh = line;
+      queueMicrotask(function() { TelaAccess.fresh = null; });
     },
+    fresh: null,
   },
 
   // Makes the live regions and the style, and watches for forced colours,
@@ -101,6 +106,10 @@ var TelaAccess = {
     if (!e) return;
     var name = Tela.utf8(pointer, length);
     e.telaName = name;
+    if (e.classList.contains('tela-form') && !name) {
+      e.setAttribute('aria-label', document.title);
+      return;
+    }
     if (e.classList.contains('tela-label')) {
       // A label is plain text, which takes no name of its own: the reader
       // gets a hidden twin that says what the number is instead.
@@ -112,9 +121,6 @@ var TelaAccess = {
         e.setAttribute('aria-hidden', 'true');
       }
       twin.textContent = name;
-    } else if (e.classList.contains('tela-form')) {
-      e.setAttribute('role', 'group');
-      e.setAttribute('aria-label', name);
     } else {
       e.setAttribute('aria-label', name);
     }
@@ -123,7 +129,6 @@ var TelaAccess = {
   tela_access_description: function(id, pointer, length) {
     var e = TelaAccess.element(id);
     if (!e) return;
-    if (e.classList.contains('tela-form')) e.setAttribute('role', 'group');
     TelaAccess.describe(id, e, Tela.utf8(pointer, length));
   },
 
@@ -153,7 +158,12 @@ var TelaAccess = {
   },
 
   // The grid's rows and cells, made anew when its shape changes; the canvas
-  // stays the element with the focus and the keys.
+  // stays the element with the focus and the keys. They are made off the
+  // page and join it whole, named, on tela_access_current: one change for a
+  // reader to take in, where one per cell would flood its queue. Every row
+  // and column is there, so that a cell's place is the browser's own and
+  // needs no aria-rowindex or aria-colindex: Orca 43 reads a cell that has
+  // both as having no place at all, and says no column or row as it moves.
   tela_access_grid_shape: function(id, cols, rows) {
     var canvas = TelaAccess.element(id);
     if (!canvas || (canvas.telaCols === cols && canvas.telaRowCount === rows)) return 0;
@@ -161,23 +171,16 @@ var TelaAccess = {
     canvas.setAttribute('aria-readonly', 'true');
     canvas.setAttribute('aria-colcount', cols);
     canvas.setAttribute('aria-rowcount', rows);
-    var body = canvas.telaRows;
-    if (!body) {
-      body = canvas.telaRows = document.createElement('div');
-      body.setAttribute('role', 'rowgroup');
-      canvas.appendChild(body);
-    }
     canvas.telaCells = [];
     var made = [];
     for (var r = 0; r < rows; ++r) {
       var row = document.createElement('div');
       row.setAttribute('role', 'row');
-      row.setAttribute('aria-rowindex', r + 1);
       for (var c = 0; c < cols; ++c) {
         var cell = document.createElement('div');
         cell.setAttribute('role', 'gridcell');
-        cell.setAttribute('aria-colindex', c + 1);
         cell.id = 'tela-cell-' + id + '-' + c + '-' + r;
+        cell.appendChild(document.createTextNode(''));
         row.appendChild(cell);
         canvas.telaCells[r * cols + c] = cell;
       }
@@ -185,28 +188,56 @@ var TelaAccess = {
     }
     canvas.telaCols = cols;
     canvas.telaRowCount = rows;
-    body.replaceChildren.apply(body, made);
+    canvas.telaPending = made;
     return 1;
   },
 
+  // A cell's name changes its text in place, and only where it differs: a
+  // tick changes a few cells, and each is one small event.
   tela_access_cell: function(id, col, row, pointer, length) {
     var canvas = TelaAccess.element(id);
     var cell = canvas && canvas.telaCells && canvas.telaCells[row * canvas.telaCols + col];
-    if (cell) cell.textContent = Tela.utf8(pointer, length);
+    if (!cell) return;
+    var name = Tela.utf8(pointer, length);
+    if (cell.firstChild.data !== name) cell.firstChild.data = name;
   },
 
   tela_access_current: function(id, col, row) {
     var canvas = TelaAccess.element(id);
-    var cell = canvas && canvas.telaCells && canvas.telaCells[row * canvas.telaCols + col];
-    if (cell) canvas.setAttribute('aria-activedescendant', cell.id);
+    if (!canvas || !canvas.telaCells) return;
+    if (canvas.telaPending) {
+      var body = canvas.telaRows;
+      if (!body) {
+        body = canvas.telaRows = document.createElement('div');
+        body.setAttribute('role', 'rowgroup');
+        canvas.appendChild(body);
+      }
+      body.replaceChildren.apply(body, canvas.telaPending);
+      canvas.telaPending = null;
+    }
+    var cell = canvas.telaCells[row * canvas.telaCols + col];
+    if (cell && canvas.getAttribute('aria-activedescendant') !== cell.id) canvas.setAttribute('aria-activedescendant', cell.id);
   },
 
   // The message box is an alert: its caption names it, its text describes it.
+  // A reader that tells of the box as the focus goes into it cuts short a
+  // live region's news of the same moment, so what the program said as it
+  // opened the box (the final score) goes with the box's description
+  // instead, after its own text, and is read with it.
   tela_access_box: function(id) {
     var box = TelaAccess.element(id);
     if (!box) return;
     box.setAttribute('role', 'alertdialog');
     box.setAttribute('aria-modal', 'true');
+    var said = TelaAccess.fresh;
+    if (!said || !said.isConnected) return;
+    var note = TelaAccess.hidden('span', box);
+    note.hidden = true;
+    note.id = 'tela-box-said-' + id;
+    note.textContent = said.textContent;
+    said.remove();
+    TelaAccess.fresh = null;
+    box.setAttribute('aria-describedby', (box.getAttribute('aria-describedby') || '') + ' ' + note.id);
   },
 
   // The end line takes the focus on its link, and is said at once.

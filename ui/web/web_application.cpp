@@ -11,7 +11,6 @@
 #include "ui/web/web_native.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 namespace ui::web {
@@ -73,21 +72,9 @@ void handOverConstants()
         tela_web_constant(c.group.data(), int(c.group.size()), c.name.data(), int(c.name.size()), c.value);
 }
 
-// The end line: the final score where the form's label last showed one.
-std::string endMessage()
-{
-    std::string message = "The game is over.";
-    const std::string& last = lastLabelCaption;
-    int score = 0;
-    const auto [end, error] = std::from_chars(last.data(), last.data() + last.size(), score);
-    if (!last.empty() && error == std::errc() && end == last.data() + last.size())
-        message += " Final score: " + last + ".";
-    return message;
-}
-
 } // namespace
 
-std::string lastLabelCaption;
+EndLine endLine;
 
 Target::Target()
 {
@@ -199,11 +186,14 @@ public:
     }
     ~Application() override
     {
-        // The forms are gone by now; the page says so, and how to play again.
-        const std::string message = endMessage();
-        constexpr std::string_view link = "Play again";
-        tela_web_end(message.data(), int(message.size()), link.data(), int(link.size()));
+        // The forms are gone by now; the page says what the form last asked
+        // it to, and offers to start again.
+        if (endLine.text.empty() && endLine.restart.empty())
+            return;
+        tela_web_end(endLine.text.data(), int(endLine.text.size()), endLine.restart.data(),
+            int(endLine.restart.size()));
         accessEnded();
+        endLine = {};
     }
 
     // A page always has a document to show the form in.

@@ -58,7 +58,7 @@ public:
     {
         // A page has no title bar: the caption is the document's title, shown
         // on its tab.
-        tela_web_form_caption(caption.data(), int(caption.size()));
+        tela_web_form_caption(id(), caption.data(), int(caption.size()));
     }
     void setColor(TColor color) override { tela_web_form_color(id(), ClassicColor(color)); }
     void setFont(const TFont& font) override { applyFont(id(), font); }
@@ -72,6 +72,11 @@ public:
     {
         accessAnnounce(text, politeness);
     }
+    void setEndText(std::string_view text, std::string_view restart) override
+    {
+        endLine = {std::string(text), std::string(restart)};
+    }
+    void setLanguage(std::string_view language) override { accessLanguage(id(), language); }
 
     void handle(const Event& event) override
     {
@@ -99,6 +104,7 @@ public:
     void setFocus() override { tela_web_focus(id()); }
     void setAccessibleName(std::string_view name) override { accessName(this->id(), name); }
     void setAccessibleDescription(std::string_view text) override { accessDescription(this->id(), text); }
+    void setLanguage(std::string_view language) override { accessLanguage(this->id(), language); }
 
     void handle(const Event& event) override
     {
@@ -141,7 +147,6 @@ public:
     }
     void setCaption(std::string_view caption) override
     {
-        lastLabelCaption = caption;
         tela_web_text(id(), caption.data(), int(caption.size()));
     }
     void setFont(const TFont& font) override { applyFont(id(), font); }
@@ -186,7 +191,6 @@ public:
     void setCaption(std::string_view caption) override
     {
         tela_web_text(id(), caption.data(), int(caption.size()));
-        accessCaption(id(), caption);
     }
 
     // The page's own button: pressed by the mouse, and by Space or Enter while

@@ -332,12 +332,14 @@ var TelaGlue = {
     var line = document.createElement('p');
     line.className = 'tela-ended';
     line.appendChild(document.createTextNode(Tela.utf8(message, length) + ' '));
-    var again = document.createElement('a');
-    again.textContent = Tela.utf8(link, linkLength);
-    // Relative to the page's own address, whatever that looks like: a path
-    // of "//tela.html" taken as it is would name another host.
-    again.href = './' + location.pathname.split('/').pop() + location.search;
-    line.appendChild(again);
+    if (linkLength > 0) {
+      var again = document.createElement('a');
+      again.textContent = Tela.utf8(link, linkLength);
+      // Relative to the page's own address, whatever that looks like: a path
+      // of "//tela.html" taken as it is would name another host.
+      again.href = './' + location.pathname.split('/').pop() + location.search;
+      line.appendChild(again);
+    }
     Tela.root.appendChild(line);
   },
 
@@ -347,6 +349,10 @@ var TelaGlue = {
     var form = document.createElement('div');
     form.className = 'tela-form';
     form.style.display = 'none';
+    // A window that takes its keys itself: to a screen reader, an
+    // application, so that it stays in its focus mode there and leaves the
+    // keys to the program, as it does in a desktop window.
+    form.setAttribute('role', 'application');
     // Tab belongs to the layer's focus chain, from whichever control has it.
     form.addEventListener('keydown', function(e) {
       if (e.key !== 'Tab') return;
@@ -374,8 +380,12 @@ var TelaGlue = {
     Tela.post({kind: Tela.kind.activated, target: id});
   },
 
-  tela_web_form_caption: function(pointer, length) {
-    document.title = Tela.utf8(pointer, length);
+  // The caption names the form too, where it has no accessible name of its own.
+  tela_web_form_caption: function(id, pointer, length) {
+    var caption = Tela.utf8(pointer, length);
+    document.title = caption;
+    var form = Tela.nodes[id];
+    if (form && form.telaName === undefined) form.setAttribute('aria-label', caption);
   },
 
   tela_web_form_client: function(id, width, height) {
@@ -480,10 +490,6 @@ var TelaGlue = {
     var canvas = document.createElement('canvas');
     canvas.className = 'tela-grid';
     canvas.tabIndex = 0;
-    // A picture that takes the keys itself: to assistive technology, an
-    // application of its own, as a custom-drawn control is on the desktop.
-    canvas.setAttribute('role', 'application');
-    canvas.setAttribute('aria-label', 'board');
     var grid = {id: id, canvas: canvas, width: 0, height: 0, sx: 1, sy: 1, context: null, font: '', ascent: 0};
     var held = false;
     var touch = null;
@@ -695,6 +701,26 @@ var TelaGlue = {
     // As on the desktop, a click beside the OK button, or on the page behind
     // the box, leaves the focus on OK, so that Return and Space still answer.
     box.addEventListener('mousedown', function(e) { if (e.target !== ok) e.preventDefault(); });
+    // A modal box keeps the focus: Tab and Shift+Tab go round its own
+    // buttons (a browser would let them out to the page or its own bar),
+    // and Return closes it wherever in it the focus is.
+    box.addEventListener('keydown', function(e) {
+      if (e.key === 'Tab') {
+        e.preventDefault();
+        var stops = [].slice.call(box.querySelectorAll('button'));
+        var at = stops.indexOf(document.activeElement);
+        var next = at < 0 ? 0 : (at + (e.shiftKey ? stops.length - 1 : 1)) % stops.length;
+        stops[next].focus();
+      } else if (e.key === 'Enter') {
+        e.preventDefault();
+        box.close();
+      }
+    });
+    // Nor does the focus leave it another way while it is open (a click on
+    // the page's margin, a reader moving it): it comes back to OK.
+    box.addEventListener('focusout', function(e) {
+      if (box.open && e.relatedTarget && !box.contains(e.relatedTarget)) ok.focus();
+    });
     Tela.nodes[id] = box;
     (Tela.root || document.body).appendChild(box);
     box.showModal();

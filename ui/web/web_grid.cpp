@@ -79,6 +79,7 @@ public:
     void setFocus() override { tela_web_focus(id()); }
     void setAccessibleName(std::string_view name) override { accessName(id(), name); }
     void setAccessibleDescription(std::string_view text) override { accessDescription(id(), text); }
+    void setLanguage(std::string_view language) override { accessLanguage(id(), language); }
     void cellsChanged(std::span<const detail::GridCell> cells) override { accessCells(id(), events_, cells); }
     void currentCellMoved() override { accessCurrent(id(), events_); }
 

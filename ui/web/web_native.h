@@ -88,9 +88,14 @@ int cssPixels(const TFont& font);
 inline constexpr int frameWidth = 4;
 inline constexpr int captionHeight = 19;
 
-// The last caption a label showed, which the page's end line repeats: the
-// score, once the form is gone.
-extern std::string lastLabelCaption;
+// What the page shows once the program has ended, as the form last gave it:
+// a line and the caption of its link to play again. Kept here, since the
+// forms are gone by then.
+struct EndLine {
+    std::string text;
+    std::string restart;
+};
+extern EndLine endLine;
 
 // What assistive technology reads of the page, and forced colours: each
 // native object hands its part of the layer's description on (web_access.cpp).
@@ -107,7 +112,7 @@ bool forcedColors();
 TColor schemeColor(TColor color);
 void accessName(int id, std::string_view name);
 void accessDescription(int id, std::string_view description);
-void accessCaption(int id, std::string_view caption);
+void accessLanguage(int id, std::string_view language);
 void accessAnnounce(std::string_view text, TLiveSetting politeness);
 void accessLiveSetting(int id, TLiveSetting setting);
 void accessLiveChanged(int id);
@@ -128,7 +133,7 @@ void tela_web_end(const char* message, int length, const char* link, int linkLen
 void tela_web_form_create(int id);
 void tela_web_form_show(int id, int visible);
 void tela_web_form_activate(int id);
-void tela_web_form_caption(const char* text, int length);
+void tela_web_form_caption(int id, const char* text, int length);
 void tela_web_form_client(int id, int width, int height);
 void tela_web_form_color(int id, ui::TColor color);
 void tela_web_destroy(int id);
