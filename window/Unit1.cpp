@@ -90,11 +90,12 @@ void Ttela::FormShow(ui::TObject&)
     game_.startGame(mat.RowCount(), mat.ColCount());
     mat.setDoubleBuffered(true);
     Kronos.setEnabled(true);
-    sayHowToPlay();
 }
 
-// Once, as the game starts, and briefly: the form's description tells the
-// rest to a reader that asks for it.
+// Once, with the first tick, and briefly: the form's description tells the
+// rest to a reader that asks for it. Not as the form shows: a reader is
+// still taking in the new window then (a page, just loaded), and drops news
+// that comes meanwhile.
 void Ttela::sayHowToPlay()
 {
     Announce("Steer with a, s, d and w. F2 and F4 read the board, Shift with them more; F8 pauses.",
@@ -166,6 +167,10 @@ void Ttela::KronosTimer(ui::TObject&)
     game_.tick();
     if (over_)
         return;
+    if (!toldHowToPlay_) {
+        toldHowToPlay_ = true;
+        sayHowToPlay();
+    }
     // Only the enemy coming beside the player is worth a word of its own.
     std::optional<std::string> beside = tela::reading::enemyBeside(game_);
     if (beside && beside != enemyBeside_)

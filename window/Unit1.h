@@ -65,6 +65,7 @@ private:
     bool over_ = false;
     // Whether a tick has set the score yet.
     bool scored_ = false;
+    bool toldHowToPlay_ = false;
     // Where the enemy stood beside the player after the last tick, if it did.
     std::optional<std::string> enemyBeside_;
 };

@@ -21,6 +21,11 @@ import time
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'")
 
 
+def other_orcas():
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True, text=True)
+    return found.stdout.split()
+
+
 class Skip(Exception):
     """A tool the run needs is missing; the reason says which."""
 
@@ -95,11 +100,19 @@ class Session:
 
         # Orca's debug output on a pseudo-terminal: a terminal's file is
         # line-buffered, where a plain file would hold lines back.
-        master, slave = pty.openpty()
-        self.spawn(["orca", "--debug-file=/dev/stdout"], stdout=slave, stdin=subprocess.DEVNULL)
-        os.close(slave)
-        threading.Thread(target=self.listen, args=(master,), daemon=True).start()
-        self.until("Orca speaking", 60, lambda: self.mark() > 0)
+        # Orca starts only where the user runs no other Orca: the lock keeps
+        # this project's runs apart, and one begun outside it is waited out.
+        for _ in range(3):
+            self.until("no other Orca for this user", 90, lambda: not other_orcas())
+            master, slave = pty.openpty()
+            orca = self.spawn(["orca", "--debug-file=/dev/stdout"], stdout=slave, stdin=subprocess.DEVNULL)
+            os.close(slave)
+            threading.Thread(target=self.listen, args=(master,), daemon=True).start()
+            self.until("Orca speaking or gone", 60, lambda: self.mark() > 0 or orca.poll() is not None)
+            if self.mark() > 0:
+                break
+        else:
+            raise RuntimeError("Orca did not start: " + " / ".join(self.raw[-2:]))
 
         server = self.spawn(["node", os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "serve.mjs"),
                              self.site], stdout=subprocess.PIPE)
@@ -149,9 +162,14 @@ class Session:
                     "browser.tabs.warnOnClose": "false",
                     "accessibility.force_disabled": "-1",
                     "browser.sessionstore.resume_from_crash": "false",
+                    "browser.startup.page": "0",
+                    "browser.startup.homepage": '"about:blank"',
+                    "browser.newtabpage.enabled": "false",
+                    "browser.startup.firstrunSkipsHomepage": "true",
+                    "trailhead.firstrun.didSeeAboutWelcome": "true",
                 }.items():
                     f.write(f'user_pref("{key}", {value});\n')
-            args = ["firefox-esr", "--no-remote", "--profile", profile, "--new-window", self.url]
+            args = ["firefox-esr", "--no-remote", "--profile", profile, self.url]
         else:
             args = ["chromium", "--no-first-run", "--no-default-browser-check", "--no-sandbox",
                     "--disable-gpu", "--force-renderer-accessibility", f"--user-data-dir={profile}",

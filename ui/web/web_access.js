@@ -62,6 +62,17 @@ var TelaAccess = {
       queueMicrotask(function() { TelaAccess.fresh = null; });
     },
     fresh: null,
+    // The grid's current cell is its active descendant only once the grid has
+    // had the focus a moment. A reader first meets the grid itself, and
+    // takes it for the widget it is (Orca enters its focus mode there), and
+    // then the cell, which it reads as in a grid. Met first, the cell would
+    // be read as a document's table cell, with its whole row.
+    settle: 100,
+    activate: function(canvas) {
+      var id = canvas.telaFocused ? canvas.telaCurrent : null;
+      if (!id) return;
+      if (canvas.getAttribute('aria-activedescendant') !== id) canvas.setAttribute('aria-activedescendant', id);
+    },
   },
 
   // Makes the live regions and the style, and watches for forced colours,
@@ -72,9 +83,20 @@ var TelaAccess = {
     // The game is what the page is for: its landmark, where the page gives it none.
     if (root !== document.body && !root.hasAttribute('role') && !document.querySelector('main,[role=main]'))
       root.setAttribute('role', 'main');
+    // And the page is an application, named as the window is, where the page
+    // holds nothing else: a screen reader (Orca) then keeps its focus mode
+    // from the first key on, so that the steering keys and the arrows are
+    // the game's, never its browse mode's. A board met as a document's table
+    // would also be read a whole row at a time.
+    if (!document.body.hasAttribute('role')) {
+      document.body.setAttribute('role', 'application');
+      document.body.setAttribute('aria-label', document.title);
+      document.body.telaApplication = true;
+    }
     ['polite', 'assertive'].forEach(function(level) {
       var region = TelaAccess.hidden('div', root);
       region.id = 'tela-live-' + level;
+      region.classList.add('tela-live');
       region.setAttribute('aria-live', level);
       region.setAttribute('aria-atomic', 'true');
       TelaAccess.regions[level] = region;
@@ -106,10 +128,6 @@ var TelaAccess = {
     if (!e) return;
     var name = Tela.utf8(pointer, length);
     e.telaName = name;
-    if (e.classList.contains('tela-form') && !name) {
-      e.setAttribute('aria-label', document.title);
-      return;
-    }
     if (e.classList.contains('tela-label')) {
       // A label is plain text, which takes no name of its own: the reader
       // gets a hidden twin that says what the number is instead.
@@ -120,7 +138,13 @@ var TelaAccess = {
         e.after(twin);
         e.setAttribute('aria-hidden', 'true');
       }
-      twin.textContent = name;
+      // In place: the score changes every tick, and a new text node each
+      // time is twice the events for a reader to take in.
+      if (!twin.firstChild) twin.appendChild(document.createTextNode(''));
+      if (twin.firstChild.data !== name) twin.firstChild.data = name;
+    } else if (e.classList.contains('tela-form')) {
+      e.setAttribute('role', 'group');
+      e.setAttribute('aria-label', name);
     } else {
       e.setAttribute('aria-label', name);
     }
@@ -129,6 +153,7 @@ var TelaAccess = {
   tela_access_description: function(id, pointer, length) {
     var e = TelaAccess.element(id);
     if (!e) return;
+    if (e.classList.contains('tela-form')) e.setAttribute('role', 'group');
     TelaAccess.describe(id, e, Tela.utf8(pointer, length));
   },
 
@@ -189,6 +214,20 @@ var TelaAccess = {
     canvas.telaCols = cols;
     canvas.telaRowCount = rows;
     canvas.telaPending = made;
+    if (!canvas.telaWatched) {
+      canvas.telaWatched = true;
+      canvas.addEventListener('focus', function() {
+        canvas.telaFocused = false;
+        setTimeout(function() {
+          canvas.telaFocused = document.activeElement === canvas;
+          TelaAccess.activate(canvas);
+        }, TelaAccess.settle);
+      });
+      canvas.addEventListener('blur', function() {
+        canvas.telaFocused = false;
+        canvas.removeAttribute('aria-activedescendant');
+      });
+    }
     return 1;
   },
 
@@ -216,7 +255,9 @@ var TelaAccess = {
       canvas.telaPending = null;
     }
     var cell = canvas.telaCells[row * canvas.telaCols + col];
-    if (cell && canvas.getAttribute('aria-activedescendant') !== cell.id) canvas.setAttribute('aria-activedescendant', cell.id);
+    if (!cell) return;
+    canvas.telaCurrent = cell.id;
+    TelaAccess.activate(canvas);
   },
 
   // The message box is an alert: its caption names it, its text describes it.

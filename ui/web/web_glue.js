@@ -349,10 +349,6 @@ var TelaGlue = {
     var form = document.createElement('div');
     form.className = 'tela-form';
     form.style.display = 'none';
-    // A window that takes its keys itself: to a screen reader, an
-    // application, so that it stays in its focus mode there and leaves the
-    // keys to the program, as it does in a desktop window.
-    form.setAttribute('role', 'application');
     // Tab belongs to the layer's focus chain, from whichever control has it.
     form.addEventListener('keydown', function(e) {
       if (e.key !== 'Tab') return;
@@ -360,7 +356,9 @@ var TelaGlue = {
       Tela.post({kind: Tela.kind.tab, target: id, a: e.shiftKey ? 1 : 0});
     });
     Tela.nodes[id] = form;
-    Tela.root.appendChild(form);
+    // Before the live regions, which a reader that reads the page through
+    // would otherwise meet first.
+    Tela.root.insertBefore(form, Tela.root.querySelector('.tela-live'));
   },
 
   tela_web_form_show: function(id, visible) {
@@ -380,12 +378,12 @@ var TelaGlue = {
     Tela.post({kind: Tela.kind.activated, target: id});
   },
 
-  // The caption names the form too, where it has no accessible name of its own.
+  // The caption names the page too, where the page is the application
+  // (web_access.js makes it one).
   tela_web_form_caption: function(id, pointer, length) {
     var caption = Tela.utf8(pointer, length);
     document.title = caption;
-    var form = Tela.nodes[id];
-    if (form && form.telaName === undefined) form.setAttribute('aria-label', caption);
+    if (document.body.telaApplication) document.body.setAttribute('aria-label', caption);
   },
 
   tela_web_form_client: function(id, width, height) {
