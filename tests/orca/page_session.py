@@ -18,7 +18,9 @@ import threading
 import time
 
 # What Orca said, as it said it, and when; and whether its queue flooded.
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'")
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)$")
+# The voice Orca gives an utterance, after it: "'text' {'established': False}".
+VOICE = re.compile(r"'\s*(\{.*\})?\s*$")
 
 
 def other_orcas():
@@ -144,7 +146,7 @@ class Session:
                 m = SPEECH.search(text)
                 with self.lock:
                     if m:
-                        self.heard.append((now, m.group(1)))
+                        self.heard.append((now, VOICE.sub("", m.group(1))))
                     elif "DELUGE" in text:
                         self.deluges.append((now, text))
 

@@ -80,18 +80,15 @@ var TelaAccess = {
   tela_access_start: function(watch, kind) {
     TelaAccess.style();
     var root = Tela.root || document.body;
-    // The game is what the page is for: its landmark, where the page gives it none.
-    if (root !== document.body && !root.hasAttribute('role') && !document.querySelector('main,[role=main]'))
-      root.setAttribute('role', 'main');
-    // And the page is an application, named as the window is, where the page
-    // holds nothing else: a screen reader (Orca) then keeps its focus mode
-    // from the first key on, so that the steering keys and the arrows are
-    // the game's, never its browse mode's. A board met as a document's table
-    // would also be read a whole row at a time.
-    if (!document.body.hasAttribute('role')) {
-      document.body.setAttribute('role', 'application');
-      document.body.setAttribute('aria-label', document.title);
-      document.body.telaApplication = true;
+    // The game is an application, as a desktop window is, named as the
+    // window: a screen reader (Orca) then stays in its focus mode there, so
+    // that the steering keys and the arrows are the game's, never its browse
+    // mode's, and a board met as a document's table would also be read a
+    // whole row at a time.
+    if (root !== document.body && !root.hasAttribute('role')) {
+      root.setAttribute('role', 'application');
+      root.setAttribute('aria-label', document.title);
+      root.telaApplication = true;
     }
     ['polite', 'assertive'].forEach(function(level) {
       var region = TelaAccess.hidden('div', root);

@@ -378,12 +378,12 @@ var TelaGlue = {
     Tela.post({kind: Tela.kind.activated, target: id});
   },
 
-  // The caption names the page too, where the page is the application
-  // (web_access.js makes it one).
+  // The caption names the game's application too (web_access.js makes the
+  // page's part for it one).
   tela_web_form_caption: function(id, pointer, length) {
     var caption = Tela.utf8(pointer, length);
     document.title = caption;
-    if (document.body.telaApplication) document.body.setAttribute('aria-label', caption);
+    if (Tela.root && Tela.root.telaApplication) Tela.root.setAttribute('aria-label', caption);
   },
 
   tela_web_form_client: function(id, width, height) {

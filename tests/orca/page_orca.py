@@ -1,0 +1,298 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# The page as a blind player hears it: Orca 43 reading the page in Firefox ESR
+# and in Chromium, each in a private desktop (page_session.py), keys typed as
+# the player types them, and what Orca says checked step by step. The board is
+# read through the accessibility bus, as the reader itself reads it, to chase
+# the enemy to the end of the game.
+#
+# usage: page_orca.py <site folder> [firefox] [chromium]
+# Exits 77 (skipped) with its reason where Orca or every browser is missing.
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from page_session import Session, Skip, need  # noqa: E402
+
+HOW_TO_PLAY = re.compile(r"^Steer with a, s, d and w\b")
+# Orca's echo of a key typed: the key's name and a space.
+ECHO = re.compile(r"^(\w|F\d+|Shift|tab|Down|Right|Up|Left|Return|space) $", re.I)
+ENEMY_BESIDE = re.compile(r"^enemy (left|right|up|down)$")
+NAMES = {"dot", "wall", "you", "trail", "enemy", "empty"}
+
+
+def spoken(lines):
+    return [line.strip() for line in lines if line.strip() and not ECHO.match(line)]
+
+
+class Board:
+    """The board as the accessibility bus shows it: the table named "board"."""
+
+    def __init__(self, session):
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = session.env["DBUS_SESSION_BUS_ADDRESS"]
+        os.environ["DISPLAY"] = session.env["DISPLAY"]
+        import pyatspi
+
+        self.pyatspi = pyatspi
+        self.table = None
+        self.app_name = "Firefox" if session.browser == "firefox" else "Chromium"
+
+    def find(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is None or self.app_name.lower() not in (app.name or "").lower():
+                continue
+            found = self.pyatspi.findDescendant(
+                app, lambda a: a and a.getRole() == self.pyatspi.ROLE_TABLE and a.name == "board")
+            if found:
+                self.table = found
+                return True
+        return False
+
+    def read(self):
+        table = self.table.queryTable()
+        return [[table.getAccessibleAt(r, c).name for c in range(table.nColumns)] for r in range(table.nRows)]
+
+
+def where(board, name):
+    for r, row in enumerate(board):
+        if name in row:
+            return row.index(name), r
+    return None
+
+
+def first_step(board, start, goal):
+    """The key of the first step of a shortest way round the walls."""
+    steps = [("a", -1, 0), ("d", 1, 0), ("w", 0, -1), ("s", 0, 1)]
+    first = {start: None}
+    queue = [start]
+    while queue:
+        c, r = queue.pop(0)
+        for key, dc, dr in steps:
+            n = (c + dc, r + dr)
+            if not (0 <= n[1] < len(board) and 0 <= n[0] < len(board[0])) or board[n[1]][n[0]] == "wall":
+                continue
+            if n in first:
+                continue
+            first[n] = first[(c, r)] or key
+            if n == goal:
+                return first[n]
+            queue.append(n)
+    return None
+
+
+class Run:
+    def __init__(self, session):
+        self.s = session
+        self.failures = []
+        self.rows = []
+
+    def step(self, name, check):
+        started = time.time()
+        try:
+            detail = check() or ""
+            self.rows.append(("ok", name, detail, time.time() - started))
+        except AssertionError as e:
+            self.rows.append(("FAIL", name, str(e), time.time() - started))
+            self.failures.append(name)
+
+    def say(self, *keys, wait=2.0):
+        """Types the keys and returns what Orca said until it fell quiet."""
+        mark = self.s.mark()
+        self.s.key(*keys)
+        deadline = time.time() + wait
+        last = self.s.mark()
+        quiet_since = time.time()
+        while time.time() < deadline:
+            time.sleep(0.1)
+            now = self.s.mark()
+            if now != last:
+                last, quiet_since = now, time.time()
+            elif now > mark and time.time() - quiet_since > 0.6:
+                break
+        return spoken(self.s.since(mark))
+
+
+def expect_one(heard, pattern, what):
+    hits = [line for line in heard if re.search(pattern, line)]
+    assert hits, f"{what}: not heard in {heard}"
+    return hits[0]
+
+
+def play(browser, site):
+    # TELA_ORCA_LOG=folder keeps Orca's debug output there, a file a browser.
+    keep = os.environ.get("TELA_ORCA_LOG")
+    s = Session(browser, site, keep=os.path.join(keep, f"orca-{browser}.log") if keep else None)
+    run = Run(s)
+    try:
+        s.start()
+        opened = time.time()
+        s.open_page()
+        board = Board(s)
+        # The start, until the reader has said how to play and fallen quiet.
+        state = {}
+
+        def start():
+            s.until("how to play", 40, lambda: any(HOW_TO_PLAY.search(t) for t in spoken(s.since(0))))
+            time.sleep(2)
+            heard = spoken(s.since(0))
+            begun = next(i for i, t in enumerate(heard) if t.startswith("board"))
+            after = heard[begun:]
+            assert sum(bool(HOW_TO_PLAY.search(t)) for t in heard) == 1, f"how to play said more than once: {heard}"
+            expect_one(after, r"^table with 18 rows 20 columns", "the board's size")
+            assert not any("Loading" in t for t in after), f"a stale loading message: {after}"
+            assert any(t.rstrip(".") in NAMES for t in after), f"the current cell: {after}"
+            state["start"] = len(s.deluges)
+            return f"{time.time() - opened:.1f} s to how-to-play; heard {after}"
+
+        run.step("the start: the board, its size, the cell, how to play once, nothing stale", start)
+
+        def first_key():
+            # The very first key after the load steers; the answer to F2
+            # then says where the player went.
+            s.key("d")
+            time.sleep(2.5)
+            there = expect_one(run.say("F2"), r"^column \d+, row \d+; left ", "F2 after d")
+            s.key("a")
+            time.sleep(1.5)
+            back = expect_one(run.say("F2"), r"^column \d+, row \d+; left ", "F2 after a")
+            c1 = int(re.match(r"column (\d+)", there).group(1))
+            c2 = int(re.match(r"column (\d+)", back).group(1))
+            assert c2 < c1, f"'a' did not bring the player back left: {there} / {back}"
+            return f"{there} / {back}"
+
+        run.step("the steering keys reach the game from the first key after load", first_key)
+
+        for key, pattern in [
+            ("F8", r"^paused$"),
+            ("F2", r"^column \d+, row \d+; left \w+, right \w+, up \w+, down \w+$"),
+            ("shift+F2", r"^score -?\d+; enemy "),
+            ("F4", r"^row \d+: "),
+            ("shift+F4", r"^column \d+: "),
+        ]:
+            run.step(f"{key} is spoken whole", lambda key=key, pattern=pattern: expect_one(run.say(key), pattern, key))
+
+        def cursor():
+            down = run.say("Down")
+            expect_one(down, r"^row \d+\.?$", "the row after Down")
+            assert any(t.rstrip(".") in NAMES for t in down), f"no cell name after Down: {down}"
+            right = run.say("Right")
+            expect_one(right, r"^column \d+\.?$", "the column after Right")
+            assert not any(re.match(r"^row \d+\.?$", t) for t in right), f"the row again on Right: {right}"
+            return f"{down} / {right}"
+
+        run.step("the reading cursor onto a new row, then a new column", cursor)
+        run.step("F8 plays on", lambda: expect_one(run.say("F8"), r"^playing$", "F8"))
+
+        def quiet_score():
+            mark = s.mark()
+            time.sleep(10)
+            heard = spoken(s.since(mark))
+            assert not any(re.search(r"\bscore\b", t) for t in heard), f"the score by itself: {heard}"
+            return f"heard {heard}"
+
+        run.step("the score is not heard during ten seconds of play", quiet_score)
+        run.step("no flood of Orca's queue since the start",
+                 lambda: None if len(s.deluges) == state.get("start", 0) else (_ for _ in ()).throw(
+                     AssertionError(f"{len(s.deluges)} DELUGE lines: {s.deluges[:2]}")))
+
+        # The chase, by the board's cell names, until the box opens.
+        chase = {"beside": False, "box": None}
+
+        def to_the_end():
+            s.until("the board on the accessibility bus", 20, board.find)
+            mark = s.mark()
+            last = None
+            deadline = time.time() + 150
+            while time.time() < deadline:
+                heard = spoken(s.since(mark))
+                if any(ENEMY_BESIDE.match(t) for t in heard):
+                    chase["beside"] = True
+                if any(t.startswith("Game Over") or t.startswith(":/") for t in heard):
+                    chase["box"] = mark
+                    return f"{time.time() - (deadline - 150):.0f} s of chase"
+                try:
+                    cells = board.read()
+                except Exception:
+                    time.sleep(0.2)
+                    continue
+                you, enemy = where(cells, "you"), where(cells, "enemy")
+                key = first_step(cells, you, enemy) if you and enemy else None
+                if key and key != last:
+                    s.key(key)
+                    last = key
+                time.sleep(0.15)
+            raise AssertionError("the box did not open within 150 s")
+
+        run.step("the chase ends the game", to_the_end)
+
+        def beside():
+            assert chase["beside"], "no \"enemy left/right/up/down\" heard during the chase"
+
+        run.step("the enemy beside the player is heard", beside)
+
+        def box():
+            assert chase["box"] is not None, "no box"
+            time.sleep(3)
+            heard = spoken(s.since(chase["box"]))
+            expect_one(heard, r"^:/", "the box's caption")
+            expect_one(heard, r"Game Over", "the box's text")
+            expect_one(heard, r"game over, score -?\d+", "the final score")
+            expect_one(heard, r"^OK\b", "the box's button")
+            return f"heard {heard}"
+
+        run.step("the box opens with \":/\", \"Game Over\", the final score and OK", box)
+
+        def box_keys():
+            # The box has one button: the focus stays on it, and nothing
+            # of the page behind is read.
+            for key in ("Tab", "shift+Tab"):
+                heard = run.say(key)
+                behind = [t for t in heard if re.search(r"fechar|board|leaving|main content|Play again", t)]
+                assert not behind, f"{key} left the box: {heard}"
+            heard = run.say("Return", wait=4)
+            expect_one(heard, r"The game is over\.", "the end line after Return")
+            return f"heard {heard}"
+
+        run.step("Tab and Shift+Tab stay on OK; Return closes the box", box_keys)
+    except Skip:
+        raise
+    except Exception as e:  # the session itself failed: one failed row says why
+        run.rows.append(("FAIL", "the session", repr(e), 0))
+        run.failures.append("the session")
+    finally:
+        s.stop()
+    return run
+
+
+def main():
+    site = sys.argv[1]
+    browsers = sys.argv[2:] or ["firefox", "chromium"]
+    try:
+        need("orca", "Xvfb", "openbox", "xdotool", "dbus-daemon", "node")
+    except Skip as e:
+        print(f"skipped: {e}")
+        return 77
+    programs = {"firefox": "firefox-esr", "chromium": "chromium"}
+    present = [b for b in browsers if __import__("shutil").which(programs[b])]
+    if not present:
+        print("skipped: neither Firefox ESR nor Chromium is installed")
+        return 77
+    failed = False
+    for browser in browsers:
+        if browser not in present:
+            print(f"# {browser}: skipped, {programs[browser]} is not installed")
+            continue
+        began = time.time()
+        run = play(browser, site)
+        for status, name, detail, took in run.rows:
+            print(f"{status:4} {browser:8} {name} ({took:.1f} s){': ' + detail if detail else ''}")
+        print(f"# {browser}: {time.time() - began:.0f} s")
+        failed = failed or bool(run.failures)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
