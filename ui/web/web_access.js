@@ -63,13 +63,15 @@ var TelaAccess = {
     },
     fresh: null,
     // The grid's current cell is its active descendant only once the grid has
-    // had the focus a moment. A reader first meets the grid itself, and
-    // takes it for the widget it is (Orca enters its focus mode there), and
-    // then the cell, which it reads as in a grid. Met first, the cell would
-    // be read as a document's table cell, with its whole row.
+    // had the focus a moment: from the first change of a cell (the next
+    // tick) or key after it. A reader first meets the grid itself, and takes
+    // it for the widget it is (Orca enters its focus mode there), and then
+    // the cell, which it reads as in a grid. Met first, the cell would be
+    // read as a document's table cell, with its whole row.
     settle: 100,
     activate: function(canvas) {
-      var id = canvas.telaFocused ? canvas.telaCurrent : null;
+      var at = canvas.telaFocusedAt;
+      var id = at != null && performance.now() - at >= TelaAccess.settle ? canvas.telaCurrent : null;
       if (!id) return;
       if (canvas.getAttribute('aria-activedescendant') !== id) canvas.setAttribute('aria-activedescendant', id);
     },
@@ -213,17 +215,12 @@ var TelaAccess = {
     canvas.telaPending = made;
     if (!canvas.telaWatched) {
       canvas.telaWatched = true;
-      canvas.addEventListener('focus', function() {
-        canvas.telaFocused = false;
-        setTimeout(function() {
-          canvas.telaFocused = document.activeElement === canvas;
-          TelaAccess.activate(canvas);
-        }, TelaAccess.settle);
-      });
+      canvas.addEventListener('focus', function() { canvas.telaFocusedAt = performance.now(); });
       canvas.addEventListener('blur', function() {
-        canvas.telaFocused = false;
+        canvas.telaFocusedAt = null;
         canvas.removeAttribute('aria-activedescendant');
       });
+      canvas.addEventListener('keydown', function() { TelaAccess.activate(canvas); });
     }
     return 1;
   },
@@ -236,6 +233,7 @@ var TelaAccess = {
     if (!cell) return;
     var name = Tela.utf8(pointer, length);
     if (cell.firstChild.data !== name) cell.firstChild.data = name;
+    TelaAccess.activate(canvas);
   },
 
   tela_access_current: function(id, col, row) {
