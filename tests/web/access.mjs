@@ -224,7 +224,8 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
       }
       return null;
     };
-    assert.deepEqual(await current(), [0, 0], 'the first cell is current at the start');
+    // A moment after the grid takes the focus: a reader meets the grid first.
+    await until('the first cell current at the start', 3, async () => JSON.stringify(await current()) === '[0,0]');
     await press('ArrowRight');
     await until('the active descendant at (1,0)', 3, async () => JSON.stringify(await current()) === '[1,0]');
     await press('ArrowDown');
@@ -238,8 +239,18 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
     assert.equal(ax.name(button[0]), 'fechar');
     assert.equal(button[0].description?.value, 'ends the game');
     assert.equal(await page.evaluate(() => document.querySelector('button.tela-button').lang), 'pt');
-    const all = ax.nodes.filter((n) => ax.role(n) === 'StaticText').map((n) => ax.name(n)).join('\n');
-    assert.match(all, /F2: where you are\. Shift\+F2: the score and the enemy\. F4: your row\. Shift\+F4: your column\. F8: pause\./);
+    // The keys are the form's description, read when asked for, not text a
+    // reader meets again and again as it reads the page through.
+    const form = ax.find((n) => ax.role(n) === 'application' && /F2: where you are/.test(n.description?.value ?? ''));
+    assert.equal(form.length, 1, 'one application described with the reading keys');
+    assert.match(form[0].description.value, /F2: where you are\. Shift\+F2: the score and the enemy\. F4: your row\. Shift\+F4: your column\. F8: pause\./);
+    const text = ax.nodes.filter((n) => ax.role(n) === 'StaticText').map((n) => ax.name(n)).join('\n');
+    assert.doesNotMatch(text, /F2: where you are/);
+    // The game is an application named as the window, which keeps a screen
+    // reader in its focus mode, and the board is in it.
+    const apps = ax.find((n) => ax.role(n) === 'application');
+    assert.deepEqual(apps.map((n) => ax.name(n)), ['tela']);
+    assert.ok(ax.below(apps[0], 'grid').length === 1, 'the board is in the application');
   });
 
   await t.test('a polite and an assertive live region; each reading key is answered in the assertive one', async () => {
@@ -316,24 +327,22 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
     await until('"playing"', 3, async () => (await said(page, 'assertive')).at(-1).text === 'playing');
   });
 
-  await t.test('the score is announced politely as "score N", no sooner than the interval after the last', async () => {
-    await until('two announcements of the score', 2 * liveInterval / 1000 + 5, async () => (await said(page, 'polite')).length >= 2);
-    const polite = await said(page, 'polite');
-    for (const [i, line] of polite.entries()) {
-      assert.match(line.text, /^score -?\d+$/);
-      if (i > 0) {
-        // The page's clock and the recorder's differ by the few milliseconds
-        // the recorder's callback comes after the change.
-        assert.ok(line.at - polite[i - 1].at >= liveInterval - 20, `${line.at - polite[i - 1].at} ms between two`);
-      }
-    }
+  await t.test('the score is quiet during play, and its name "score N" stays in the tree', async () => {
+    // Longer than the layer's interval between two announcements of a live
+    // label, in which the score would have been announced were it one.
+    const before = await said(page, 'polite');
+    await sleep(liveInterval + 1000);
+    const polite = (await said(page, 'polite')).slice(before.length);
+    assert.deepEqual(polite.filter((line) => /score/.test(line.text)), [], 'the score in the polite region');
+    // How to play, once, with the first tick.
+    assert.deepEqual(before.map((line) => line.text).filter((text) => /^Steer with a, s, d and w\./.test(text)).length, 1);
     // The visible number says no more than the number; its hidden twin names it.
     const ax = await axTree(cdp);
     const named = ax.find((n) => ax.role(n) === 'StaticText' && /^score -?\d+$/.test(ax.name(n)));
     assert.ok(named.length >= 1, 'the score is in the tree as "score N"');
   });
 
-  await t.test('at the end the box is an alert dialog named ":/" described "Game Over", after "game over, score N"', async () => {
+  await t.test('at the end the box is an alert dialog named ":/" described "Game Over" and the final score', async () => {
     // Chase the enemy by the cells' names alone.
     let last = null;
     await until('the game over box', 180, async () => {
@@ -362,16 +371,35 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
     const dialogs = ax.find((n) => ax.role(n) === 'alertdialog');
     assert.equal(dialogs.length, 1);
     assert.equal(ax.name(dialogs[0]), ':/');
-    assert.equal(dialogs[0].description?.value, 'Game Over');
+    // The final score said as the box opened goes with the box, which a
+    // reader's telling of it would otherwise cut short, and not in the
+    // live region as well.
+    assert.match(dialogs[0].description?.value ?? '', /^Game Over game over, score -?\d+$/);
+    assert.doesNotMatch((await said(page, 'assertive')).at(-1)?.text ?? '', /^game over/);
     assert.ok(ax.prop(dialogs[0], 'modal')?.value, 'the dialog is modal');
     const ok = ax.below(dialogs[0], 'button');
     assert.equal(ax.name(ok[0]), 'OK');
     assert.equal(ax.prop(ok[0], 'focused')?.value, true, 'OK has the focus');
-    assert.match((await said(page, 'assertive')).at(-1).text, /^game over, score -?\d+$/);
     assert.deepEqual(await axeViolations(page), [], 'axe-core with the box open');
+    // Modal: Tab and Shift+Tab keep the focus in the box, on its one button.
+    const inBox = () => page.evaluate(() => {
+      const box = document.querySelector('dialog.tela-box[open]');
+      return box && box.contains(document.activeElement) ? document.activeElement.textContent : null;
+    });
+    for (const key of ['Tab', 'Shift+Tab', 'Tab', 'Tab']) {
+      await press(key);
+      assert.equal(await inBox(), 'OK', `the focus after ${key}`);
+    }
   });
 
   await t.test('after the box the focus is on "Play again", and the end line is said', async () => {
+    // Return closes the box wherever in it the focus is, as a reader may
+    // have moved it off the button.
+    await page.evaluate(() => {
+      const text = document.querySelector('dialog.tela-box[open] .tela-box-text');
+      text.tabIndex = -1;
+      text.focus();
+    });
     await press('Enter');
     const link = await until('the focus on a link', 5, async () => {
       const ax = await axTree(cdp);

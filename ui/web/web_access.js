@@ -70,6 +70,7 @@ var TelaAccess = {
     // read as a document's table cell, with its whole row.
     settle: 100,
     activate: function(canvas) {
+      if (canvas.telaFocusedAt == null && document.activeElement === canvas) canvas.telaFocusedAt = performance.now();
       var at = canvas.telaFocusedAt;
       var id = at != null && performance.now() - at >= TelaAccess.settle ? canvas.telaCurrent : null;
       if (!id) return;
@@ -82,16 +83,9 @@ var TelaAccess = {
   tela_access_start: function(watch, kind) {
     TelaAccess.style();
     var root = Tela.root || document.body;
-    // The game is an application, as a desktop window is, named as the
-    // window: a screen reader (Orca) then stays in its focus mode there, so
-    // that the steering keys and the arrows are the game's, never its browse
-    // mode's, and a board met as a document's table would also be read a
-    // whole row at a time.
-    if (root !== document.body && !root.hasAttribute('role')) {
-      root.setAttribute('role', 'application');
-      root.setAttribute('aria-label', document.title);
-      root.telaApplication = true;
-    }
+    // The game is what the page is for: its landmark, where the page gives it none.
+    if (root !== document.body && !root.hasAttribute('role') && !document.querySelector('main,[role=main]'))
+      root.setAttribute('role', 'main');
     ['polite', 'assertive'].forEach(function(level) {
       var region = TelaAccess.hidden('div', root);
       region.id = 'tela-live-' + level;
@@ -142,8 +136,7 @@ var TelaAccess = {
       if (!twin.firstChild) twin.appendChild(document.createTextNode(''));
       if (twin.firstChild.data !== name) twin.firstChild.data = name;
     } else if (e.classList.contains('tela-form')) {
-      e.setAttribute('role', 'group');
-      e.setAttribute('aria-label', name);
+      e.setAttribute('aria-label', name || document.title);
     } else {
       e.setAttribute('aria-label', name);
     }
@@ -152,7 +145,6 @@ var TelaAccess = {
   tela_access_description: function(id, pointer, length) {
     var e = TelaAccess.element(id);
     if (!e) return;
-    if (e.classList.contains('tela-form')) e.setAttribute('role', 'group');
     TelaAccess.describe(id, e, Tela.utf8(pointer, length));
   },
 

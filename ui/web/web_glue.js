@@ -349,6 +349,12 @@ var TelaGlue = {
     var form = document.createElement('div');
     form.className = 'tela-form';
     form.style.display = 'none';
+    // A window that takes its keys itself is an application to a screen
+    // reader, named as the window: Orca then stays in its focus mode there,
+    // from the first key on, so that the steering keys and the arrows are
+    // the program's, never its browse mode's; and a board met as a
+    // document's table would be read a whole row at a time.
+    form.setAttribute('role', 'application');
     // Tab belongs to the layer's focus chain, from whichever control has it.
     form.addEventListener('keydown', function(e) {
       if (e.key !== 'Tab') return;
@@ -378,12 +384,12 @@ var TelaGlue = {
     Tela.post({kind: Tela.kind.activated, target: id});
   },
 
-  // The caption names the game's application too (web_access.js makes the
-  // page's part for it one).
+  // The caption names the form too, where it has no accessible name of its own.
   tela_web_form_caption: function(id, pointer, length) {
     var caption = Tela.utf8(pointer, length);
     document.title = caption;
-    if (Tela.root && Tela.root.telaApplication) Tela.root.setAttribute('aria-label', caption);
+    var form = Tela.nodes[id];
+    if (form && !form.telaName) form.setAttribute('aria-label', caption);
   },
 
   tela_web_form_client: function(id, width, height) {
