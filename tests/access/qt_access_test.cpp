@@ -257,17 +257,18 @@ private slots:
         }
     }
 
-    // The score's change is announced, then not again for a while: a tick is
-    // faster than speech.
-    void theFirstScoreIsAnnouncedAndThenNotEveryTick()
+    // The score changes every tick and is asked for, never announced by
+    // itself; its name still says it.
+    void theScoreIsNotAnnouncedByItself()
     {
         Ttela& form = startForm();
         typeInto(form, Qt::Key_A);
-        form.KronosTimer(form);
-        QCOMPARE(said(), QStringList {"score 1"});
-        form.KronosTimer(form);
-        form.KronosTimer(form);
-        QCOMPARE(said(), QStringList {"score 1"});
+        for (int i = 0; i < 3; ++i)
+            form.KronosTimer(form);
+        QCOMPARE(accessible(form.score)->text(QAccessible::Name),
+            QString::fromStdString("score " + form.score.Caption()));
+        for (const QString& line : said())
+            QVERIFY2(!line.contains("score"), qPrintable(line));
     }
 
     void arrowsMoveTheFocusedCell()

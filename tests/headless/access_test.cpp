@@ -228,8 +228,8 @@ TEST_F(GameAccess, theBoardIsATableOfNamedCells)
 }
 
 // One tick: the cells the player and the enemy left and entered, in one
-// notice; the score named as a score, and announced once, not every tick.
-TEST_F(GameAccess, aTickTellsItsCellsAndTheScoreOnlyNowAndThen)
+// notice; the score named as a score, and never announced by itself.
+TEST_F(GameAccess, aTickTellsItsCellsAndTheScoreIsQuiet)
 {
     // The enemy steps left once, then stands.
     Ttela& form = started({{-1, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}});
@@ -240,20 +240,17 @@ TEST_F(GameAccess, aTickTellsItsCellsAndTheScoreOnlyNowAndThen)
     EXPECT_EQ(sorted(changed[0].cells), (std::vector<GridCell> {{9, 0}, {10, 0}, {16, 7}, {17, 7}}));
     EXPECT_EQ(form.score.AccessibleName(), "score 1");
 
-    // The player walks to the wall: the score changes, and is told once in
-    // the first few seconds.
-    hl::advance(ui::TLabel::LiveInterval - 300);
-    EXPECT_NE(form.score.Caption(), "1");
-    std::vector<hl::Notice> live = noticesOf(Kind::LiveChange);
-    ASSERT_EQ(live.size(), 1u);
-    EXPECT_EQ(live[0].text, "score 1");
-    EXPECT_EQ(live[0].politeness, ui::TLiveSetting::Polite);
-    // Once the interval is over, the next change is told.
+    // The player walks to the wall and back, for longer than a live label's
+    // interval: the score changes and is asked for (Shift+F2), not told.
+    hl::advance(ui::TLabel::LiveInterval);
     hl::typeKey(form, 'D');
-    hl::advance(5 * 300);
-    live = noticesOf(Kind::LiveChange);
-    ASSERT_EQ(live.size(), 2u);
-    EXPECT_EQ(live[1].text, "score " + form.score.Caption());
+    hl::advance(ui::TLabel::LiveInterval);
+    EXPECT_NE(form.score.Caption(), "1");
+    EXPECT_EQ(form.score.AccessibleName(), "score " + form.score.Caption());
+    EXPECT_EQ(hl::liveSetting(form.score), ui::TLiveSetting::Off);
+    EXPECT_TRUE(noticesOf(Kind::LiveChange).empty());
+    for (const std::string& said : announced())
+        EXPECT_EQ(said.find("score"), std::string::npos) << said;
 }
 
 // The enemy coming beside the player is announced once, assertively, and not
@@ -265,18 +262,46 @@ TEST_F(GameAccess, theEnemyBesideAndTheEndAreAnnounced)
     form.mat.setCells(17, 7, "*");
     form.mat.setCells(12, 0, "F");
     hl::advance(300);
-    EXPECT_EQ(announced(), (std::vector<std::string> {"enemy right (assertive)"}));
+    ASSERT_EQ(announced().size(), 2u);
+    EXPECT_EQ(announced()[1], "enemy right (assertive)");
     hl::advance(600);
-    EXPECT_EQ(announced().size(), 1u);
+    EXPECT_EQ(announced().size(), 2u);
 
     std::vector<std::string> atTheBox;
-    hl::answerBoxes([&](const hl::Box&) { atTheBox = announced(); });
+    std::string endText;
+    hl::answerBoxes([&](const hl::Box&) {
+        atTheBox = announced();
+        endText = hl::endText(form);
+    });
     hl::typeKey(form, 'D');
     hl::schedule(1000, [&] { app.Terminate(); });
     app.Run();
     ASSERT_EQ(hl::boxes().size(), 1u);
-    ASSERT_EQ(atTheBox.size(), 2u);
-    EXPECT_EQ(atTheBox[1], "game over, score " + form.score.Caption() + " (assertive)");
+    ASSERT_EQ(atTheBox.size(), 3u);
+    EXPECT_EQ(atTheBox[2], "game over, score " + form.score.Caption() + " (assertive)");
+    // What a page says once the game is gone, given before the box opens.
+    EXPECT_EQ(endText, "The game is over. Final score: " + form.score.Caption() + ".");
+}
+
+// The game's own words and facts, which a back end only maps: the close
+// button's language, how to play said once as the game starts, and the end
+// line, before any tick and after one.
+TEST_F(GameAccess, theGameGivesItsWordsToTheLayer)
+{
+    Ttela& form = started();
+    EXPECT_EQ(hl::language(form.Button1), "pt");
+    EXPECT_EQ(hl::language(form.mat), "");
+    EXPECT_EQ(hl::restartCaption(form), "Play again");
+    EXPECT_EQ(hl::endText(form), "The game is over.");
+    // Nothing as the form shows: a reader is still taking the window in.
+    EXPECT_TRUE(announced().empty());
+    hl::advance(3 * 300);
+    const std::vector<std::string> said = announced();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("Steer with a, s, d and w.", 0), 0u) << said[0];
+    EXPECT_NE(said[0].find("(polite)"), std::string::npos) << said[0];
+    hl::click(form.Button1, 5, 5);
+    EXPECT_EQ(hl::endText(form), "The game is over. Final score: " + form.score.Caption() + ".");
 }
 
 // F8, or the Pause key, stands the game still and starts it again; the log
