@@ -44,8 +44,11 @@ web_play_packages=(cmake make emscripten librsvg2-bin)
 command -v node >/dev/null 2>&1 || web_play_packages+=(nodejs)
 # Its tests and benchmarks: Chromium to run the page in, npm for playwright-core;
 # Firefox ESR (driven through its own WebDriver BiDi) and WebKitGTK (through
-# its WebDriver, on Xvfb) to play the page in the other two engines.
-web_test_packages=(chromium firefox-esr webkit2gtk-driver xvfb)
+# its WebDriver, on Xvfb) to play the page in the other two engines; Orca,
+# its speech server, a window manager and the accessibility bus's client to
+# hear the page in both browsers as a blind player does.
+web_test_packages=(chromium firefox-esr webkit2gtk-driver xvfb
+  orca speech-dispatcher openbox xdotool dbus at-spi2-core python3-pyatspi)
 command -v npm >/dev/null 2>&1 || web_test_packages+=(npm)
 
 want_tests=1

@@ -56,7 +56,6 @@ private:
     // or needs time: keys that type nothing, so they never stop the player.
     void readBoard(int key, ui::TShiftState shift);
     void togglePause();
-    void sayHowToPlay();
     void setEndLine();
 
     std::unique_ptr<tela::Random> random_;
@@ -65,7 +64,6 @@ private:
     bool over_ = false;
     // Whether a tick has set the score yet.
     bool scored_ = false;
-    bool toldHowToPlay_ = false;
     // Where the enemy stood beside the player after the last tick, if it did.
     std::optional<std::string> enemyBeside_;
 };

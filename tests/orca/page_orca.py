@@ -8,6 +8,9 @@
 #
 # usage: page_orca.py <site folder> [firefox] [chromium]
 # Exits 77 (skipped) with its reason where Orca or every browser is missing.
+import fcntl
+import importlib.util
+import subprocess
 import os
 import re
 import sys
@@ -21,6 +24,9 @@ HOW_TO_PLAY = re.compile(r"^Steer with a, s, d and w\b")
 ECHO = re.compile(r"^(\w|F\d+|Shift|tab|Down|Right|Up|Left|Return|space) $", re.I)
 ENEMY_BESIDE = re.compile(r"^enemy (left|right|up|down)$")
 NAMES = {"dot", "wall", "you", "trail", "enemy", "empty"}
+WHERE = re.compile(r"^column (\d+), row (\d+); left ")
+WAY = re.compile(r"^score -?\d+; enemy (.*)$")
+CHASE_SECONDS = 90
 
 
 def spoken(lines):
@@ -56,14 +62,7 @@ class Board:
         return [[table.getAccessibleAt(r, c).name for c in range(table.nColumns)] for r in range(table.nRows)]
 
 
-def where(board, name):
-    for r, row in enumerate(board):
-        if name in row:
-            return row.index(name), r
-    return None
-
-
-def first_step(board, start, goal):
+def first_step(walls, start, goal):
     """The key of the first step of a shortest way round the walls."""
     steps = [("a", -1, 0), ("d", 1, 0), ("w", 0, -1), ("s", 0, 1)]
     first = {start: None}
@@ -72,7 +71,7 @@ def first_step(board, start, goal):
         c, r = queue.pop(0)
         for key, dc, dr in steps:
             n = (c + dc, r + dr)
-            if not (0 <= n[1] < len(board) and 0 <= n[0] < len(board[0])) or board[n[1]][n[0]] == "wall":
+            if not (0 <= n[1] < len(walls) and 0 <= n[0] < len(walls[0])) or walls[n[1]][n[0]]:
                 continue
             if n in first:
                 continue
@@ -97,6 +96,19 @@ class Run:
         except AssertionError as e:
             self.rows.append(("FAIL", name, str(e), time.time() - started))
             self.failures.append(name)
+
+    def answer(self, key, pattern, wait=1.5):
+        """Types the key and returns the first thing said that matches."""
+        mark = self.s.mark()
+        self.s.key(key)
+        deadline = time.time() + wait
+        while time.time() < deadline:
+            for line in spoken(self.s.since(mark)):
+                m = pattern.match(line)
+                if m:
+                    return m
+            time.sleep(0.05)
+        return None
 
     def say(self, *keys, wait=2.0):
         """Types the keys and returns what Orca said until it fell quiet."""
@@ -204,29 +216,35 @@ def play(browser, site):
         chase = {"beside": False, "box": None}
 
         def to_the_end():
+            # As a blind player chases: the walls read once off the board,
+            # then where the player is (F2) and the way to the enemy
+            # (Shift+F2), asked again and again.
             s.until("the board on the accessibility bus", 20, board.find)
+            walls = [[name == "wall" for name in row] for row in board.read()]
+            began = time.time()
             mark = s.mark()
             last = None
-            deadline = time.time() + 150
-            while time.time() < deadline:
+            while time.time() - began < CHASE_SECONDS:
                 heard = spoken(s.since(mark))
                 if any(ENEMY_BESIDE.match(t) for t in heard):
                     chase["beside"] = True
                 if any("Game Over" in t or t.startswith(":/") for t in heard):
                     chase["box"] = mark
-                    return f"{time.time() - (deadline - 150):.0f} s of chase"
-                try:
-                    cells = board.read()
-                except Exception:
-                    time.sleep(0.2)
+                    return f"{time.time() - began:.0f} s of chase"
+                here = run.answer("F2", WHERE)
+                way = run.answer("shift+F2", WAY)
+                if not (here and way):
                     continue
-                you, enemy = where(cells, "you"), where(cells, "enemy")
-                key = first_step(cells, you, enemy) if you and enemy else None
+                you = (int(here.group(1)) - 1, int(here.group(2)) - 1)
+                enemy = list(you)
+                for count, side in re.findall(r"(\d+) (left|right|up|down)", way.group(1)):
+                    sign = -1 if side in ("left", "up") else 1
+                    enemy[0 if side in ("left", "right") else 1] += sign * int(count)
+                key = first_step(walls, you, tuple(enemy))
                 if key and key != last:
                     s.key(key)
                     last = key
-                time.sleep(0.15)
-            raise AssertionError("the box did not open within 150 s")
+            raise AssertionError(f"the box did not open within {CHASE_SECONDS} s")
 
         run.step("the chase ends the game", to_the_end)
 
@@ -271,6 +289,11 @@ def play(browser, site):
 
 def main():
     site = sys.argv[1]
+    if len(sys.argv) == 4 and sys.argv[2] == "--one":
+        return one(site, sys.argv[3])
+    if importlib.util.find_spec("pyatspi") is None:
+        print("skipped: pyatspi does not import in this Python (Debian's /usr/bin/python3 has it)")
+        return 77
     browsers = sys.argv[2:] or ["firefox", "chromium"]
     try:
         need("orca", "Xvfb", "openbox", "xdotool", "dbus-daemon", "node")
@@ -282,18 +305,28 @@ def main():
     if not present:
         print("skipped: neither Firefox ESR nor Chromium is installed")
         return 77
+    # Orca runs once per user: one run at a time, whoever starts it.
+    lock = open("/tmp/tela-orca.lock", "a")
+    fcntl.flock(lock, fcntl.LOCK_EX)
     failed = False
     for browser in browsers:
         if browser not in present:
             print(f"# {browser}: skipped, {programs[browser]} is not installed")
             continue
-        began = time.time()
-        run = play(browser, site)
-        for status, name, detail, took in run.rows:
-            print(f"{status:4} {browser:8} {name} ({took:.1f} s){': ' + detail if detail else ''}")
-        print(f"# {browser}: {time.time() - began:.0f} s")
-        failed = failed or bool(run.failures)
+        # Each browser in a process of its own: the accessibility bus's client
+        # binds to the session's bus once, as it is first imported.
+        failed = subprocess.run([sys.executable, os.path.abspath(__file__), site, "--one", browser]).returncode != 0 \
+            or failed
     return 1 if failed else 0
+
+
+def one(site, browser):
+    began = time.time()
+    run = play(browser, site)
+    for status, name, detail, took in run.rows:
+        print(f"{status:4} {browser:8} {name} ({took:.1f} s){': ' + detail if detail else ''}", flush=True)
+    print(f"# {browser}: {time.time() - began:.0f} s", flush=True)
+    return 1 if run.failures else 0
 
 
 if __name__ == "__main__":

@@ -334,8 +334,6 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
     await sleep(liveInterval + 1000);
     const polite = (await said(page, 'polite')).slice(before.length);
     assert.deepEqual(polite.filter((line) => /score/.test(line.text)), [], 'the score in the polite region');
-    // How to play, once, with the first tick.
-    assert.deepEqual(before.map((line) => line.text).filter((text) => /^Steer with a, s, d and w\./.test(text)).length, 1);
     // The visible number says no more than the number; its hidden twin names it.
     const ax = await axTree(cdp);
     const named = ax.find((n) => ax.role(n) === 'StaticText' && /^score -?\d+$/.test(ax.name(n)));
