@@ -244,6 +244,9 @@ def play(browser, site):
                 if key and key != last:
                     s.key(key)
                     last = key
+                # A reader drops the news it holds when a key is typed: the
+                # enemy coming beside is heard only in a quiet moment.
+                time.sleep(0.8)
             raise AssertionError(f"the box did not open within {CHASE_SECONDS} s")
 
         run.step("the chase ends the game", to_the_end)

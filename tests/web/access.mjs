@@ -369,15 +369,16 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
     const dialogs = ax.find((n) => ax.role(n) === 'alertdialog');
     assert.equal(dialogs.length, 1);
     assert.equal(ax.name(dialogs[0]), ':/');
-    // The final score said as the box opened goes with the box, which a
-    // reader's telling of it would otherwise cut short, and not in the
-    // live region as well.
-    assert.match(dialogs[0].description?.value ?? '', /^Game Over game over, score -?\d+$/);
-    assert.doesNotMatch((await said(page, 'assertive')).at(-1)?.text ?? '', /^game over/);
+    assert.equal(dialogs[0].description?.value, 'Game Over');
     assert.ok(ax.prop(dialogs[0], 'modal')?.value, 'the dialog is modal');
     const ok = ax.below(dialogs[0], 'button');
     assert.equal(ax.name(ok[0]), 'OK');
     assert.equal(ax.prop(ok[0], 'focused')?.value, true, 'OK has the focus');
+    // OK says the whole box as it takes the focus, the final score said as
+    // the box opened with it, which the inert page's live region would not
+    // carry; and not in that region as well.
+    assert.match(ok[0].description?.value ?? '', /^:\/ Game Over game over, score -?\d+$/);
+    assert.doesNotMatch((await said(page, 'assertive')).at(-1)?.text ?? '', /^game over/);
     assert.deepEqual(await axeViolations(page), [], 'axe-core with the box open');
     // Modal: Tab and Shift+Tab keep the focus in the box, on its one button.
     const inBox = () => page.evaluate(() => {

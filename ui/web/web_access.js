@@ -248,24 +248,30 @@ var TelaAccess = {
   },
 
   // The message box is an alert: its caption names it, its text describes it.
-  // A reader that tells of the box as the focus goes into it cuts short a
-  // live region's news of the same moment, so what the program said as it
-  // opened the box (the final score) goes with the box's description
-  // instead, after its own text, and is read with it.
+  // Its OK button is described by both, and by what the program said as it
+  // opened the box (the final score): the page behind turns inert, its live
+  // regions with it, and Orca in Firefox finds its own place in the box
+  // before the focus comes to OK, and then tells only OK. Described so, OK
+  // says it all as it takes the focus, in every browser.
   tela_access_box: function(id) {
     var box = TelaAccess.element(id);
     if (!box) return;
     box.setAttribute('role', 'alertdialog');
     box.setAttribute('aria-modal', 'true');
+    var ok = box.querySelector('button');
+    if (!ok) return;
+    var parts = ['tela-box-caption-' + id, 'tela-box-text-' + id];
     var said = TelaAccess.fresh;
-    if (!said || !said.isConnected) return;
-    var note = TelaAccess.hidden('span', box);
-    note.hidden = true;
-    note.id = 'tela-box-said-' + id;
-    note.textContent = said.textContent;
-    said.remove();
-    TelaAccess.fresh = null;
-    box.setAttribute('aria-describedby', (box.getAttribute('aria-describedby') || '') + ' ' + note.id);
+    if (said && said.isConnected) {
+      var note = TelaAccess.hidden('span', box);
+      note.hidden = true;
+      note.id = 'tela-box-said-' + id;
+      note.textContent = said.textContent;
+      parts.push(note.id);
+      said.remove();
+      TelaAccess.fresh = null;
+    }
+    ok.setAttribute('aria-describedby', parts.join(' '));
   },
 
   // The end line takes the focus on its link, and is said at once.
