@@ -264,7 +264,8 @@ def play(browser, site):
             expect_one(heard, r"Game Over", "the box's text")
             expect_one(heard, r"game over, score -?\d+", "the final score")
             expect_one(heard, r"^OK\b", "the box's button")
-            return f"heard {heard}"
+            opened = next(i for i, t in enumerate(heard) if t.startswith(":/") or "Game Over" in t or t.startswith("OK"))
+            return f"heard {heard[opened:]}"
 
         run.step("the box opens with \":/\", \"Game Over\", the final score and OK", box)
 
