@@ -245,8 +245,10 @@ def play(browser, site):
                     s.key(key)
                     last = key
                 # A reader drops the news it holds when a key is typed: the
-                # enemy coming beside is heard only in a quiet moment.
-                time.sleep(0.8)
+                # enemy coming beside is heard only in a quiet moment, the
+                # longer the nearer it is.
+                near = abs(enemy[0] - you[0]) + abs(enemy[1] - you[1]) <= 2 and not chase["beside"]
+                time.sleep(2.0 if near else 0.8)
             raise AssertionError(f"the box did not open within {CHASE_SECONDS} s")
 
         run.step("the chase ends the game", to_the_end)
