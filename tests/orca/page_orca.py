@@ -213,7 +213,7 @@ def play(browser, site):
                      AssertionError(f"{len(s.deluges)} DELUGE lines: {s.deluges[:2]}")))
 
         # The chase, by the board's cell names, until the box opens.
-        chase = {"beside": False, "box": None}
+        chase = {"beside": False, "box": None, "waits": 0}
 
         def to_the_end():
             # As a blind player chases: the walls read once off the board,
@@ -240,15 +240,24 @@ def play(browser, site):
                 for count, side in re.findall(r"(\d+) (left|right|up|down)", way.group(1)):
                     sign = -1 if side in ("left", "up") else 1
                     enemy[0 if side in ("left", "right") else 1] += sign * int(count)
+                # Near the enemy, the player stops (any other letter does)
+                # and waits, typing nothing, for it to come beside: a reader
+                # drops the news it holds when a key is typed.
+                near = abs(enemy[0] - you[0]) + abs(enemy[1] - you[1]) <= 2
+                if near and not chase["beside"] and chase["waits"] < 2:
+                    chase["waits"] += 1
+                    s.key("x")
+                    last = None
+                    waited = time.time()
+                    while time.time() - waited < 5 and not chase["beside"]:
+                        chase["beside"] = any(ENEMY_BESIDE.match(t) for t in spoken(s.since(mark)))
+                        time.sleep(0.1)
+                    continue
                 key = first_step(walls, you, tuple(enemy))
                 if key and key != last:
                     s.key(key)
                     last = key
-                # A reader drops the news it holds when a key is typed: the
-                # enemy coming beside is heard only in a quiet moment, the
-                # longer the nearer it is.
-                near = abs(enemy[0] - you[0]) + abs(enemy[1] - you[1]) <= 2 and not chase["beside"]
-                time.sleep(2.0 if near else 0.8)
+                time.sleep(0.8)
             raise AssertionError(f"the box did not open within {CHASE_SECONDS} s")
 
         run.step("the chase ends the game", to_the_end)

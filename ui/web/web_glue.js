@@ -369,6 +369,17 @@ var TelaGlue = {
 
   tela_web_form_show: function(id, visible) {
     var form = Tela.nodes[id];
+    // A page still loading is busy to a screen reader, which says "loading"
+    // when it learns so; in Chromium that can come after the game's first
+    // words. The form shows once the page has loaded, and so takes the focus
+    // after the load is told.
+    form.telaShowOnLoad = visible && document.readyState !== 'complete';
+    if (form.telaShowOnLoad) {
+      window.addEventListener('load', function() {
+        if (form.telaShowOnLoad && Tela.nodes[id] === form) _tela_web_form_show(id, 1);
+      }, {once: true});
+      return;
+    }
     form.style.display = visible ? 'block' : 'none';
     // What the page showed while the program loaded makes way for the form.
     var loading = visible && document.getElementById('tela-loading');
