@@ -152,8 +152,10 @@ public:
         , button_(button)
         , id_(form.nextCommandId())
     {
-        // A plain push button, never the default one: Enter elsewhere does not
-        // press it, and Space presses it while it has the focus.
+        // A plain push button. As on Windows' own dialogs it is the default
+        // button while it has the focus, so that Enter presses it as Space
+        // does; with the focus elsewhere no button is the default one, and
+        // Enter presses nothing.
         createSystem(0, L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, form.hwnd(),
             reinterpret_cast<HMENU>(INT_PTR(id_)));
         joinForm();
@@ -170,6 +172,15 @@ public:
     bool followsFormFont() const override { return true; }
 
 private:
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        // The dialog manager asks the focused control whether it is a default
+        // push button, and if it is, sends its click for Enter.
+        if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
+            SendMessageW(hwnd(), BM_SETSTYLE, message == WM_SETFOCUS ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        return Control::handle(message, wParam, lParam);
+    }
+
     detail::ButtonEvents& button_;
     int id_ = 0;
 };

@@ -112,6 +112,8 @@ protected:
     void setPlaced(const TRect& bounds) { bounds_ = bounds; }
     // Called once the window exists: joins the form's list and font.
     void joinForm();
+    // Turns these bits of the window's style on or off.
+    void setStyle(LONG_PTR bits, bool on);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -129,6 +131,7 @@ public:
     void setBounds(const TRect& bounds) override { place(bounds); }
     void setVisible(bool visible) override { ShowWindow(hwnd(), visible ? SW_SHOWNA : SW_HIDE); }
     void setFocus() override;
+    void setTabStop(bool stops) override { setStyle(WS_TABSTOP, stops); }
     void setAccessibleName(std::string_view name) override
     {
         if (accessibleText_.setName(name))

@@ -307,6 +307,12 @@ void Child::joinForm()
     form_.add(*this);
 }
 
+void Child::setStyle(LONG_PTR bits, bool on)
+{
+    const LONG_PTR style = GetWindowLongPtrW(hwnd(), GWL_STYLE);
+    SetWindowLongPtrW(hwnd(), GWL_STYLE, on ? style | bits : style & ~bits);
+}
+
 void Child::place(const TRect& bounds)
 {
     bounds_ = bounds;
