@@ -48,11 +48,17 @@ public:
         return form().brush();
     }
 
+    void rescaled() override
+    {
+        applyFont();
+        fit();
+    }
+
 private:
     void applyFont()
     {
         FontHandle previous = std::move(font_);
-        font_ = makeFont(spec_);
+        font_ = makeFont(spec_, scale());
         SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
     }
 
@@ -69,9 +75,10 @@ private:
         ReleaseDC(hwnd(), dc);
 
         const TRect& at = placed();
-        SetWindowPos(hwnd(), nullptr, toScreen(at.Left), toScreen(at.Top), extent.cx, metrics.tmHeight,
-            SWP_NOZORDER | SWP_NOACTIVATE);
-        setPlaced({at.Left, at.Top, at.Left + fromScreen(extent.cx), at.Top + fromScreen(metrics.tmHeight)});
+        SetWindowPos(hwnd(), nullptr, scale().toScreen(at.Left), scale().toScreen(at.Top), extent.cx,
+            metrics.tmHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+        setPlaced({at.Left, at.Top, at.Left + scale().fromScreen(extent.cx),
+            at.Top + scale().fromScreen(metrics.tmHeight)});
     }
 
     std::wstring caption_;
@@ -177,7 +184,8 @@ private:
         // The dialog manager asks the focused control whether it is a default
         // push button, and if it is, sends its click for Enter.
         if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
-            SendMessageW(hwnd(), BM_SETSTYLE, message == WM_SETFOCUS ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+            SendMessageW(
+                hwnd(), BM_SETSTYLE, message == WM_SETFOCUS ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
         return Control::handle(message, wParam, lParam);
     }
 

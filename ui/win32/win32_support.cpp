@@ -143,50 +143,70 @@ bool isFormWindow(HWND hwnd)
     return formAtom != 0 && GetClassLongPtrW(hwnd, GCW_ATOM) == formAtom;
 }
 
-int screenDpi()
+int windowDpi(HWND hwnd)
 {
-    prepareProcess();
-    static const int dpi = [] {
-        HDC screen = GetDC(nullptr);
-        const int ppi = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-        return ppi > 0 ? ppi : 96;
-    }();
-    return dpi;
+    // Windows 10 (1607 and later) and wine know each window's resolution;
+    // older systems have one for the whole screen.
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto dpiForWindow = reinterpret_cast<DpiForWindow>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (dpiForWindow && hwnd)
+        if (const UINT dpi = dpiForWindow(hwnd); dpi > 0)
+            return int(dpi);
+    HDC screen = GetDC(nullptr);
+    const int ppi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return ppi > 0 ? ppi : 96;
 }
 
-int toScreen(int length)
+Scale scaleOf(HWND hwnd)
 {
-    return MulDiv(length, screenDpi(), 96);
+    HWND root = hwnd ? GetAncestor(hwnd, GA_ROOT) : nullptr;
+    if (root && isFormWindow(root))
+        if (auto* form = dynamic_cast<FormWindow*>(WindowObject::of(root)))
+            return form->scale();
+    return Scale(windowDpi(hwnd));
 }
 
-RECT toScreen(const TRect& rect)
+RECT Scale::toScreen(const TRect& rect) const
 {
     return {toScreen(rect.Left), toScreen(rect.Top), toScreen(rect.Right), toScreen(rect.Bottom)};
 }
 
-int fromScreen(int length)
+int Scale::pointFromScreen(int coordinate) const
 {
-    return MulDiv(length, 96, screenDpi());
+    return floorDiv(coordinate * 96, dpi_);
 }
 
-int pointFromScreen(int coordinate)
+TRect Scale::coverFromScreen(const RECT& rect) const
 {
-    return floorDiv(coordinate * 96, screenDpi());
+    return {floorDiv(int(rect.left) * 96, dpi_), floorDiv(int(rect.top) * 96, dpi_),
+        -floorDiv(-int(rect.right) * 96, dpi_), -floorDiv(-int(rect.bottom) * 96, dpi_)};
 }
 
-TRect coverFromScreen(const RECT& rect)
+TRect Scale::insideFromScreen(const RECT& rect) const
 {
-    const int dpi = screenDpi();
-    return {floorDiv(int(rect.left) * 96, dpi), floorDiv(int(rect.top) * 96, dpi),
-        -floorDiv(-int(rect.right) * 96, dpi), -floorDiv(-int(rect.bottom) * 96, dpi)};
+    return {-floorDiv(-int(rect.left) * 96, dpi_), -floorDiv(-int(rect.top) * 96, dpi_),
+        floorDiv(int(rect.right) * 96, dpi_), floorDiv(int(rect.bottom) * 96, dpi_)};
 }
 
-TRect insideFromScreen(const RECT& rect)
+RECT Scale::fillToScreen(const TRect& rect) const
 {
-    const int dpi = screenDpi();
-    return {-floorDiv(-int(rect.left) * 96, dpi), -floorDiv(-int(rect.top) * 96, dpi),
-        floorDiv(int(rect.right) * 96, dpi), floorDiv(int(rect.bottom) * 96, dpi)};
+    const auto span = [this](int from, int to, LONG& start, LONG& end) {
+        if (to - from == 1) {
+            end = toScreen(to);
+            start = end - 1;
+        } else {
+            start = toScreen(from);
+            end = std::max(toScreen(to), toScreen(to + 1) - 1);
+        }
+    };
+    RECT r {};
+    if (rect.Right <= rect.Left || rect.Bottom <= rect.Top)
+        return r;
+    span(rect.Left, rect.Right, r.left, r.right);
+    span(rect.Top, rect.Bottom, r.top, r.bottom);
+    return r;
 }
 
 COLORREF resolve(TColor color)
@@ -196,10 +216,10 @@ COLORREF resolve(TColor color)
     return COLORREF(color & 0xFFFFFF);
 }
 
-FontHandle makeFont(const TFont& font)
+FontHandle makeFont(const TFont& font, const Scale& scale)
 {
     LOGFONTW logFont {};
-    logFont.lfHeight = toScreen(font.Height);
+    logFont.lfHeight = scale.toScreen(font.Height);
     logFont.lfWeight = FW_NORMAL;
     logFont.lfCharSet = DEFAULT_CHARSET;
     logFont.lfOutPrecision = OUT_DEFAULT_PRECIS;
@@ -316,9 +336,17 @@ void Child::setStyle(LONG_PTR bits, bool on)
 void Child::place(const TRect& bounds)
 {
     bounds_ = bounds;
-    const RECT r = toScreen(bounds);
+    const RECT r = scale().toScreen(bounds);
     SetWindowPos(
         hwnd(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Child::rescaled()
+{
+    place(bounds_);
+    // The sunken edge is the system's, drawn at the metrics it has now.
+    SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0,
+        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 LRESULT Child::handle(UINT message, WPARAM wParam, LPARAM lParam)
