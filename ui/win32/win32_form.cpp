@@ -46,14 +46,19 @@ void FormWindow::freeBrush()
 void FormWindow::rememberScreenRect(const RECT& rect)
 {
     screenRect_ = rect;
-    bounds_ = {scale_.fromScreen(rect.left), scale_.fromScreen(rect.top), scale_.fromScreen(rect.right),
-        scale_.fromScreen(rect.bottom)};
+    // The size is what the layout holds on to; the place comes with it.
+    const int left = scale_.fromScreen(rect.left);
+    const int top = scale_.fromScreen(rect.top);
+    bounds_ = {left, top, left + scale_.fromScreen(rect.right - rect.left),
+        top + scale_.fromScreen(rect.bottom - rect.top)};
 }
 
 void FormWindow::setBounds(const TRect& bounds)
 {
     bounds_ = bounds;
-    screenRect_ = scale_.toScreen(bounds);
+    const int left = scale_.toScreen(bounds.Left);
+    const int top = scale_.toScreen(bounds.Top);
+    screenRect_ = {left, top, left + scale_.toScreen(bounds.Width()), top + scale_.toScreen(bounds.Height())};
     SetWindowPos(hwnd(), nullptr, screenRect_.left, screenRect_.top, screenRect_.right - screenRect_.left,
         screenRect_.bottom - screenRect_.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace ui::win32 {
@@ -216,6 +217,24 @@ COLORREF resolve(TColor color)
     return COLORREF(color & 0xFFFFFF);
 }
 
+namespace {
+
+// Whether the font is a raster one. A raster face comes in a few sizes, made
+// for 96 pixels per inch, and GDI makes the others by stretching one by whole
+// multiples (wine only spaces its characters wider).
+bool isRaster(HFONT font)
+{
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ saved = SelectObject(screen, font);
+    TEXTMETRICW metrics {};
+    const bool measured = GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, saved);
+    ReleaseDC(nullptr, screen);
+    return measured && !(metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE));
+}
+
+} // namespace
+
 FontHandle makeFont(const TFont& font, const Scale& scale)
 {
     LOGFONTW logFont {};
@@ -226,9 +245,23 @@ FontHandle makeFont(const TFont& font, const Scale& scale)
     logFont.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     logFont.lfQuality = DEFAULT_QUALITY;
     logFont.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-    const std::wstring name = widen(font.Name);
+    std::wstring name = widen(font.Name);
     name.copy(logFont.lfFaceName, LF_FACESIZE - 1);
-    return FontHandle(CreateFontIndirectW(&logFont));
+    FontHandle made(CreateFontIndirectW(&logFont));
+    if (scale.dpi() == 96 || !made || !isRaster(made.get()))
+        return made;
+    // At any other scale its outline twin draws the same letters at the
+    // height asked for: Windows' own for the classic
+    // dialog face, or the system's nearest sans serif outline font.
+    if (CompareStringOrdinal(name.c_str(), -1, L"MS Sans Serif", -1, TRUE) == CSTR_EQUAL)
+        name = L"Microsoft Sans Serif";
+    std::fill(std::begin(logFont.lfFaceName), std::end(logFont.lfFaceName), L'\0');
+    name.copy(logFont.lfFaceName, LF_FACESIZE - 1);
+    logFont.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+    logFont.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    if (HFONT outline = CreateFontIndirectW(&logFont))
+        made.reset(outline);
+    return made;
 }
 
 // --- WindowObject -------------------------------------------------------------------------
