@@ -31,7 +31,7 @@ test_packages=(
   xvfb xdotool imagemagick x11-utils xauth libx11-dev weston
   valgrind
   lintian desktop-file-utils appstream appstream-compose locales
-  dbus at-spi2-core python3-pyatspi qt6-base-private-dev
+  dbus at-spi2-core python3-pyatspi qt6-base-private-dev libglib2.0-bin
 )
 # The Windows build: the cross compiler, wine to run it, ImageMagick to pack the
 # icon, NSIS for the installer.
