@@ -10,6 +10,7 @@
 #include <QDBusPendingReply>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cstring>
 #include <utility>
@@ -40,15 +41,37 @@ bool higherContrast(QVariant value)
     return ok && contrast == 1;
 }
 
+// Whether any folder GSettings reads holds compiled schemas: without them
+// there is no key to follow, and GIO need not be loaded at all.
+bool schemasInstalled()
+{
+    QStringList folders;
+    if (qEnvironmentVariableIsSet("GSETTINGS_SCHEMA_DIR"))
+        folders << qEnvironmentVariable("GSETTINGS_SCHEMA_DIR").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const QString home
+        = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
+    QStringList data {home};
+    data << qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"))
+                .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& folder : data)
+        folders << folder + QStringLiteral("/glib-2.0/schemas");
+    for (const QString& folder : folders)
+        if (QFileInfo::exists(folder + QStringLiteral("/gschemas.compiled")))
+            return true;
+    return false;
+}
+
 } // namespace
 
-// GIO is loaded only here, and only when the program starts on a desktop:
-// the program neither links it nor needs its headers, and where it is missing
-// (or the schema is) the key is simply not followed.
+// GIO is loaded only here, and only where schemas are installed: the program
+// neither links it nor needs its headers, and where it is missing (or the
+// schema is) the key is simply not followed.
 class ContrastWatch::GSettingsKey {
 public:
     static std::unique_ptr<GSettingsKey> open(std::function<void(bool)> changed)
     {
+        if (!schemasInstalled())
+            return nullptr;
         void* library = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!library)
             return nullptr;
