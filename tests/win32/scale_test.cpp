@@ -144,6 +144,57 @@ Game gameOf(const Ttela& form)
 constexpr COLORREF silver = RGB(192, 192, 192);
 constexpr COLORREF enemyColour = RGB(75, 10, 148);
 
+// Every grid line is one device pixel of silver between cells that show
+// none; the enemy's square fills its cell exactly in its colour.
+void expectBoardDrawnAt(const Ttela& form, const ui::win32::Scale& scale, const char* when)
+{
+    const Pixels board(hwndOf(form.mat));
+    ASSERT_GE(board.width(), scale.toScreen(380));
+    ASSERT_GE(board.height(), scale.toScreen(342));
+    int wrongLines = 0, thickLines = 0;
+    for (int c = 0; c < 20; ++c) {
+        const int x = scale.toScreen(19 * c + 19) - 1;
+        for (int r = 0; r < 18; ++r) {
+            const int y = scale.toScreen(19 * r + 9);
+            wrongLines += board.at(x, y) != silver;
+            thickLines += board.at(x - 1, y) == silver || (c < 19 && board.at(x + 1, y) == silver);
+        }
+    }
+    for (int r = 0; r < 18; ++r) {
+        const int y = scale.toScreen(19 * r + 19) - 1;
+        for (int c = 0; c < 20; ++c) {
+            const int x = scale.toScreen(19 * c + 9);
+            wrongLines += board.at(x, y) != silver;
+            thickLines += board.at(x, y - 1) == silver || (r < 17 && board.at(x, y + 1) == silver);
+        }
+    }
+    EXPECT_EQ(wrongLines, 0) << "grid-line pixels that are not silver, " << when;
+    EXPECT_EQ(thickLines, 0) << "grid lines wider than one device pixel, " << when;
+
+    // Every pixel of the enemy's colour lies in its cell, and fills it.
+    int enemyCol = -1, enemyRow = -1;
+    for (int row = 0; row < 18; ++row)
+        for (int col = 0; col < 20; ++col)
+            if (form.game().readCell(col, row) == tela::cell::enemy) {
+                enemyCol = col;
+                enemyRow = row;
+            }
+    ASSERT_GE(enemyCol, 0);
+    const int left = scale.toScreen(19 * enemyCol), right = scale.toScreen(19 * enemyCol + 19) - 1;
+    const int top = scale.toScreen(19 * enemyRow), bottom = scale.toScreen(19 * enemyRow + 19) - 1;
+    int notEnemy = 0, stray = 0;
+    for (int y = 0; y < scale.toScreen(342); ++y)
+        for (int x = 0; x < scale.toScreen(380); ++x) {
+            const bool inside = x >= left && x < right && y >= top && y < bottom;
+            const bool purple = board.at(x, y) == enemyColour;
+            notEnemy += inside && !purple;
+            stray += !inside && purple;
+        }
+    EXPECT_EQ(notEnemy, 0) << "pixels of the enemy's cell (" << enemyCol << "," << enemyRow
+                           << ") that are not (75,10,148), " << when;
+    EXPECT_EQ(stray, 0) << "pixels of the enemy's colour outside its cell, " << when;
+}
+
 class Rescaled : public testing::TestWithParam<int> {
 protected:
     Rescaled()
@@ -221,49 +272,7 @@ TEST_P(Rescaled, theFormIsLaidOutAgainAtTheNewScale)
         EXPECT_TRUE(EqualRect(&placed, &expected)) << describe(placed) << " is not " << describe(expected);
     }
 
-    // Every grid line is one device pixel of silver between cells that show
-    // none; the enemy's square fills its cell exactly in its colour.
-    const Pixels board(grid);
-    ASSERT_GE(board.width(), scale.toScreen(380));
-    ASSERT_GE(board.height(), scale.toScreen(342));
-    int wrongLines = 0, thickLines = 0;
-    for (int c = 0; c < 20; ++c) {
-        const int x = scale.toScreen(19 * c + 19) - 1;
-        for (int r = 0; r < 18; ++r) {
-            const int y = scale.toScreen(19 * r + 9);
-            wrongLines += board.at(x, y) != silver;
-            thickLines += board.at(x - 1, y) == silver || (c < 19 && board.at(x + 1, y) == silver);
-        }
-    }
-    for (int r = 0; r < 18; ++r) {
-        const int y = scale.toScreen(19 * r + 19) - 1;
-        for (int c = 0; c < 20; ++c) {
-            const int x = scale.toScreen(19 * c + 9);
-            wrongLines += board.at(x, y) != silver;
-            thickLines += board.at(x, y - 1) == silver || (r < 17 && board.at(x, y + 1) == silver);
-        }
-    }
-    EXPECT_EQ(wrongLines, 0) << "grid-line pixels that are not silver";
-    EXPECT_EQ(thickLines, 0) << "grid lines wider than one device pixel";
-
-    int enemyCol = -1, enemyRow = -1;
-    for (int row = 0; row < 18; ++row)
-        for (int col = 0; col < 20; ++col)
-            if (form->game().readCell(col, row) == tela::cell::enemy) {
-                enemyCol = col;
-                enemyRow = row;
-            }
-    ASSERT_GE(enemyCol, 0);
-    const int left = scale.toScreen(19 * enemyCol), right = scale.toScreen(19 * enemyCol + 19) - 1;
-    const int top = scale.toScreen(19 * enemyRow), bottom = scale.toScreen(19 * enemyRow + 19) - 1;
-    int notEnemy = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            notEnemy += board.at(x, y) != enemyColour;
-    EXPECT_EQ(notEnemy, 0) << "pixels of the enemy's cell (" << enemyCol << "," << enemyRow
-                           << ") that are not (75,10,148)";
-    EXPECT_EQ(board.at(right, top), silver);
-    EXPECT_EQ(board.at(left, bottom), silver);
+    expectBoardDrawnAt(*form, scale, "just after the change");
 
     // The score's and the button's text, in fonts of the new size, lie whole
     // inside their controls: the label as wide and high as its text in its
@@ -305,6 +314,7 @@ TEST_P(Rescaled, theFormIsLaidOutAgainAtTheNewScale)
     const std::vector<std::string> cells = gameOf(*form).cells;
     runFor(application, 700);
     EXPECT_NE(gameOf(*form).cells, cells) << "the game stopped with the change of scale";
+    expectBoardDrawnAt(*form, scale, "after the enemy moved");
     EXPECT_EQ(form->Kronos.Interval(), 300);
 }
 

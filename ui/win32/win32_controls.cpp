@@ -177,6 +177,7 @@ public:
     }
 
     bool followsFormFont() const override { return true; }
+    int defaultCommand() const override { return id_; }
 
 private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override

@@ -204,7 +204,11 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS: form_.Activated(); return 0;
     // The dialog manager asks these of the window IsDialogMessage runs for.
     case DM_GETDEFID:
-        // No default button: Enter presses nothing.
+        // A push button is the default one while it has the focus; otherwise
+        // there is none, and Enter presses nothing.
+        if (Child* focused = childOf(GetFocus()))
+            if (const int id = focused->defaultCommand())
+                return MAKELRESULT(id, DC_HASDEFID);
         return 0;
     case WM_NEXTDLGCTL:
         // Tab and Shift+Tab, from whichever control has the focus.

@@ -141,7 +141,7 @@ public:
     void invalidate(std::span<const TRect> rects) override
     {
         for (const TRect& rect : rects) {
-            const RECT r = scale().toScreen(rect);
+            const RECT r = scale().paintedToScreen(rect);
             InvalidateRect(hwnd(), &r, FALSE);
         }
     }

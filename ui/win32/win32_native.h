@@ -51,6 +51,10 @@ public:
     // the others of the layout pixel after it, so that a cell and the line
     // beside it leave no gap between them. At 100 % both are the plain scale.
     RECT fillToScreen(const TRect& rect) const;
+    // The device pixels that paints inside the rectangle may reach, its
+    // fills' share of the layout pixels after it included: what a repaint
+    // of the rectangle must cover.
+    RECT paintedToScreen(const TRect& rect) const;
 
     friend bool operator==(const Scale&, const Scale&) = default;
 
@@ -126,6 +130,9 @@ public:
 
     // WM_COMMAND from this control.
     virtual void command(WORD /*code*/, WORD /*id*/) { }
+    // The command the dialog manager sends for Enter while this control has
+    // the focus, as the default button's; 0 for none.
+    virtual int defaultCommand() const { return 0; }
     // WM_CTLCOLOR* from this control: the brush to paint its background with.
     virtual HBRUSH controlColor(HDC /*dc*/) { return nullptr; }
     // Buttons and edits use the form's font; the grid and labels have their own.

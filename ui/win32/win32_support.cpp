@@ -191,6 +191,12 @@ TRect Scale::insideFromScreen(const RECT& rect) const
         floorDiv(int(rect.right) * 96, dpi_), floorDiv(int(rect.bottom) * 96, dpi_)};
 }
 
+RECT Scale::paintedToScreen(const TRect& rect) const
+{
+    const auto end = [this](int to) { return std::max(toScreen(to), toScreen(to + 1) - 1); };
+    return {toScreen(rect.Left), toScreen(rect.Top), end(rect.Right), end(rect.Bottom)};
+}
+
 RECT Scale::fillToScreen(const TRect& rect) const
 {
     const auto span = [this](int from, int to, LONG& start, LONG& end) {
