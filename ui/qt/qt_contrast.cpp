@@ -41,6 +41,16 @@ bool higherContrast(QVariant value)
     return ok && contrast == 1;
 }
 
+// Whether the program runs in a desktop session, with a session bus. A
+// program started outside one has none, and asking for one would start a bus
+// of its own.
+bool sessionBusThere()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    return !qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty()
+        || (!runtime.isEmpty() && QFileInfo::exists(QDir(QString::fromLocal8Bit(runtime)).filePath("bus")));
+}
+
 // Whether any folder GSettings reads holds compiled schemas: without them
 // there is no key to follow, and GIO need not be loaded at all.
 bool schemasInstalled()
@@ -70,7 +80,11 @@ class ContrastWatch::GSettingsKey {
 public:
     static std::unique_ptr<GSettingsKey> open(std::function<void(bool)> changed)
     {
-        if (!schemasInstalled())
+        // GSettings' usual store (dconf) lives on the session bus: outside a
+        // desktop session there is no desktop's setting to follow, and the
+        // store would leave its files in the home folder. A store named
+        // through GSETTINGS_BACKEND is followed wherever it is.
+        if ((!sessionBusThere() && !qEnvironmentVariableIsSet("GSETTINGS_BACKEND")) || !schemasInstalled())
             return nullptr;
         void* library = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!library)
@@ -203,38 +217,33 @@ void ContrastWatch::update(bool& source, bool value)
 
 void ContrastWatch::watchPortal()
 {
-    // A program started outside a desktop session has no session bus, and
-    // asking for one would start a bus of its own.
-    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (address.isEmpty() && (runtime.isEmpty() || !QFileInfo::exists(QDir(runtime).filePath("bus"))))
+    if (!sessionBusThere())
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     // A portal not running is not started for this.
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(portalService))
         return;
-    bus.connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
-        SLOT(portalSettingChanged(QDBusMessage)));
+    portalChanged_.setSingleShot(true);
+    portalChanged_.setInterval(0);
+    QObject::connect(&portalChanged_, &QTimer::timeout, this, [this] { readPortal(); });
+    bus.connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"), &portalChanged_,
+        SLOT(start()));
+    readPortal();
+}
+
+void ContrastWatch::readPortal()
+{
     QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, "Read");
     read << appearance << contrastKey;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(read), this);
     QObject::connect(
         watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
             const QDBusPendingReply<QVariant> reply = *call;
             // A portal without the key (an older one, or a desktop with no such
             // preference) answers with an error: no preference.
-            if (!reply.isError())
-                update(portal_, higherContrast(reply.value()));
+            update(portal_, !reply.isError() && higherContrast(reply.value()));
             call->deleteLater();
         });
-}
-
-void ContrastWatch::portalSettingChanged(const QDBusMessage& message)
-{
-    const QVariantList arguments = message.arguments();
-    if (arguments.size() == 3 && arguments[0].toString() == appearance
-        && arguments[1].toString() == contrastKey)
-        update(portal_, higherContrast(arguments[2]));
 }
 
 } // namespace ui::qt

@@ -6,18 +6,17 @@
 // as either changes.
 #pragma once
 
-#include <QDBusMessage>
 #include <QObject>
-#include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 namespace ui::qt {
 
+// A QObject without its own meta-object: moc's output would name the build
+// folder, and the program must build the same from any folder.
 class ContrastWatch final : public QObject {
-    Q_OBJECT
-
 public:
     // `changed` runs from the event loop each time on() changes.
     explicit ContrastWatch(std::function<void()> changed);
@@ -25,16 +24,17 @@ public:
 
     bool on() const { return gnome_ || portal_; }
 
-private slots:
-    void portalSettingChanged(const QDBusMessage& message);
-
 private:
     class GSettingsKey;
     void watchPortal();
+    void readPortal();
     void update(bool& source, bool value);
 
     std::function<void()> changed_;
     std::unique_ptr<GSettingsKey> gsettings_;
+    // Started by the portal's signal, whatever setting changed: the contrast
+    // is read again.
+    QTimer portalChanged_;
     bool gnome_ = false;
     bool portal_ = false;
 };
