@@ -24,7 +24,8 @@ play_packages=(
   librsvg2-bin gettext
 )
 # What only the tests and benchmarks use; clang and its runtime libraries
-# (libFuzzer, the sanitizers) build the fuzz preset.
+# (libFuzzer, the sanitizers) build the fuzz preset; glib's tools give the
+# contrast test a GSettings store of its own.
 test_packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-dev clang-format
