@@ -323,4 +323,61 @@ INSTANTIATE_TEST_SUITE_P(
         return std::to_string(info.param * 100 / 96) + "percent";
     });
 
+// The frames' metrics changed while the game runs (a wider border, a taller
+// caption): the window keeps its outer size and place, its client area takes
+// what the new frame leaves, and the controls keep their places in it.
+class FrameMetrics : public testing::Test {
+protected:
+    FrameMetrics()
+    {
+        application.Initialize();
+        form = &application.CreateForm<Ttela>(tela::testing::ScriptedRandom::repeating({{1, 0}, {-1, 0}}));
+        form->Show();
+        form->BringToFront();
+        runFor(application, 50);
+    }
+
+    ui::TApplication application;
+    Ttela* form = nullptr;
+};
+
+TEST_F(FrameMetrics, aChangeKeepsTheLayout)
+{
+    HWND window = hwndOf(*form);
+    NONCLIENTMETRICSW metrics {};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    NONCLIENTMETRICSW original = metrics;
+    RECT outer, client;
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    const RECT gridPlace = placeOf(hwndOf(form->mat));
+    const Game before = gameOf(*form);
+
+    metrics.iBorderWidth += 4;
+    metrics.iCaptionHeight += 6;
+    if (!SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof metrics, &metrics, SPIF_SENDCHANGE))
+        GTEST_SKIP() << "this system does not let a program change the frames' metrics";
+    // The change is broadcast to every top-level window; this one hears it now.
+    SendMessageW(window, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
+    RECT outerAfter, clientAfter;
+    GetWindowRect(window, &outerAfter);
+    GetClientRect(window, &clientAfter);
+    const RECT gridAfter = placeOf(hwndOf(form->mat));
+    const Game after = gameOf(*form);
+    SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof original, &original, SPIF_SENDCHANGE);
+    SendMessageW(window, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
+
+    EXPECT_TRUE(EqualRect(&outerAfter, &outer)) << describe(outerAfter) << " is not " << describe(outer);
+    EXPECT_LT(clientAfter.bottom, client.bottom)
+        << "the client area did not make room for the taller caption";
+    EXPECT_TRUE(EqualRect(&gridAfter, &gridPlace))
+        << describe(gridAfter) << " is not " << describe(gridPlace);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(form->BoundsRect().Width(), 490);
+    RECT restored;
+    GetClientRect(window, &restored);
+    EXPECT_TRUE(EqualRect(&restored, &client)) << describe(restored) << " is not " << describe(client);
+}
+
 } // namespace

@@ -131,6 +131,10 @@ void FormWindow::relayout(int dpi)
             SendMessageW(child->hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         child->rescaled();
     }
+    // The frame is the system's, at its metrics now; the window keeps its
+    // outer size, and the client area is what is left inside.
+    SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0,
+        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     RedrawWindow(hwnd(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
