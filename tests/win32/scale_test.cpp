@@ -3,7 +3,8 @@
 // it is dragged to a monitor of another scale or the user picks another scale
 // while it runs (WM_DPICHANGED with the rectangle the system suggests): read
 // back through its own pixels and through the layer, at each scale Windows
-// offers, with the game going on as it was.
+// offers, with the game going on as it was; and the frames' metrics changed
+// while it runs.
 // The form's headers come first: the layer's names must not meet the macros
 // of <windows.h>.
 #include "tests/support/fake_random.h"
