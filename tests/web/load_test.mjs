@@ -354,7 +354,7 @@ try {
   await check('a new build is picked up whole at the next start, and the old cache goes', async () => {
     const before = await page.evaluate(() => document.documentElement.dataset.telaVersion);
     await writeFile(path.join(copy, 'tela.js'), `${await readFile(path.join(copy, 'tela.js'), 'utf8')}\n// another build\n`);
-    execFileSync(process.execPath, [path.join(repoRoot, 'app/web/site.mjs'), copy, path.join(repoRoot, 'app/web/tela.html'), path.join(repoRoot, 'app/web/tela-sw.js')]);
+    execFileSync(process.execPath, [path.join(repoRoot, 'app/web/site.mjs'), copy, path.join(repoRoot, 'app/web')]);
     const after = (await readFile(path.join(copy, 'tela.html'), 'utf8')).match(/data-tela-version="([0-9a-f]+)"/)[1];
     expect(after !== before, 'the new build has the old version');
     // The start that finds the new build installs it; the one after runs it.
