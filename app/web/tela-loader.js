@@ -94,6 +94,7 @@
   function failed(cause, detail) {
     if (finished) return;
     finished = true;
+    clearTimeout(stallTimer);
     if (detail) console.warn('tela: ' + detail);
     setTries(0);
     var where = theFrame();
@@ -124,6 +125,7 @@
     if (done < 0 || done >= 4) return failed('broken', why);
     console.warn('tela: ' + why + '; trying again');
     finished = true;
+    clearTimeout(stallTimer);
     status.textContent = sentences.waiting;
     frame.replaceChildren(status);
     var worker = 'serviceWorker' in navigator ? navigator.serviceWorker.getRegistration() : Promise.resolve(null);
@@ -205,12 +207,14 @@
   // Bytes arriving keep a load alive; none for this long is a stall.
   var stallMs = 10000;
   var lastByte = performance.now();
+  var stallTimer = 0;
   function watchStall() {
+    stallTimer = 0;
     if (finished || started) return;
     slow(performance.now() - lastByte > stallMs);
-    setTimeout(watchStall, 2000);
+    stallTimer = setTimeout(watchStall, 2000);
   }
-  setTimeout(watchStall, 2000);
+  stallTimer = setTimeout(watchStall, 2000);
 
   // The WebAssembly comes alongside tela.js, counted and checked as it
   // arrives, and compiled as it streams in where the browser can; the
@@ -278,6 +282,7 @@
       }).then(function (result) {
         if (finished) return;
         started = true;
+        clearTimeout(stallTimer);
         setTries(0);
         receive(result.instance, result.module);
         keepFiles();
