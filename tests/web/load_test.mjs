@@ -236,6 +236,66 @@ try {
     return `"${later.text}", at the start and 7 s later`;
   });
 
+  // --- Errors: only the game's own stop it ------------------------------------
+  await check('another script\'s error or rejection leaves the game playing; the game\'s own stops it, its sentence over the board, which stays where it was', async () => {
+    const context = await browser.newContext({ serviceWorkers: 'block' });
+    // Counts the game's ticks: each arms a timer for the next.
+    await context.addInitScript(() => {
+      let ticks = 0;
+      Object.defineProperty(window, '__ticks', { get: () => ticks });
+      const real = window.setTimeout;
+      window.setTimeout = function (callback, delay, ...rest) {
+        if (delay > 100 && delay <= 400) ++ticks;
+        return real.call(window, callback, delay, ...rest);
+      };
+    });
+    const page = await context.newPage();
+    await page.goto(`http://127.0.0.1:${real.port}/tela.html`);
+    await page.waitForSelector('canvas.tela-grid', { timeout: 15000 });
+    const look = () =>
+      page.evaluate(() => {
+        const canvas = document.querySelector('canvas.tela-grid')?.getBoundingClientRect();
+        const over = document.getElementById('tela-loading');
+        return {
+          ticks: window.__ticks,
+          canvas: canvas ? [canvas.left, canvas.top, canvas.width, canvas.height].join() : null,
+          stopped: over ? over.textContent.trim() : null,
+          over: over ? (({ left, top, right, bottom }) => [left, top, right, bottom].join())(over.getBoundingClientRect()) : null,
+          root: (({ left, top, right, bottom }) => [left, top, right, bottom].join())(document.getElementById('tela').getBoundingClientRect()),
+        };
+      });
+    // As a bookmarklet or a user script runs code in the page.
+    const foreign = [
+      ['an uncaught error', () => setTimeout(() => { throw new Error('a user script failed'); })],
+      ['an unhandled rejection', () => { Promise.reject(new Error('a bookmarklet failed')); }],
+      ['a rejection that is not an Error', () => { Promise.reject('no reason'); }],
+    ];
+    const seen = [];
+    for (const [what, fn] of foreign) {
+      const before = await look();
+      await page.evaluate(fn);
+      await sleep(1200);
+      const after = await look();
+      expect(after.stopped === null && after.canvas === before.canvas && after.ticks > before.ticks + 1,
+        `after ${what} from another script: ${JSON.stringify({ before, after })}`);
+      seen.push(`${what}: ${after.ticks - before.ticks} ticks on`);
+    }
+    const before = await look();
+    await page.evaluate(() => {
+      const real = CanvasRenderingContext2D.prototype.fillRect;
+      CanvasRenderingContext2D.prototype.fillRect = function () {
+        CanvasRenderingContext2D.prototype.fillRect = real;
+        throw new Error('the canvas failed');
+      };
+    });
+    await sleep(1200);
+    const after = await look();
+    await context.close();
+    expect(after.stopped === `${sentences.error}Try again`, `after an error in the game's drawing: ${JSON.stringify(after)}`);
+    expect(after.canvas === before.canvas && after.over === after.root, `the board moved or the sentence is not over it: ${JSON.stringify({ before, after })}`);
+    return `${seen.join('; ')}; the game's own drawing error: "${sentences.error}" over the form, the board still at ${after.canvas}`;
+  });
+
   // --- A slow network: the frame and the progress bar, then the board -----------
   await check('on a slow network the form\'s frame and a progress bar show, filling, until the board comes', async () => {
     const context = await browser.newContext({ serviceWorkers: 'block' });
