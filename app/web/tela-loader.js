@@ -276,7 +276,7 @@
         });
         return module.then(function (m) {
           return WebAssembly.instantiate(m, imports).then(function (instance) {
-            return {instance: instance, module: m};
+            return {instance: instance, module: m, bytes: bytes};
           });
         });
       }).then(function (result) {
@@ -285,7 +285,7 @@
         clearTimeout(stallTimer);
         setTries(0);
         receive(result.instance, result.module);
-        keepFiles();
+        keepFiles(result.bytes);
       }, function (error) {
         if (!finished) stop(error);
       });
@@ -323,13 +323,23 @@
 
   // Once the program runs, the service worker keeps its build for the
   // installed app and for a start with no network; it checks every file
-  // itself. A worker kept from before asks whether a new build is out, so
+  // itself, the one the page offers it too. A worker kept from before asks whether a new build is out, so
   // that the next start is that build; a new build the server does not hold
   // whole yet (an upload under way) is asked for again a little later.
-  function keepFiles() {
+  function keepFiles(bytes) {
     if (!('serviceWorker' in navigator)) return;
     var asked = 0;
-    navigator.serviceWorker.register('tela-sw.js').then(function (registration) {
+    // The WebAssembly a page that no worker serves has, offered to the
+    // worker, which would otherwise fetch it again (some browsers' workers
+    // do not share the page's cache); the worker takes it only where it
+    // matches the build.
+    var scope = new URL('./', location.href).href;
+    var offered = typeof caches === 'object' && !navigator.serviceWorker.controller ? caches.open('tela ' + scope + ' offered').then(function (cache) {
+      return cache.put('tela.wasm' + version, new Response(bytes, {headers: {'Content-Type': 'application/wasm'}}));
+    }) : Promise.resolve();
+    offered.catch(function () {}).then(function () {
+      return navigator.serviceWorker.register('tela-sw.js');
+    }).then(function (registration) {
       var watch = function () {
         var installing = registration.installing;
         if (!installing) return;

@@ -26,15 +26,24 @@ async function digest(bytes) {
   return `sha256-${btoa(String.fromCharCode(...sum))}`;
 }
 
-// This build's copy of a file: the browser's kept one where it matches, else
-// one fetched past every cache; anything else stops the install.
+// What a page offers of the files it has (its tela.wasm), checked as any.
+const offered = `${prefix}offered`;
+
+// This build's copy of a file: the one the page offers or the browser's kept
+// one where it matches, else one fetched past every cache; anything else
+// stops the install.
 async function whole(name) {
   const [size, sum] = files[name];
   // What the page asks for by version, by that address; the rest by name.
   const url = versioned.includes(name) ? `${name}?v=${version}` : name;
-  for (const mode of ['force-cache', 'reload']) {
-    const response = await fetch(new Request(url, { cache: mode }));
-    if (!response.ok) {
+  const sources = [
+    async () => (await caches.has(offered)) ? (await caches.open(offered)).match(url) : undefined,
+    () => fetch(new Request(url, { cache: 'force-cache' })),
+    () => fetch(new Request(url, { cache: 'reload' })),
+  ];
+  for (const source of sources) {
+    const response = await source();
+    if (!response?.ok) {
       continue;
     }
     const bytes = await response.arrayBuffer();
@@ -47,7 +56,12 @@ async function whole(name) {
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
-    const kept = await Promise.all(Object.keys(files).map(async (name) => [name, await whole(name)]));
+    let kept;
+    try {
+      kept = await Promise.all(Object.keys(files).map(async (name) => [name, await whole(name)]));
+    } finally {
+      await caches.delete(offered);
+    }
     const cache = await caches.open(current);
     await Promise.all(kept.map(([name, response]) => cache.put(name, response)));
     // Waiting for every open tab to close would keep the old build for the

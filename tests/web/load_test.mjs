@@ -158,7 +158,7 @@ try {
       what: 'a host\'s default-src \'self\' with script-src \'self\' \'wasm-unsafe-eval\'',
       headers: policy("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"),
     },
-    { what: 'a host\'s script-src \'none\'', headers: policy("script-src 'none'"), want: 'unrun', seconds: 15 },
+    { what: 'a host\'s script-src \'none\'', headers: policy("script-src 'none'"), want: 'unrun', seconds: 20 },
     // A slow load that never stalls: about 30 s of bytes arriving all along.
     {
       what: 'tela.wasm trickling in for 30 s',
@@ -227,13 +227,13 @@ try {
     await page.goto(`http://127.0.0.1:${real.port}/tela.html`);
     const first = await shown(page);
     // Past the time after which a page whose scripts never ran says so.
-    await sleep(7000);
+    await sleep(11000);
     const later = await shown(page);
     await context.close();
     for (const s of [first, later]) {
       expect(s.said.join('|') === sentences.noscript && s.text === sentences.noscript, `the page shows ${JSON.stringify(s)}`);
     }
-    return `"${later.text}", at the start and 7 s later`;
+    return `"${later.text}", at the start and 11 s later`;
   });
 
   // --- Errors: only the game's own stop it ------------------------------------

@@ -135,16 +135,25 @@ var TelaGlue = {
         '@media (pointer:coarse){.tela-button::after{content:"";position:absolute;inset:-10px}}',
         '.tela-ended{font:13px sans-serif;margin:8px}'
       ].join('');
-      // A sheet made in script, which a host's style-src leaves alone where
-      // it would refuse a <style> element; older browsers take the element.
-      if (typeof CSSStyleSheet === 'function' && 'adoptedStyleSheets' in document) {
+      // Where the page has a style sheet of its own (tela.html does), the
+      // rules go at its start: a host's style-src that would refuse a
+      // <style> element leaves a sheet's rules alone, and the page's own
+      // rules and those that come later still win over these.
+      var own = Array.prototype.find.call(document.styleSheets, function(sheet) {
         try {
-          var made = new CSSStyleSheet();
-          made.replaceSync(text);
-          document.adoptedStyleSheets = document.adoptedStyleSheets.concat([made]);
+          return sheet.cssRules && !sheet.disabled;
+        } catch (e) {
+          return false;
+        }
+      });
+      if (own && typeof CSSStyleSheet === 'function') {
+        try {
+          var parsed = new CSSStyleSheet();
+          parsed.replaceSync(text);
+          Array.prototype.forEach.call(parsed.cssRules, function(rule, i) { own.insertRule(rule.cssText, i); });
           return;
         } catch (e) {
-          // Constructable sheets are not there after all.
+          // A browser without constructable sheets: the element below.
         }
       }
       var sheet = document.createElement('style');
