@@ -333,8 +333,8 @@
     // worker, which would otherwise fetch it again (some browsers' workers
     // do not share the page's cache); the worker takes it only where it
     // matches the build.
-    var scope = new URL('./', location.href).href;
-    var offered = typeof caches === 'object' && !navigator.serviceWorker.controller ? caches.open('tela ' + scope + ' offered').then(function (cache) {
+    var offer = 'tela ' + new URL('./', location.href).href + ' offered';
+    var offered = typeof caches === 'object' && !navigator.serviceWorker.controller ? caches.open(offer).then(function (cache) {
       return cache.put('tela.wasm' + version, new Response(bytes, {headers: {'Content-Type': 'application/wasm'}}));
     }) : Promise.resolve();
     offered.catch(function () {}).then(function () {
@@ -356,6 +356,7 @@
       if (registration.active) return registration.update();
     }).catch(function (error) {
       console.warn('tela: no service worker: ' + error);
+      if (typeof caches === 'object') caches.delete(offer).catch(function () {});
     });
   }
 })();
