@@ -245,8 +245,10 @@ var TelaGlue = {
       grid.sx = width > 0 ? canvas.width / width : 1;
       grid.sy = height > 0 ? canvas.height / height : 1;
       Tela.resize(canvas, width, height);
-      // A new size resets the context's state, the font with it.
+      // A new size resets the context's state, the font with it, and
+      // leaves no line of a paint to draw again.
       grid.context = canvas.getContext('2d', {alpha: false});
+      grid.lines = [];
       if (grid.font) grid.context.font = grid.font;
     },
     // Client coordinates of a grid in its backing store's pixels.
@@ -530,7 +532,7 @@ var TelaGlue = {
     // application of its own, as a custom-drawn control is on the desktop.
     canvas.setAttribute('role', 'application');
     canvas.setAttribute('aria-label', 'board');
-    var grid = {id: id, canvas: canvas, width: 0, height: 0, sx: 1, sy: 1, context: null, font: '', ascent: 0, lines: []};
+    var grid = {id: id, canvas: canvas, width: 0, height: 0, sx: 1, sy: 1, context: null, font: '', ascent: 0};
     var held = false;
     // The fingers on the board, by pointer id, and the gesture they make:
     // the first finger steers; a gesture ends when the last one lifts.
