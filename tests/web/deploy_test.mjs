@@ -339,9 +339,11 @@ try {
       gz += await size(name, '.gz');
       br += await size(name, '.br');
     }
-    const readme = await readFile(path.join(repoRoot, 'README.md'), 'utf8');
-    const m = /about ([\d,]+) kB gzipped and ([\d,]+) kB as\s+brotli/.exec(readme);
-    expect(m, 'the README gives no first-visit sizes in the form "about N kB gzipped and M kB as brotli"');
+    // The README, or the part of it the page's hosting has moved to.
+    const readmes = ['README.md', 'packaging/README.md', 'tests/README.md'];
+    const texts = await Promise.all(readmes.map((n) => readFile(path.join(repoRoot, n), 'utf8').catch(() => '')));
+    const m = texts.map((t) => /about ([\d,]+) kB gzipped and ([\d,]+) kB as\s+brotli/.exec(t)).find(Boolean);
+    expect(m, `no first-visit sizes in the form "about N kB gzipped and M kB as brotli" in ${readmes.join(', ')}`);
     const stated = [m[1], m[2]].map((v) => Number(v.replace(/,/g, '')));
     const measured = [gz, br].map((v) => Math.round(v / 1000));
     expect(stated.join() === measured.join(), `the README says ${stated[0]} kB and ${stated[1]} kB; a first visit is ${gz} B gzipped (${measured[0]} kB) and ${br} B as brotli (${measured[1]} kB)`);
