@@ -123,15 +123,9 @@ self.addEventListener('fetch', (event) => {
   event.respondWith((async () => {
     const cacheName = prefix + wanted;
     const kept = (await caches.has(cacheName)) ? await (await caches.open(cacheName)).match(name) : undefined;
-    if (kept) {
-      return kept;
-    }
-    // A file of a build whose cache is gone (a page that was loading as a new
-    // build took over) is not taken from another build: the page fails and
-    // says so, and the next try is the new build whole.
-    if (wanted !== version) {
-      return Response.error();
-    }
-    return fetch(request);
+    // A file of a build whose cache is gone (a page that was loading as a
+    // new build took over, a cache the browser cleared) comes from the
+    // server, where the page checks it is its build's as it checks any.
+    return kept ?? fetch(request);
   })());
 });

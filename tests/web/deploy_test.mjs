@@ -290,6 +290,23 @@ try {
     return `the start that found it gone ran ${runs(gone)}; the worker and its caches went; the next start ran B`;
   });
 
+  await check('the worker\'s cache cleared by the browser: the next start runs what the server has, whole', async () => {
+    const folder = path.join(webRoot, 'cleared');
+    await publish(A, folder);
+    const context = await visitor(folder, '/cleared/');
+    await publish(B, folder);
+    const page = await context.newPage();
+    await page.goto(`${origin}/${probe}`);
+    await page.evaluate(async () => {
+      for (const name of await caches.keys()) await caches.delete(name);
+    });
+    await page.close();
+    const next = await start(context, `${origin}/cleared/`, builds);
+    expect(runs(next) === 'B', `the next start ran ${runs(next)}`);
+    await context.close();
+    return 'the start after the cache went ran B, the server\'s';
+  });
+
   await check('two copies on one origin (/games/tela/ and /beta/tela/) keep their own caches, and the first still starts offline', async () => {
     await publish(A, path.join(webRoot, 'games/tela'));
     await publish(B, path.join(webRoot, 'beta/tela'));
