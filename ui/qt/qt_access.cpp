@@ -18,13 +18,6 @@ namespace ui::qt {
 
 namespace {
 
-// The last text announced and the interface that says it.
-struct Speech {
-    const QAccessibleInterface* speaker = nullptr;
-    QString text;
-};
-Speech speech;
-
 class GridAccessible;
 
 class CellAccessible final : public QAccessibleInterface, public QAccessibleTableCellInterface {
@@ -83,16 +76,8 @@ public:
 
     ~GridAccessible() override
     {
-        forgetSpeech();
         for (const auto& [cell, id] : cells_)
             QAccessible::deleteAccessibleInterface(id);
-    }
-
-    // What one of its cells said goes with the cell's focus.
-    void forgetSpeech()
-    {
-        if (speech.speaker && (speech.speaker == this || speech.speaker->parent() == this))
-            speech = {};
     }
 
     detail::GridShape shape() const
@@ -113,12 +98,17 @@ public:
     bool hasFocus() const { return widget()->hasFocus(); }
     bool showing() const { return widget()->isVisible(); }
 
+    // The current cell's name says where it lies too, as far as the move
+    // that reached it changed that.
     QString cellName(int col, int row) const
     {
         const detail::GridEvents* events = grid_.accessibleEvents();
         if (!events || !contains(col, row))
             return {};
-        return toQString(events->AccessibleCellName(col, row));
+        std::string name = events->AccessibleCellName(col, row);
+        if (const std::string place = events->AccessibleCellPlace(col, row); !place.empty())
+            name += ", " + place;
+        return toQString(name);
     }
 
     QRect cellScreenRect(int col, int row) const
@@ -165,12 +155,6 @@ public:
             return nullptr;
         const detail::GridShape s = shape();
         return cellAt(s.current.row, s.current.col);
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Description && speech.speaker == this)
-            return speech.text;
-        return QAccessibleWidget::text(t);
     }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -250,8 +234,6 @@ QString CellAccessible::text(QAccessible::Text t) const
 {
     if (t == QAccessible::Name)
         return table_.cellName(col_, row_);
-    if (t == QAccessible::Description && speech.speaker == this)
-        return speech.text;
     return {};
 }
 
@@ -279,6 +261,50 @@ QAccessible::State CellAccessible::state() const
     return state;
 }
 
+class FormAccessible;
+
+// What a form says by itself, as Orca 43 hears an application's own message:
+// a notification that shows, inside a status bar, which keeps the reader from
+// saying "notification" before every message. Neither is among the form's
+// children, so that reviewing the window finds no stale message; the reader
+// reaches them only through the event.
+class NoticeAccessible final : public QAccessibleInterface {
+public:
+    NoticeAccessible(FormAccessible& form, QAccessible::Role role)
+        : form_(form)
+        , role_(role)
+    {
+    }
+
+    void setText(const QString& text) { text_ = text; }
+    void setChild(QAccessibleInterface* child) { child_ = child; }
+    void setParent(QAccessibleInterface* parent) { parent_ = parent; }
+
+    bool isValid() const override { return true; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override;
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return parent_; }
+    QAccessibleInterface* child(int index) const override { return index == 0 ? child_ : nullptr; }
+    int childCount() const override { return child_ ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && child == child_ ? 0 : -1;
+    }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? text_ : QString(); }
+    void setText(QAccessible::Text, const QString&) override { }
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return role_; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    FormAccessible& form_;
+    QAccessible::Role role_;
+    QAccessibleInterface* parent_ = nullptr;
+    QAccessibleInterface* child_ = nullptr;
+    QString text_;
+};
+
 // A top-level form: a window, named by its caption, which Qt alone would
 // call a client area.
 class FormAccessible final : public QAccessibleWidget {
@@ -289,17 +315,35 @@ public:
     }
     ~FormAccessible() override
     {
-        if (speech.speaker == this)
-            speech = {};
+        for (QAccessible::Id id : {noticeId_, statusId_})
+            if (id)
+                QAccessible::deleteAccessibleInterface(id);
     }
 
-    QString text(QAccessible::Text t) const override
+    // The notice, made the first time the form speaks.
+    NoticeAccessible& notice()
     {
-        if (t == QAccessible::Description && speech.speaker == this)
-            return speech.text;
-        return QAccessibleWidget::text(t);
+        if (!noticeId_) {
+            auto* status = new NoticeAccessible(*this, QAccessible::StatusBar);
+            auto* notice = new NoticeAccessible(*this, QAccessible::Notification);
+            status->setParent(this);
+            status->setChild(notice);
+            notice->setParent(status);
+            statusId_ = QAccessible::registerAccessibleInterface(status);
+            noticeId_ = QAccessible::registerAccessibleInterface(notice);
+        }
+        return *static_cast<NoticeAccessible*>(QAccessible::accessibleInterface(noticeId_));
     }
+
+private:
+    QAccessible::Id statusId_ = 0;
+    QAccessible::Id noticeId_ = 0;
 };
+
+QWindow* NoticeAccessible::window() const
+{
+    return form_.window();
+}
 
 QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
 {
@@ -359,7 +403,6 @@ void gridCurrentMoved(QWidget& grid)
     QAccessibleInterface* current = table->cellAt(shape.current.row, shape.current.col);
     if (!current)
         return;
-    table->forgetSpeech();
     // A reader that follows the table's active descendant hears the move even
     // while the focus is elsewhere; one that follows the focus hears it then.
     if (grid.hasFocus())
@@ -371,29 +414,23 @@ void announce(QWidget& window, const QString& text, TLiveSetting politeness)
 {
     if (!QAccessible::isActive() || text.isEmpty() || politeness == TLiveSetting::Off)
         return;
-    // The reader listens to what has the focus: the current cell of a grid
-    // with the focus, or else the window.
-    QAccessibleInterface* speaker = nullptr;
-    if (QWidget* focus = window.focusWidget(); focus && focus->hasFocus())
-        if (GridAccessible* table = gridInterface(*focus))
-            speaker = table->focusChild();
-    if (!speaker)
-        speaker = QAccessible::queryAccessibleInterface(&window);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleInterface* speaker = QAccessible::queryAccessibleInterface(&window);
     if (!speaker)
         return;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QAccessibleAnnouncementEvent event(speaker, text);
     event.setPoliteness(politeness == TLiveSetting::Assertive ? QAccessible::AnnouncementPoliteness::Assertive
                                                               : QAccessible::AnnouncementPoliteness::Polite);
     QAccessible::updateAccessibility(&event);
 #else
-    // No announcement event before Qt 6.8: the text becomes the description
-    // of what has the focus, which a screen reader speaks when it changes.
-    // Qt's bridge sends the object, not the text, with the change, so the
-    // reader reads the text back afterwards: it stays until the next
-    // announcement, or until the focus moves to another cell.
-    speech = {speaker, text};
-    send(speaker, QAccessible::DescriptionChanged);
+    // Before Qt 6.8 there is no announcement event; a reader speaks a
+    // notification as it shows, whatever has the focus.
+    auto* form = dynamic_cast<FormAccessible*>(QAccessible::queryAccessibleInterface(&window));
+    if (!form)
+        return;
+    NoticeAccessible& notice = form->notice();
+    notice.setText(text);
+    send(&notice, QAccessible::ObjectShow);
 #endif
 }
 
