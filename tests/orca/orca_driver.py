@@ -87,6 +87,13 @@ class Session:
                 at = int(m.group(1)) * 3600 + int(m.group(2)) * 60 + float(m.group(3))
                 self.heard.append(Utterance(at, m.group(4), m.group(5) == " "))
 
+    @staticmethod
+    def clock():
+        """Now, as Orca's log counts time: seconds since midnight."""
+        now = time.time()
+        t = time.localtime(now)
+        return t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec + now % 1
+
     def mark(self):
         self.poll()
         return len(self.heard)
@@ -142,6 +149,7 @@ class Session:
         subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
 
     def stop(self):
+        """Ends what the session launched so far."""
         for child in self.children:
             if child.poll() is None:
                 child.terminate()
@@ -150,6 +158,7 @@ class Session:
                 except subprocess.TimeoutExpired:
                     child.kill()
                     child.wait()
+        self.children = []
 
     # --- The table ---------------------------------------------------------
 
@@ -199,7 +208,7 @@ def main():
     finally:
         session.stop()
     for name, seconds in session.timings.items():
-        print("orca_driver: time %-28s %.2f s" % (name, seconds))
+        print("orca_driver: measured %-24s %.2f" % (name, seconds))
     if session.failures:
         print("orca_driver: %d step(s) failed: %s" % (len(session.failures), ", ".join(session.failures)))
         sys.exit(1)

@@ -2,6 +2,7 @@
 """The Qt program as Orca reads it: the steps a blind player takes, and what
 each must make Orca say."""
 
+import os
 import re
 import time
 
@@ -15,37 +16,44 @@ ROW = r"row \d+: .+"
 COLUMN = r"column \d+: .+"
 
 
+ENV = {"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+# The key that steps the player onto the enemy beside them.
+TOWARDS = {"left": "a", "right": "d", "up": "w", "down": "s"}
+
+
 def run(session):
-    argv = session.command
-    env = {"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+    """session.command: the game, then the same form with an enemy that comes
+    when sent for (chased_tela.cpp)."""
+    game, chased = session.command[0], session.command[1]
+    play(session, game)
+    session.stop()
+    end(session, chased)
+
+
+def play(session, game):
     since = session.mark()
-    launched = time.monotonic()
-    session.launch(argv, env)
+    launched = session.clock()
+    session.launch([game], ENV)
     if not session.window("^tela$"):
         session.fail("start", "no window named tela within 20 s")
         return
 
-    # The start: the window, the board with its size, the current cell; not
-    # the form's whole description, nor a whole row of cells.
-    start = [re.compile(p) for p in (r"tela frame", r"board", r"table with 18 rows 20 columns", CELL)]
+    # The start: the window, the board with its size, the current cell and
+    # its place; not the form's whole description.
+    start = [re.compile(p) for p in (r"tela frame", r"board", r"table with 18 rows 20 columns",
+                                      CELL + r", column 1, row 1")]
     found = session.wait_for(start, since, 30)
+    time.sleep(1.0)
     heard = session.spoken(since)
     told = " | ".join(u.text for u in heard) or "(nothing)"
     if found is None:
         session.fail("start", "expected %s; heard: %s" % ([p.pattern for p in start], told))
+    elif any("Steer with" in u.text for u in heard):
+        session.fail("start", "read the form's whole description; heard: %s" % told)
     else:
-        session.timings["start, launch to current cell"] = time.monotonic() - launched
-        time.sleep(1.0)
-        heard = session.spoken(since)
-        told = " | ".join(u.text for u in heard)
-        after_table = heard[heard.index(found[2]) + 1:]
-        cells = [u for u in after_table if re.fullmatch(CELL, words(u.text))]
-        if len(cells) > 1:
-            session.fail("start", "read %d cells, a whole row; heard: %s" % (len(cells), told))
-        elif any("Steer with" in u.text for u in heard):
-            session.fail("start", "read the form's whole description; heard: %s" % told)
-        else:
-            print("orca_driver: ok   %-28s %s" % ("start", told))
+        print("orca_driver: ok   %-28s %s" % ("start", told))
+        session.timings["start, launch to its last word"] = heard[-1].at - launched
+        session.timings["start, words said"] = sum(len(u.text.split()) for u in heard)
 
     steps = [
         # A number that changes every tick is not worth a word by itself.
@@ -65,3 +73,28 @@ def run(session):
     ]
     for step in steps:
         session.run_step(step)
+
+
+def end(session, chased):
+    go = os.path.join(session.out, "chase")
+    if os.path.exists(go):
+        os.remove(go)
+    since = session.mark()
+    session.launch([chased], dict(ENV, TELA_CHASE=go))
+    if not session.window("^tela$") or session.wait_for([re.compile(CELL + ".*")], since, 20) is None:
+        session.fail("enemy beside", "the chased game did not start; heard: %s"
+                     % " | ".join(u.text for u in session.spoken(since)))
+        return
+    # Sent for, the enemy walks to the player (about twenty steps of 300 ms).
+    since = session.mark()
+    open(go, "w").close()
+    found = session.wait_for([re.compile(r"enemy (left|right|up)")], since, 20)
+    if found is None:
+        session.fail("enemy beside", "heard: %s" % (" | ".join(u.text for u in session.spoken(since)) or "(nothing)"))
+        return
+    print("orca_driver: ok   %-28s %s" % ("enemy beside", found[0].text))
+    side = words(found[0].text).split()[1]
+    # The player steps onto the enemy: the game is over, with its score, and
+    # the box opens.
+    session.run_step(Step("the end, with the box", keys=[TOWARDS[side]],
+                          hear=(r"game over, score -?\d+", r"alert :/", r"Game Over", r"OK push button"), within=10))

@@ -204,8 +204,16 @@ public:
     // Cells are known by column and row, which a change of the shape keeps.
     void modelChange(QAccessibleTableModelChangeEvent*) override { }
 
+    // The cell that was current when last asked, which `now` replaces.
+    QAccessibleInterface* takeLastCurrent(detail::GridCell now)
+    {
+        const detail::GridCell last = std::exchange(lastCurrent_, now);
+        return cellAt(last.row, last.col);
+    }
+
 private:
     const AccessibleGrid& grid_;
+    detail::GridCell lastCurrent_ {-1, -1};
     // The cells asked for so far, by row and column, each registered with Qt.
     mutable std::map<std::pair<int, int>, QAccessible::Id> cells_;
 };
@@ -403,6 +411,11 @@ void gridCurrentMoved(QWidget& grid)
     QAccessibleInterface* current = table->cellAt(shape.current.row, shape.current.col);
     if (!current)
         return;
+    // The current cell's name tells its place, the one left behind no more:
+    // a reader that keeps names reads both afresh.
+    if (QAccessibleInterface* left = table->takeLastCurrent(shape.current); left && left != current)
+        send(left, QAccessible::NameChanged);
+    send(current, QAccessible::NameChanged);
     // A reader that follows the table's active descendant hears the move even
     // while the focus is elsewhere; one that follows the focus hears it then.
     if (grid.hasFocus())
@@ -430,6 +443,8 @@ void announce(QWidget& window, const QString& text, TLiveSetting politeness)
         return;
     NoticeAccessible& notice = form->notice();
     notice.setText(text);
+    // The name first, so that a reader that keeps names reads the new one.
+    send(&notice, QAccessible::NameChanged);
     send(&notice, QAccessible::ObjectShow);
 #endif
 }
