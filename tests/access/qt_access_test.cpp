@@ -394,6 +394,26 @@ private slots:
         QCOMPARE(form.game().state.direction, direction);
     }
 
+    // An assertive message is said at once, cutting in; a polite one waits
+    // for the message before it to have been said, and those waiting go in
+    // turn, after anything assertive that came meanwhile.
+    void politeWaitsAndAssertiveCutsIn()
+    {
+        Ttela& form = startForm();
+        form.Announce("first polite words");
+        QCOMPARE(said(), QStringList {"first polite words"});
+        form.Announce("second");
+        form.Announce("third");
+        form.Announce("urgent", ui::TLiveSetting::Assertive);
+        form.Announce("urgent again", ui::TLiveSetting::Assertive);
+        QCOMPARE(said(), (QStringList {"first polite words", "urgent", "urgent again"}));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            said(), (QStringList {"first polite words", "urgent", "urgent again", "second"}), 5000);
+        QCOMPARE(said().size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(said().size(), 5, 5000);
+        QCOMPARE(said().last(), QString("third"));
+    }
+
     void theEndIsAnnouncedBeforeTheBox()
     {
         Ttela& form = startForm();

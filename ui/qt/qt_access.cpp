@@ -8,15 +8,25 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
 namespace ui::qt {
 
 namespace {
+
+void send(QAccessibleInterface* target, QAccessible::Event type)
+{
+    QAccessibleEvent event(target, type);
+    QAccessible::updateAccessibility(&event);
+}
 
 class GridAccessible;
 
@@ -320,6 +330,8 @@ public:
     explicit FormAccessible(QWidget* widget)
         : QAccessibleWidget(widget, QAccessible::Window)
     {
+        wait_.setSingleShot(true);
+        QObject::connect(&wait_, &QTimer::timeout, [this] { next(); });
     }
     ~FormAccessible() override
     {
@@ -327,6 +339,58 @@ public:
             if (id)
                 QAccessible::deleteAccessibleInterface(id);
     }
+
+    // Orca says a notification the moment it shows, cutting short what it
+    // was saying, which is what an assertive message wants. A polite one waits
+    // until the form's last message has had the time to be said, at about the
+    // pace of a reader's default voice, and the messages waiting go in turn.
+    void say(const QString& text, TLiveSetting politeness)
+    {
+        if (politeness == TLiveSetting::Assertive || (waiting_.isEmpty() && saying() == 0)) {
+            show(text);
+        } else {
+            waiting_ << text;
+        }
+        if (!waiting_.isEmpty() && !wait_.isActive())
+            wait_.start(saying());
+    }
+
+private:
+    // Milliseconds until the last message has been said, by its words.
+    int saying() const
+    {
+        if (!said_.isValid())
+            return 0;
+        return int(std::max<qint64>(0, sayingFor_ - said_.elapsed()));
+    }
+
+    void show(const QString& text)
+    {
+        NoticeAccessible& notice = this->notice();
+        notice.setText(text);
+        // The name first, so that a reader that keeps names reads the new one.
+        send(&notice, QAccessible::NameChanged);
+        send(&notice, QAccessible::ObjectShow);
+        said_.start();
+        sayingFor_ = msPerMessage + msPerWord * qint64(text.count(QLatin1Char(' ')) + 1);
+    }
+
+    void next()
+    {
+        if (waiting_.isEmpty())
+            return;
+        if (const int left = saying(); left > 0) {
+            wait_.start(left);
+            return;
+        }
+        show(waiting_.takeFirst());
+        if (!waiting_.isEmpty())
+            wait_.start(saying());
+    }
+
+    // About 170 words a minute, and a pause between messages.
+    static constexpr qint64 msPerWord = 350;
+    static constexpr qint64 msPerMessage = 300;
 
     // The notice, made the first time the form speaks.
     NoticeAccessible& notice()
@@ -343,9 +407,12 @@ public:
         return *static_cast<NoticeAccessible*>(QAccessible::accessibleInterface(noticeId_));
     }
 
-private:
     QAccessible::Id statusId_ = 0;
     QAccessible::Id noticeId_ = 0;
+    QElapsedTimer said_;
+    qint64 sayingFor_ = 0;
+    QStringList waiting_;
+    QTimer wait_;
 };
 
 QWindow* NoticeAccessible::window() const
@@ -370,12 +437,6 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
 GridAccessible* gridInterface(QWidget& grid)
 {
     return dynamic_cast<GridAccessible*>(QAccessible::queryAccessibleInterface(&grid));
-}
-
-void send(QAccessibleInterface* target, QAccessible::Event type)
-{
-    QAccessibleEvent event(target, type);
-    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace
@@ -438,14 +499,8 @@ void announce(QWidget& window, const QString& text, TLiveSetting politeness)
 #else
     // Before Qt 6.8 there is no announcement event; a reader speaks a
     // notification as it shows, whatever has the focus.
-    auto* form = dynamic_cast<FormAccessible*>(QAccessible::queryAccessibleInterface(&window));
-    if (!form)
-        return;
-    NoticeAccessible& notice = form->notice();
-    notice.setText(text);
-    // The name first, so that a reader that keeps names reads the new one.
-    send(&notice, QAccessible::NameChanged);
-    send(&notice, QAccessible::ObjectShow);
+    if (auto* form = dynamic_cast<FormAccessible*>(QAccessible::queryAccessibleInterface(&window)))
+        form->say(text, politeness);
 #endif
 }
 
