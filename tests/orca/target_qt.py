@@ -48,7 +48,7 @@ def play(session, game):
     told = " | ".join(u.text for u in heard) or "(nothing)"
     if found is None:
         session.fail("start", "expected %s; heard: %s" % ([p.pattern for p in start], told))
-    elif any("Steer with" in u.text for u in heard):
+    elif any("any other letter stops" in u.text for u in heard):
         session.fail("start", "read the form's whole description; heard: %s" % told)
     else:
         print("orca_driver: ok   %-28s %s" % ("start", told))
@@ -68,6 +68,11 @@ def play(session, game):
         Step("Ctrl+F2 to the player", keys=["ctrl+F2"], hear=(r"you, column 11",), settle=1),
         Step("cursor onto a new row", keys=["Down"], hear=(CELL + r", row 2",), not_hear=(r"column",), settle=1),
         Step("cursor onto a new column", keys=["Right"], hear=(CELL + r", column 12",), not_hear=(r"row",), settle=1),
+        # Orca reads a table's whole row as the cursor changes row, until the
+        # player asks it, with its own Insert+F11, for the cell alone.
+        Step("Insert+F11 cells alone", keys=["Insert+F11"], hear=(r"Speak cell",), settle=1),
+        Step("cursor up, the cell alone", keys=["Up"], hear=(CELL + r", row 1",), not_hear=(r"^(dot|wall)\.?$",),
+             settle=1),
         Step("Tab to fechar", keys=["Tab"], hear=(r"fechar push button", r"ends the game"), settle=1),
         Step("Shift+Tab back", keys=["shift+Tab"], hear=(r"board", r"table with 18 rows 20 columns"), settle=1),
     ]
