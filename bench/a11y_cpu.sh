@@ -44,6 +44,8 @@ unset WAYLAND_DISPLAY
 # One stretch of play, in a session of its own; prints "<cpu ms>".
 play() {
     local listening=$1
+    # The inner script's variables are its own, expanded there.
+    # shellcheck disable=SC2016
     dbus-run-session -- bash -c '
         listening=$1 launch=$2 tela=$3 seconds=$4 listener=$5
         if [ "$listening" = 1 ]; then

@@ -53,7 +53,10 @@ def play(session, game):
     else:
         print("orca_driver: ok   %-28s %s" % ("start", told))
         session.timings["start, launch to its last word"] = heard[-1].at - launched
-        session.timings["start, words said"] = sum(len(u.text.split()) for u in heard)
+        said = sum(len(u.text.split()) for u in heard)
+        session.timings["start, words said"] = said
+        # Orca's default voice speaks about 175 words a minute.
+        session.timings["start, seconds to say them"] = said * 60 / 175
 
     steps = [
         # A number that changes every tick is not worth a word by itself.
