@@ -340,10 +340,12 @@ public:
                 QAccessible::deleteAccessibleInterface(id);
     }
 
-    // Orca says a notification the moment it shows, cutting short what it
-    // was saying, which is what an assertive message wants. A polite one waits
-    // until the form's last message has had the time to be said, at about the
-    // pace of a reader's default voice, and the messages waiting go in turn.
+    // An assertive message goes out at once. Orca 43 says a notification as
+    // it shows, after what it is saying unless a key the player typed has cut
+    // that short, as a reading key does. A polite one waits until the form's
+    // last message has had the time to be said, at about the pace of a
+    // reader's default voice, and those waiting go in turn: so that they
+    // neither crowd the reader's queue nor go with it when a key empties it.
     void say(const QString& text, TLiveSetting politeness)
     {
         if (politeness == TLiveSetting::Assertive || (waiting_.isEmpty() && saying() == 0)) {
