@@ -130,7 +130,10 @@ class Session:
     def launch(self, argv, env=None):
         merged = dict(os.environ)
         merged.update(env or {})
-        log = open(os.path.join(self.out, "target.log"), "w")
+        # One log for every program the target launches, one after another.
+        log = open(os.path.join(self.out, "target.log"), "a")
+        log.write("--- %s\n" % " ".join(argv))
+        log.flush()
         child = subprocess.Popen(argv, env=merged, stdout=log, stderr=subprocess.STDOUT)
         self.children.append(child)
         return child
