@@ -65,6 +65,10 @@ def play(session, game):
         Step("Shift+F2 score and enemy", keys=["shift+F2"], hear=(SCORE_AND_ENEMY,)),
         Step("F4 row", keys=["F4"], hear=(ROW,)),
         Step("Shift+F4 column", keys=["shift+F4"], hear=(COLUMN,)),
+        # Orca's flat review (its KP_Up, the current line) reads the board's
+        # row on the screen, every cell of it.
+        Step("flat review of the row", keys=["KP_Up"],
+             hear=(CELL + r"(, column \d+)?(, row \d+)?( " + CELL + r"){19}",)),
         Step("F8 pause", keys=["F8"], hear=(r"paused",)),
         Step("F8 play on", keys=["F8"], hear=(r"playing",)),
         # From the corner to the player: the column changes, the row does not.
