@@ -48,7 +48,10 @@ trap 'exit 130' INT TERM
 
 # Two Orcas of one user cannot run at once: whoever runs one holds the lock.
 exec 9>/tmp/tela-orca.lock
-flock -w 300 9 || fail "another Orca run held /tmp/tela-orca.lock for 5 minutes"
+if ! flock -n 9; then
+    say "waiting for another Orca run to end (/tmp/tela-orca.lock)"
+    flock -w 300 9 || fail "another Orca run held /tmp/tela-orca.lock for 5 minutes"
+fi
 if pgrep -u "$(id -u)" -x orca >/dev/null; then
     skip "an Orca outside the lock runs for this user (pid $(pgrep -u "$(id -u)" -x orca | tr '\n' ' ')); Orca refuses to run twice"
 fi

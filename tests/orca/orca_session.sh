@@ -67,4 +67,5 @@ pids+=($!)
 script -qfec "orca --debug-file=/dev/stdout" /dev/null >"$out/orca.out" 2>&1 &
 pids+=($!)
 
-"$python" "$here/orca_driver.py" "$target" "$out" "$@"
+# Unbuffered, so that each step is in the log as it passes.
+"$python" -u "$here/orca_driver.py" "$target" "$out" "$@"
