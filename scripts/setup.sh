@@ -33,6 +33,7 @@ test_packages=(
   valgrind
   lintian desktop-file-utils appstream appstream-compose locales
   dbus at-spi2-core python3-pyatspi qt6-base-private-dev libglib2.0-bin
+  orca speech-dispatcher openbox util-linux procps
 )
 # The Windows build: the cross compiler, wine to run it, ImageMagick to pack the
 # icon, NSIS for the installer.

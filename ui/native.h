@@ -124,6 +124,11 @@ public:
     virtual GridShape AccessibleShape() const = 0;
     virtual std::string AccessibleCellName(int col, int row) const = 0;
     virtual TRect AccessibleCellRect(int col, int row) const = 0;
+    // Where the current cell lies, in the form's words, as far as the last
+    // move of the current cell changed it ("column 3"); empty for any other
+    // cell, or when the form has no words for it. A reader says it after the
+    // cell's name as the cursor arrives.
+    virtual std::string AccessibleCellPlace(int col, int row) const = 0;
 
 protected:
     ~GridEvents() = default;
