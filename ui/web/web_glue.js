@@ -59,6 +59,28 @@ var TelaGlue = {
         wake();
       }
     },
+    // A page still loading is busy to a screen reader, which says "loading"
+    // when it learns so; in Chromium that can come after the game's first
+    // words. A form shows once the page has loaded, and so takes the focus
+    // after the load is told.
+    showForm: function(id, visible) {
+      var form = Tela.nodes[id];
+      form.telaShowOnLoad = visible && document.readyState !== 'complete';
+      if (form.telaShowOnLoad) {
+        window.addEventListener('load', function() {
+          if (form.telaShowOnLoad && Tela.nodes[id] === form) Tela.showForm(id, true);
+        }, {once: true});
+        return;
+      }
+      form.style.display = visible ? 'block' : 'none';
+      // What the page showed while the program loaded makes way for the form.
+      var loading = visible && document.getElementById('tela-loading');
+      if (loading) loading.remove();
+      Tela.refit();
+      if (!visible) return;
+      // As a window manager makes a window that shows the active one.
+      Tela.post({kind: Tela.kind.activated, target: id});
+    },
     cancelTimer: function(id) {
       var timer = Tela.timers[id];
       clearTimeout(timer.handle);
@@ -416,26 +438,7 @@ var TelaGlue = {
   },
 
   tela_web_form_show: function(id, visible) {
-    var form = Tela.nodes[id];
-    // A page still loading is busy to a screen reader, which says "loading"
-    // when it learns so; in Chromium that can come after the game's first
-    // words. The form shows once the page has loaded, and so takes the focus
-    // after the load is told.
-    form.telaShowOnLoad = visible && document.readyState !== 'complete';
-    if (form.telaShowOnLoad) {
-      window.addEventListener('load', function() {
-        if (form.telaShowOnLoad && Tela.nodes[id] === form) _tela_web_form_show(id, 1);
-      }, {once: true});
-      return;
-    }
-    form.style.display = visible ? 'block' : 'none';
-    // What the page showed while the program loaded makes way for the form.
-    var loading = visible && document.getElementById('tela-loading');
-    if (loading) loading.remove();
-    Tela.refit();
-    if (!visible) return;
-    // As a window manager makes a window that shows the active one.
-    Tela.post({kind: Tela.kind.activated, target: id});
+    Tela.showForm(id, visible);
   },
 
   tela_web_form_activate: function(id) {
