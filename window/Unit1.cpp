@@ -97,6 +97,16 @@ void Ttela::FormShow(ui::TObject&)
     Kronos.setEnabled(true);
 }
 
+// Once, with the first tick, and briefly: the board's description tells the
+// rest to a reader that asks for it. Not as the form shows: a reader is still
+// taking the new window in then (a page, just loaded), and drops news that
+// comes meanwhile.
+void Ttela::sayHowToPlay()
+{
+    Announce("Steer with a, s, d and w. F2 and F4 read the board, Shift with them more; F8 pauses.",
+        ui::TLiveSetting::Polite);
+}
+
 // What the page says once the game has ended: the final score, where a tick
 // has set one.
 void Ttela::setEndLine()
@@ -173,6 +183,10 @@ void Ttela::KronosTimer(ui::TObject&)
     game_.tick();
     if (over_)
         return;
+    if (!toldHowToPlay_) {
+        toldHowToPlay_ = true;
+        sayHowToPlay();
+    }
     // Only the enemy coming beside the player is worth a word of its own.
     std::optional<std::string> beside = tela::reading::enemyBeside(game_);
     if (beside && beside != enemyBeside_)

@@ -58,6 +58,7 @@ private:
     void togglePause();
     void cursorToPlayer();
     void setEndLine();
+    void sayHowToPlay();
 
     std::unique_ptr<tela::Random> random_;
     tela::Game game_;
@@ -65,6 +66,7 @@ private:
     bool over_ = false;
     // Whether a tick has set the score yet.
     bool scored_ = false;
+    bool toldHowToPlay_ = false;
     // Where the enemy stood beside the player after the last tick, if it did.
     std::optional<std::string> enemyBeside_;
 };

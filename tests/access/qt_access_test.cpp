@@ -275,7 +275,9 @@ private slots:
         typeInto(form, Qt::Key_A);
         for (int tick = 0; tick < 40; ++tick)
             form.KronosTimer(form);
-        QCOMPARE(said(), QStringList {});
+        // How to play, with the first tick, is all that is said.
+        QCOMPARE(said().size(), 1);
+        QVERIFY(said()[0].startsWith("Steer with a, s, d and w."));
         QVERIFY(accessible(form.score)->text(QAccessible::Name).startsWith("score "));
         QVERIFY(!heardOf(QAccessible::NameChanged).empty());
     }

@@ -251,7 +251,9 @@ TEST_F(GameAccess, aTickTellsItsCellsAndTheScoreIsQuiet)
     EXPECT_EQ(form.score.AccessibleName(), "score " + form.score.Caption());
     EXPECT_EQ(hl::liveSetting(form.score), ui::TLiveSetting::Off);
     EXPECT_TRUE(noticesOf(Kind::LiveChange).empty());
-    EXPECT_TRUE(announced().empty());
+    // How to play, with the first tick, and nothing after it.
+    ASSERT_EQ(announced().size(), 1u);
+    EXPECT_EQ(announced()[0].rfind("Steer with a, s, d and w.", 0), 0u) << announced()[0];
 }
 
 // The reading cursor's place, in the form's words, as far as each move
@@ -299,9 +301,11 @@ TEST_F(GameAccess, theEnemyBesideAndTheEndAreAnnounced)
     form.mat.setCells(17, 7, "*");
     form.mat.setCells(12, 0, "F");
     hl::advance(300);
-    EXPECT_EQ(announced(), (std::vector<std::string> {"enemy right (assertive)"}));
+    // After how to play, which the first tick says.
+    ASSERT_EQ(announced().size(), 2u);
+    EXPECT_EQ(announced()[1], "enemy right (assertive)");
     hl::advance(600);
-    EXPECT_EQ(announced().size(), 1u);
+    EXPECT_EQ(announced().size(), 2u);
 
     std::vector<std::string> atTheBox;
     std::string endText;
@@ -313,14 +317,15 @@ TEST_F(GameAccess, theEnemyBesideAndTheEndAreAnnounced)
     hl::schedule(1000, [&] { app.Terminate(); });
     app.Run();
     ASSERT_EQ(hl::boxes().size(), 1u);
-    ASSERT_EQ(atTheBox.size(), 2u);
-    EXPECT_EQ(atTheBox[1], "game over, score " + form.score.Caption() + " (assertive)");
+    ASSERT_EQ(atTheBox.size(), 3u);
+    EXPECT_EQ(atTheBox[2], "game over, score " + form.score.Caption() + " (assertive)");
     // What a page says once the game is gone, given before the box opens.
     EXPECT_EQ(endText, "The game is over. Final score: " + form.score.Caption() + ".");
 }
 
 // The game's own words and facts, which a back end only maps: the close
-// button's language and the end line, before any tick and after one.
+// button's language, how to play said once as the game starts, and the end
+// line, before any tick and after one.
 TEST_F(GameAccess, theGameGivesItsWordsToTheLayer)
 {
     Ttela& form = started();
@@ -328,7 +333,13 @@ TEST_F(GameAccess, theGameGivesItsWordsToTheLayer)
     EXPECT_EQ(hl::language(form.mat), "");
     EXPECT_EQ(hl::restartCaption(form), "Play again");
     EXPECT_EQ(hl::endText(form), "The game is over.");
+    // Nothing as the form shows: a reader is still taking the window in.
+    EXPECT_TRUE(announced().empty());
     hl::advance(3 * 300);
+    const std::vector<std::string> said = announced();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0],
+        "Steer with a, s, d and w. F2 and F4 read the board, Shift with them more; F8 pauses. (polite)");
     hl::click(form.Button1, 5, 5);
     EXPECT_EQ(hl::endText(form), "The game is over. Final score: " + form.score.Caption() + ".");
 }

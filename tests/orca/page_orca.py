@@ -243,8 +243,8 @@ def play(browser, site):
                 # Near the enemy, the player stops (any other letter does)
                 # and waits, typing nothing, for it to come beside: a reader
                 # drops the news it holds when a key is typed.
-                near = abs(enemy[0] - you[0]) + abs(enemy[1] - you[1]) <= 2
-                if near and not chase["beside"] and chase["waits"] < 2:
+                near = abs(enemy[0] - you[0]) + abs(enemy[1] - you[1]) <= 3
+                if near and not chase["beside"] and chase["waits"] < 3:
                     chase["waits"] += 1
                     s.key("x")
                     last = None
