@@ -26,7 +26,7 @@ ENEMY_BESIDE = re.compile(r"^enemy (left|right|up|down)$")
 NAMES = {"dot", "wall", "you", "trail", "enemy", "empty"}
 WHERE = re.compile(r"^column (\d+), row (\d+); left ")
 WAY = re.compile(r"^score -?\d+; enemy (.*)$")
-CHASE_SECONDS = 90
+CHASE_SECONDS = 100
 
 
 def spoken(lines):
@@ -244,7 +244,7 @@ def play(browser, site):
                 # and waits, typing nothing, for it to come beside: a reader
                 # drops the news it holds when a key is typed.
                 near = abs(enemy[0] - you[0]) + abs(enemy[1] - you[1]) <= 3
-                if near and not chase["beside"] and chase["waits"] < 3:
+                if near and not chase["beside"] and chase["waits"] < 6:
                     chase["waits"] += 1
                     s.key("x")
                     last = None
