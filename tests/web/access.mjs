@@ -232,18 +232,16 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
     await until('the active descendant at (1,1)', 3, async () => JSON.stringify(await current()) === '[1,1]');
   });
 
-  await t.test('"fechar" is Portuguese, described, and the form says the reading keys', async () => {
+  await t.test('"fechar" is Portuguese, described, and the board says the reading keys', async () => {
     const ax = await axTree(cdp);
     const button = ax.find((n) => ax.role(n) === 'button');
     assert.equal(button.length, 1);
     assert.equal(ax.name(button[0]), 'fechar');
     assert.equal(button[0].description?.value, 'ends the game');
     assert.equal(await page.evaluate(() => document.querySelector('button.tela-button').lang), 'pt');
-    // The keys are the form's description, read when asked for, not text a
+    // The keys are the board's description, read when asked for, not text a
     // reader meets again and again as it reads the page through.
-    const form = ax.find((n) => ax.role(n) === 'application' && /F2: where you are/.test(n.description?.value ?? ''));
-    assert.equal(form.length, 1, 'one application described with the reading keys');
-    assert.match(form[0].description.value, /F2: where you are\. Shift\+F2: the score and the enemy\. F4: your row\. Shift\+F4: your column\. F8: pause\./);
+    assert.match(gridOf(ax).description?.value ?? '', /F2: where you are\. Shift\+F2: the score and the enemy\. F4: your row\. Shift\+F4: your column\. F8: pause\./);
     const text = ax.nodes.filter((n) => ax.role(n) === 'StaticText').map((n) => ax.name(n)).join('\n');
     assert.doesNotMatch(text, /F2: where you are/);
     // The game is an application named as the window, which keeps a screen
