@@ -89,6 +89,10 @@ public:
     TKeyPressEvent OnKeyPress;
     // What assistive technology calls a cell: its text unless told.
     std::function<std::string(int ACol, int ARow)> OnAccessibleCellName;
+    // Where assistive technology says a cell lies, in the form's words, for
+    // the platforms whose tables tell no place of their own: nothing unless
+    // told.
+    std::function<std::string(int ACol, int ARow)> OnAccessibleCellPlace;
 
 private:
     friend class detail::EventScope;
@@ -102,7 +106,10 @@ private:
     TRect CurrentCellRect() const override { return CellRect(col_, row_); }
     detail::GridShape AccessibleShape() const override { return {colCount_, rowCount_, {col_, row_}}; }
     std::string AccessibleCellName(int col, int row) const override;
-    TRect AccessibleCellRect(int col, int row) const override { return CellRect(col, row); }
+    TRect AccessibleCellRect(int col, int row) const override;
+    std::string AccessibleCellPlace(int col, int row) const override;
+    std::optional<detail::GridCell> AccessibleCellAt(int x, int y) const override;
+    detail::CellStates AccessibleCellStates(int col, int row, bool platformFocus) const override;
     void FocusEntered() override;
     void focusChanged() override;
     void schemeChanged() override;

@@ -58,6 +58,7 @@ Ttela::Ttela(std::unique_ptr<tela::Random> random)
     mat.setAccessibleDescription("20 columns by 18 rows; the arrows move the reading cursor");
     mat.OnAccessibleCellName
         = [this](int col, int row) { return tela::reading::cellName(game_.readCell(col, row)); };
+    mat.OnAccessibleCellPlace = [](int col, int row) { return tela::reading::cellPlace(col, row); };
 
     score.SetBounds(416, 8, 48, 25);
     score.setFont({"MS Sans Serif", -21, ui::clWindowText});

@@ -81,13 +81,17 @@ std::string cellName(std::string_view text)
     return std::string(text);
 }
 
+std::string cellPlace(int col, int row)
+{
+    return "column " + std::to_string(col + 1) + ", row " + std::to_string(row + 1);
+}
+
 std::string whereAmI(const Game& game)
 {
     const int c = game.state.playerCol;
     const int r = game.state.playerRow;
-    return "column " + std::to_string(c + 1) + ", row " + std::to_string(r + 1) + "; left "
-        + neighbour(game, c - 1, r) + ", right " + neighbour(game, c + 1, r) + ", up "
-        + neighbour(game, c, r - 1) + ", down " + neighbour(game, c, r + 1);
+    return cellPlace(c, r) + "; left " + neighbour(game, c - 1, r) + ", right " + neighbour(game, c + 1, r)
+        + ", up " + neighbour(game, c, r - 1) + ", down " + neighbour(game, c, r + 1);
 }
 
 std::string playerRow(const Game& game)

@@ -310,10 +310,9 @@ public:
     const TFont& font() const override { return font_; }
 
     void setLiveSetting(TLiveSetting setting) override { live = setting; }
-    void liveChanged() override
+    void liveChanged(std::string_view spoken) override
     {
-        world().notices.push_back(
-            {Notice::Kind::LiveChange, accessibleName.empty() ? caption_ : accessibleName, live, {}});
+        world().notices.push_back({Notice::Kind::LiveChange, std::string(spoken), live, {}});
     }
 
     TLiveSetting live = TLiveSetting::Off;

@@ -367,9 +367,9 @@ void gridCurrentMoved(QWidget& grid)
     send(current, QAccessible::ActiveDescendantChanged);
 }
 
-void announce(QWidget& window, const QString& text, TLiveSetting politeness)
+void announce(QWidget& window, const QString& text, [[maybe_unused]] TLiveSetting politeness)
 {
-    if (!QAccessible::isActive() || text.isEmpty() || politeness == TLiveSetting::Off)
+    if (!QAccessible::isActive())
         return;
     // The reader listens to what has the focus: the current cell of a grid
     // with the focus, or else the window.

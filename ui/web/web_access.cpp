@@ -15,7 +15,7 @@ void tela_access_description(int id, const char* text, int length);
 void tela_access_language(int id, const char* text, int length);
 void tela_access_announce(const char* text, int length, int assertive);
 void tela_access_live_setting(int id, int setting);
-void tela_access_live(int id);
+void tela_access_live(int id, const char* text, int length);
 int tela_access_grid_shape(int id, int cols, int rows);
 void tela_access_cell(int id, int col, int row, const char* text, int length);
 void tela_access_current(int id, int col, int row);
@@ -133,8 +133,7 @@ void accessCaption(int id, std::string_view caption)
 
 void accessAnnounce(std::string_view text, TLiveSetting politeness)
 {
-    if (politeness != TLiveSetting::Off)
-        tela_access_announce(text.data(), int(text.size()), politeness == TLiveSetting::Assertive);
+    tela_access_announce(text.data(), int(text.size()), politeness == TLiveSetting::Assertive);
 }
 
 void accessLiveSetting(int id, TLiveSetting setting)
@@ -142,9 +141,9 @@ void accessLiveSetting(int id, TLiveSetting setting)
     tela_access_live_setting(id, int(setting));
 }
 
-void accessLiveChanged(int id)
+void accessLiveChanged(int id, std::string_view spoken)
 {
-    tela_access_live(id);
+    tela_access_live(id, spoken.data(), int(spoken.size()));
 }
 
 void accessCells(int id, const detail::GridEvents& grid, std::span<const detail::GridCell> cells)

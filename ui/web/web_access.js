@@ -146,10 +146,10 @@ var TelaAccess = {
     if (e) e.telaLive = setting;
   },
 
-  // A live label's news: its name, else its text.
-  tela_access_live: function(id) {
+  // A live label's news, in the words the layer chose.
+  tela_access_live: function(id, pointer, length) {
     var e = TelaAccess.element(id);
-    if (e && e.telaLive) TelaAccess.say(e.telaName || e.textContent, e.telaLive === 2);
+    if (e && e.telaLive) TelaAccess.say(Tela.utf8(pointer, length), e.telaLive === 2);
   },
 
   // The grid's rows and cells, made anew when its shape changes; the canvas
