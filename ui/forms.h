@@ -72,6 +72,10 @@ private:
     std::vector<TWinControl*> focusChain() const;
 
     std::string caption_;
+    // The last announcement, and the handling it was made in: a box opened by
+    // the same handler is told it.
+    std::string lastSaid_;
+    unsigned lastSaidIn_ = 0;
     TColor color_ = clBtnFace;
     TFont font_;
     bool shownOnce_ = false;

@@ -317,6 +317,15 @@ public:
     // when there is one. Returns once it is dismissed (IDOK), having run the
     // messages of the program meanwhile.
     virtual int messageBox(std::string_view text, std::string_view caption, NativeForm* owner) = 0;
+    // The same box, opened by a handler that has just said `said` (never
+    // empty) to assistive technology. A box takes the focus as it opens,
+    // which cuts off what was being said: the back end says it again once
+    // the box shows, or lets the box carry it. By default the box alone.
+    virtual int messageBoxAfter(
+        std::string_view text, std::string_view caption, NativeForm* owner, std::string_view /*said*/)
+    {
+        return messageBox(text, caption, owner);
+    }
     // Whether the platform asks for high contrast (Windows' high-contrast mode,
     // forced colours in a browser, a high-contrast desktop theme). The system
     // colours then come from the platform's scheme, not the classic one, and

@@ -63,7 +63,6 @@ Ttela::Ttela(std::unique_ptr<tela::Random> random)
     score.SetBounds(416, 8, 48, 25);
     score.setFont({"MS Sans Serif", -21, ui::clWindowText});
     score.setCaption("score");
-    score.setLiveSetting(ui::TLiveSetting::Polite);
 
     log.SetBounds(432, 80, 185, 265);
     log.setMaxLines(logMaxLines);

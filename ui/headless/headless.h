@@ -136,6 +136,8 @@ struct Box {
     std::string caption;
     // The form whose native window owns the box, if any.
     const detail::NativeForm* owner = nullptr;
+    // What the handler that opened it had just said, for the box to carry.
+    std::string said;
 };
 // Called with each box as it opens; the box is dismissed when it returns. It
 // runs inside the box's own loop, so it may type, click and advance the clock.
@@ -172,6 +174,11 @@ TLiveSetting liveSetting(const TLabel& label);
 // The grid as a screen reader would query it through the platform.
 detail::GridShape accessibleShape(const TStringGrid& grid);
 std::string accessibleCellName(const TStringGrid& grid, int col, int row);
+std::string accessibleCellPlace(const TStringGrid& grid, int col, int row);
+// A cell's states, the grid's platform focus being hasFocus's.
+detail::CellStates accessibleCellStates(const TStringGrid& grid, int col, int row);
+// The cell at a point of the grid's client area.
+std::optional<detail::GridCell> accessibleCellAt(const TStringGrid& grid, int x, int y);
 
 // --- Time and the loop ---------------------------------------------------------------
 

@@ -456,6 +456,21 @@ std::string accessibleCellName(const TStringGrid& grid, int col, int row)
     return gridOf(grid).events().AccessibleCellName(col, row);
 }
 
+std::string accessibleCellPlace(const TStringGrid& grid, int col, int row)
+{
+    return gridOf(grid).events().AccessibleCellPlace(col, row);
+}
+
+detail::CellStates accessibleCellStates(const TStringGrid& grid, int col, int row)
+{
+    return gridOf(grid).events().AccessibleCellStates(col, row, hasFocus(grid));
+}
+
+std::optional<detail::GridCell> accessibleCellAt(const TStringGrid& grid, int x, int y)
+{
+    return gridOf(grid).events().AccessibleCellAt(x, y);
+}
+
 TColor color(const TForm& form)
 {
     return nodeOf(form).window().color();

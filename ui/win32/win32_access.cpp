@@ -728,6 +728,57 @@ void Announcer::say(HWND form, std::string_view text, TLiveSetting politeness)
     raiseLiveRegionChanged(static_);
 }
 
+// --- The message box ----------------------------------------------------------------
+
+namespace {
+
+// The box being opened, and what is to be said from it.
+struct BoxSpeech {
+    std::string said;
+    HWND box = nullptr;
+    Announcer announcer;
+};
+BoxSpeech* openingBox = nullptr;
+
+void CALLBACK sayFromBox(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    if (openingBox && openingBox->box && IsWindow(openingBox->box))
+        openingBox->announcer.say(openingBox->box, openingBox->said, TLiveSetting::Assertive);
+}
+
+// The box is the first dialog the thread activates once it is asked for. Its
+// focus goes to its button after that; the words come later still, from the
+// box's own loop, once it has nothing else to do.
+LRESULT CALLBACK watchForBox(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE && openingBox && !openingBox->box) {
+        wchar_t className[16] = {};
+        const HWND activated = HWND(wParam);
+        if (GetClassNameW(activated, className, 16) && std::wstring_view(className) == L"#32770") {
+            openingBox->box = activated;
+            SetTimer(nullptr, 0, 0, sayFromBox);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
+
+int messageBoxSaying(HWND owner, std::string_view text, std::string_view caption, std::string_view said)
+{
+    BoxSpeech speech;
+    speech.said = said;
+    BoxSpeech* const outer = std::exchange(openingBox, &speech);
+    const HHOOK hook
+        = said.empty() ? nullptr : SetWindowsHookExW(WH_CBT, watchForBox, nullptr, GetCurrentThreadId());
+    const int result = MessageBoxW(owner, widen(text).c_str(), widen(caption).c_str(), MB_OK | MB_TASKMODAL);
+    if (hook)
+        UnhookWindowsHookEx(hook);
+    openingBox = outer;
+    return result;
+}
+
 // --- High contrast ------------------------------------------------------------------
 
 namespace {
