@@ -163,7 +163,12 @@ namespace detail {
 
 inline std::string at(int col, int row)
 {
-    return "(" + std::to_string(col) + ", " + std::to_string(row) + ")";
+    std::string out(1, '(');
+    out += std::to_string(col);
+    out += ", ";
+    out += std::to_string(row);
+    out += ')';
+    return out;
 }
 
 inline std::vector<Heard> only(const std::vector<Heard>& heard, Heard::Kind kind)
