@@ -12,11 +12,11 @@ import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { cols, edge, enemyRgb, firstStep, lineRgb, pitch, rows } from './lib/board.mjs';
+import { cellNames as cellWords, cols, edge, enemyRgb, firstStep, lineRgb, pitch, rows } from './lib/board.mjs';
 import { cleanupOnExit, launchChromium, serveFolder, webTestsDir } from './lib/browser.mjs';
 
 const appDir = path.resolve(process.argv[2] ?? '');
-const cellNames = new Set(['dot', 'wall', 'you', 'trail', 'enemy', 'empty']);
+const cellNames = new Set(cellWords.values());
 // The layer's interval between two announcements of the score (TLabel::LiveInterval).
 const liveInterval = 5000;
 
