@@ -26,27 +26,16 @@ out=${5:-.}
 mkdir -p "$out" || exit 1
 out=$(cd "$out" && pwd)
 
-# The display, the waits and reading the board off a screenshot, shared with the
-# test of the Linux program.
-# shellcheck source-path=SCRIPTDIR source=../e2e/x11_session.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/x11_session.sh" || exit 1
+here=$(dirname "${BASH_SOURCE[0]}")
+say_as=tela_e2e_win32
+# The display, the prefix's wine server and the traps that stop them, shared
+# with the other tests of the Windows program; the waits and reading the board
+# off a screenshot come with the display, shared with the test of the Linux
+# program.
+# shellcheck source-path=SCRIPTDIR source=../package/win32_session.sh
+source "$here/../package/win32_session.sh" || exit 1
 
-say() { echo "tela_e2e_win32: $*"; }
-
-session_init tela.exe
-server_up=0
-
-export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-
-cleanup() {
-    [ -z "$tela_pid" ] || stop "$tela_pid"
-    # Ends this prefix's server and the wine services it runs, no other.
-    [ "$server_up" -eq 0 ] || timeout -k 5 30 wineserver -k >/dev/null 2>&1
-    [ -z "$xvfb_pid" ] || stop "$xvfb_pid"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
+# In place of the session's own: this one names the screenshots too.
 fail() {
     echo "tela_e2e_win32: FAIL: $*" >&2
     local log
@@ -59,23 +48,13 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb xdpyinfo xdotool import convert od awk wine wineserver timeout; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh --win32 installs it)"
-done
 [ -f "$tela" ] || fail "no program at $tela"
 [ -f "$probe" ] || fail "no probe at $probe"
 rm -f "$out"/shot-*.png "$out"/*.log
 
 # --- A display of our own, and wine on it --------------------------------------------
 
-start_display
-say "Xvfb runs on $DISPLAY"
-
-"$prepare" "$prefix" >"$out/prefix.log" 2>&1 || fail "the wine prefix could not be made: $(cat "$out/prefix.log")"
-# A server left from an earlier run would hold on to a display that is gone.
-timeout -k 5 30 wineserver -k >/dev/null 2>&1
-server_up=1
-"$prepare" --start "$prefix" >>"$out/prefix.log" 2>&1 || fail "wine does not start: $(cat "$out/prefix.log")"
+win32_begin "$here/../e2e/x11_session.sh" "$probe" "$prepare" "$prefix" import convert od awk
 
 # The screen's resolution as Windows reports it to programs started afterwards.
 set_ppi() {

@@ -5,8 +5,10 @@
 # functions and the traps that stop what they started.
 #
 # The sourcing script sets say_as (its name in messages) and out, then calls
-#   win32_begin <x11_session.sh> <probe.exe> <wine-prefix.sh> <prefix>
-# and afterwards
+#   win32_begin <x11_session.sh> <probe.exe> <wine-prefix.sh> <prefix> [<tool>...]
+# which checks that the tools it needs besides wine and the display's are
+# there, starts the display and the prefix's wine server, and sets the traps;
+# a script may define its own fail afterwards. Afterwards
 #   win32_play <tela.exe> walk|close
 # which starts the program from its own folder, waits for its window, and with
 # "walk" types "a" and sees the player leave its start; then it clicks
@@ -29,13 +31,14 @@ fail() {
 win32_begin() {
     local session=$1
     probe=$2 prepare=$3 prefix=$4
+    shift 4
     # shellcheck source=../e2e/x11_session.sh
     source "$session" || exit 1
     session_init tela.exe
     server_up=0
     trap win32_cleanup EXIT
     trap 'exit 130' INT TERM
-    for tool in Xvfb xdpyinfo xdotool import convert wine wineserver timeout; do
+    for tool in Xvfb xdpyinfo xdotool wine wineserver timeout "$@"; do
         command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh --win32 installs it)"
     done
     # winemenubuilder would copy the installer's Start-menu entries into this
@@ -44,6 +47,7 @@ win32_begin() {
     start_display
     say "Xvfb runs on $DISPLAY"
     "$prepare" "$prefix" >"$out/prefix.log" 2>&1 || fail "the wine prefix could not be made"
+    # A server left from an earlier run would hold on to a display that is gone.
     timeout -k 5 30 wineserver -k >/dev/null 2>&1
     server_up=1
     "$prepare" --start "$prefix" >>"$out/prefix.log" 2>&1 || fail "wine does not start"

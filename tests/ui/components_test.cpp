@@ -5,6 +5,7 @@
 #include "ui_test_support.h"
 
 #include "../support/key_cases.h"
+#include "../support/life_cases.h"
 #include "../support/paint_cases.h"
 #include "../support/sample_cases.h"
 #include "ui/qt/qt_keys.h"
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using support::BoxAnswerer;
 using support::LoopGuard;
@@ -256,6 +258,54 @@ QPoint inkOrigin(const QString& text, const ui::TFont& font, const QColor& backg
 }
 
 } // namespace
+
+// The form's life as every back end lives it, on Qt: shown again by the
+// window system too, closed by its close button, the loop guarded.
+class QtLife final : public lifecases::Driver {
+public:
+    QtLife(ui::TApplication& app, SampleForm& form)
+        : app_(app)
+        , form_(form)
+    {
+    }
+    ui::TApplication& application() override { return app_; }
+    SampleForm& form() override { return form_; }
+    bool showActive(ui::TForm& form) override { return test::showActive(form); }
+    void hideAndShowAgain(ui::TForm& form) override
+    {
+        form.Hide();
+        form.Show();
+        QWidget& window = widget(form);
+        window.showMinimized();
+        QCoreApplication::processEvents();
+        window.showNormal();
+        QShowEvent again;
+        QApplication::sendEvent(&window, &again);
+    }
+    void settle() override
+    {
+        QCoreApplication::processEvents();
+        // Qt paints once the window system has exposed the window.
+        QTest::qWait(50);
+    }
+    void requestClose(ui::TForm& form) override { widget(form).close(); }
+    void answerBoxes(std::function<void()> inside) override
+    {
+        answerer_.emplace([inside](QMessageBox&) { inside(); });
+    }
+    bool run(std::function<void()> act) override
+    {
+        const LoopGuard guard;
+        QTimer::singleShot(0, guard.scope(), act);
+        app_.Run();
+        return !guard.fired();
+    }
+
+private:
+    ui::TApplication& app_;
+    SampleForm& form_;
+    std::optional<BoxAnswerer> answerer_;
+};
 
 class ComponentsTest : public QObject {
     Q_OBJECT
@@ -582,40 +632,20 @@ private slots:
         QCOMPARE(QFontInfo(widget(form().label).font()).pixelSize(), pixels);
     }
 
-    void onShowRunsOnceJustBeforeTheFirstShow()
+    void theFormsLife_data()
     {
-        int shows = 0;
-        bool visibleInHandler = false;
-        int paintedBefore = -1;
-        int painted = 0;
-        form().grid.OnDrawCell
-            = [&](ui::TObject&, int, int, const ui::TRect&, ui::TGridDrawState) { ++painted; };
-        // A handler that puts the focus somewhere keeps it there.
-        form().OnShow = [&](ui::TObject&) {
-            form().button.SetFocus();
-            ++shows;
-            visibleInHandler = form().Visible();
-            paintedBefore = painted;
-        };
-        QCOMPARE(shows, 0);
-        QVERIFY(test::showActive(form()));
-        QCOMPARE(shows, 1);
-        QVERIFY(visibleInHandler);
-        QCOMPARE(paintedBefore, 0);
-        QTRY_VERIFY(painted > 0);
-        QVERIFY(form().button.Focused());
-
-        form().Hide();
-        QVERIFY(!form().Visible());
-        form().Show();
-        widget(form()).showMinimized();
-        QCoreApplication::processEvents();
-        widget(form()).showNormal();
-        QShowEvent again;
-        QApplication::sendEvent(&widget(form()), &again);
-        QCoreApplication::processEvents();
-        QCOMPARE(shows, 1);
-        QVERIFY(form().Visible());
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < std::size(lifecases::all); ++i)
+            QTest::newRow(lifecases::all[i].name) << int(i);
+    }
+    void theFormsLife()
+    {
+        QFETCH(int, index);
+        QtLife life(*app_, form());
+        std::string said;
+        for (const std::string& line : lifecases::all[std::size_t(index)].check(life))
+            said += line + "\n";
+        QVERIFY2(said.empty(), said.c_str());
     }
 
     void formShowsItsSettings()
@@ -647,54 +677,6 @@ private slots:
                 {ui::clHighlight, QColor(10, 36, 106)}, {ui::clWindowText, QColor(0, 0, 0)},
                 {ui::clBtnShadow, QColor(128, 128, 128)}, {ui::cl3DDkShadow, QColor(64, 64, 64)}})
             QCOMPARE(systemColor(color), classic);
-    }
-
-    // The title bar's close button on the main form ends the loop; the window
-    // stays until the program ends. Another form is only hidden, and while a
-    // box is open nothing closes.
-    void closingTheMainFormEndsTheLoop()
-    {
-        SampleForm& other = app_->CreateForm<SampleForm>();
-        LoopGuard guard;
-        bool otherHidden = false;
-        bool closedDuringBox = false;
-        QTimer::singleShot(0, [&] {
-            other.Show();
-            widget(other).close();
-            otherHidden = !other.Visible() && !app_->Terminated();
-            const BoxAnswerer answerer([&](QMessageBox&) {
-                widget(form()).close();
-                closedDuringBox = app_->Terminated();
-            });
-            app_->MessageBox("text", "caption", ui::MB_OK);
-            QVERIFY(!app_->Terminated());
-            widget(form()).close();
-        });
-        app_->Run();
-        QVERIFY(!guard.fired());
-        QVERIFY(otherHidden);
-        QVERIFY(!closedDuringBox);
-        QVERIFY(app_->Terminated());
-        QVERIFY(form().Visible());
-    }
-
-    // Terminate from inside a handler takes effect once the handler returns.
-    void terminateInsideAHandlerEndsTheLoopAfterIt()
-    {
-        LoopGuard guard;
-        ui::TTimer timer;
-        int ticks = 0;
-        bool handlerFinished = false;
-        timer.setInterval(10);
-        timer.OnTimer = [&](ui::TObject&) {
-            ++ticks;
-            ui::Application().Terminate();
-            handlerFinished = true;
-        };
-        app_->Run();
-        QVERIFY(!guard.fired());
-        QCOMPARE(ticks, 1);
-        QVERIFY(handlerFinished);
     }
 
     // SIGTERM, SIGINT and SIGHUP end the loop as Terminate does, a modal
