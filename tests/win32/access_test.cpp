@@ -12,8 +12,7 @@
 
 #include "ui/win32/win32_native.h"
 
-#include <ole2.h>
-#include <oleacc.h>
+#include "tests/win32/msaa_support.h"
 
 #include <gtest/gtest.h>
 
@@ -36,111 +35,35 @@ HWND hwndOf(const ui::TForm& form)
     return window ? window->hwnd() : nullptr;
 }
 
-// An IAccessible, released at the end of the scope.
-struct Accessible {
-    IAccessible* object = nullptr;
-    Accessible() = default;
-    Accessible(const Accessible&) = delete;
-    Accessible& operator=(const Accessible&) = delete;
-    ~Accessible()
-    {
-        if (object)
-            object->Release();
-    }
-    IAccessible* operator->() const { return object; }
-};
+using msaa::Accessible;
+using msaa::accessibleOf;
+using msaa::child;
+using msaa::Heard;
+using msaa::heard;
+using msaa::liveRegionChanged;
+using msaa::postKey;
 
-bool accessibleOf(HWND hwnd, Accessible& out)
-{
-    return SUCCEEDED(AccessibleObjectFromWindow(
-               hwnd, DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&out.object)))
-        && out.object;
-}
-
-VARIANT child(LONG id)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = id;
-    return v;
-}
-
-std::string utf8(BSTR text)
-{
-    if (!text)
-        return {};
-    std::string out = ui::win32::narrow(std::wstring_view(text, SysStringLen(text)));
-    SysFreeString(text);
-    return out;
-}
-
+// What the objects answer, with what a refusal reads as in a test's words.
 std::string nameOf(IAccessible* object, LONG id)
 {
-    BSTR name = nullptr;
-    if (FAILED(object->get_accName(child(id), &name)))
-        return "(failed)";
-    return utf8(name);
+    return msaa::nameOf(object, id).value_or("(failed)");
 }
-
 std::string descriptionOf(IAccessible* object, LONG id)
 {
-    BSTR text = nullptr;
-    if (FAILED(object->get_accDescription(child(id), &text)))
-        return "(failed)";
-    return utf8(text);
+    return msaa::descriptionOf(object, id).value_or("(failed)");
 }
-
 LONG roleOf(IAccessible* object, LONG id)
 {
-    VARIANT role;
-    VariantInit(&role);
-    if (FAILED(object->get_accRole(child(id), &role)) || role.vt != VT_I4)
-        return -1;
-    return role.lVal;
+    return msaa::roleOf(object, id).value_or(-1);
 }
-
 LONG stateOf(IAccessible* object, LONG id)
 {
-    VARIANT state;
-    VariantInit(&state);
-    if (FAILED(object->get_accState(child(id), &state)) || state.vt != VT_I4)
-        return -1;
-    return state.lVal;
+    return msaa::stateOf(object, id).value_or(-1);
 }
-
 LONG focusOf(IAccessible* object)
 {
-    VARIANT focus;
-    VariantInit(&focus);
-    if (FAILED(object->get_accFocus(&focus)) || focus.vt != VT_I4)
-        return -1;
-    return focus.lVal;
+    return msaa::focusOf(object).value_or(-1);
 }
-
-// What a reader's out-of-context hook heard: the hook runs while the thread
-// waits for messages, here inside the game's own loop.
-struct Heard {
-    DWORD event;
-    HWND hwnd;
-    LONG object;
-    LONG child;
-    // The window's text as the event came: a live region's words.
-    std::string text;
-    HWND root;
-};
-std::vector<Heard> heard;
-
-void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG childId, DWORD, DWORD)
-{
-    wchar_t text[256] = {};
-    if (hwnd)
-        GetWindowTextW(hwnd, text, 256);
-    heard.push_back(
-        {event, hwnd, object, childId, ui::win32::narrow(text), hwnd ? GetAncestor(hwnd, GA_ROOT) : nullptr});
-}
-
-constexpr DWORD liveRegionChanged = 0x8019;
 
 std::vector<Heard> heardOf(DWORD event, HWND hwnd)
 {
@@ -163,13 +86,6 @@ void runFor(ui::TApplication& application, UINT ms)
     const UINT_PTR timer = SetTimer(nullptr, 0, ms, endRun);
     application.Run();
     KillTimer(nullptr, timer);
-}
-
-void postKey(HWND hwnd, int key)
-{
-    const UINT scan = MapVirtualKeyW(UINT(key), MAPVK_VK_TO_VSC);
-    PostMessageW(hwnd, WM_KEYDOWN, WPARAM(key), LPARAM(1 | (scan << 16)));
-    PostMessageW(hwnd, WM_KEYUP, WPARAM(key), LPARAM(1 | (scan << 16) | (3u << 30)));
 }
 
 // MSAA numbers the table's cells from 1, row after row.
@@ -367,8 +283,7 @@ protected:
         form->BringToFront();
         grid = hwndOf(form->mat);
         heard.clear();
-        hook = SetWinEventHook(
-            EVENT_MIN, EVENT_MAX, nullptr, onEvent, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+        hook = msaa::listen(GetCurrentProcessId());
     }
     ~Access() override
     {
