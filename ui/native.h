@@ -149,23 +149,28 @@ public:
     // Where an input method shows what is being composed: the current cell.
     virtual TRect CurrentCellRect() const = 0;
 
-    // What assistive technology reads: the table, each cell's name (which
-    // may say more than its text: the form knows what a cell means), and where
-    // a cell lies in client coordinates. A cell outside the table has the
-    // empty name and rectangle.
-    virtual GridShape AccessibleShape() const = 0;
-    virtual std::string AccessibleCellName(int col, int row) const = 0;
-    virtual TRect AccessibleCellRect(int col, int row) const = 0;
     // Where a cell lies in words, as the form says it ("column 3, row 2"), for
     // a platform whose table tells no place of its own; empty where the form
-    // gives none.
-    virtual std::string AccessibleCellPlace(int col, int row) const = 0;
+    // gives none, and outside the table.
+    virtual std::string AccessibleCellPosition(int col, int row) const = 0;
     // The cell under a point of the client area; none between or beyond the
     // cells.
     virtual std::optional<GridCell> AccessibleCellAt(int x, int y) const = 0;
     // A cell's states, given whether the grid has the platform's focus now,
     // which only the back end knows.
     virtual CellStates AccessibleCellStates(int col, int row, bool platformFocus) const = 0;
+
+    // What assistive technology reads: the table, each cell's name (which
+    // may say more than its text: the form knows what a cell means), and where
+    // a cell lies in client coordinates.
+    virtual GridShape AccessibleShape() const = 0;
+    virtual std::string AccessibleCellName(int col, int row) const = 0;
+    virtual TRect AccessibleCellRect(int col, int row) const = 0;
+    // Where the current cell lies, in the form's words, as far as the last
+    // move of the current cell changed it ("column 3"); empty for any other
+    // cell, or when the form has no words for it. A reader says it after the
+    // cell's name as the cursor arrives.
+    virtual std::string AccessibleCellPlace(int col, int row) const = 0;
 
 protected:
     ~GridEvents() = default;

@@ -58,10 +58,12 @@ Ttela::Ttela(std::unique_ptr<tela::Random> random)
     mat.setAccessibleDescription("20 columns by 18 rows; the arrows move the reading cursor");
     mat.OnAccessibleCellName
         = [this](int col, int row) { return tela::reading::cellName(game_.readCell(col, row)); };
-    mat.OnAccessibleCellPlace = [](int col, int row) { return tela::reading::cellPlace(col, row); };
+    mat.OnAccessibleCellPlace = &tela::reading::cellPlace;
 
     score.SetBounds(416, 8, 48, 25);
     score.setFont({"MS Sans Serif", -21, ui::clWindowText});
+    // Not a live label: a number that changes every tick is heard on
+    // Shift+F2 and at the end, not by itself.
     score.setCaption("score");
 
     log.SetBounds(432, 80, 185, 265);

@@ -81,17 +81,13 @@ std::string cellName(std::string_view text)
     return std::string(text);
 }
 
-std::string cellPlace(int col, int row)
-{
-    return "column " + std::to_string(col + 1) + ", row " + std::to_string(row + 1);
-}
-
 std::string whereAmI(const Game& game)
 {
     const int c = game.state.playerCol;
     const int r = game.state.playerRow;
-    return cellPlace(c, r) + "; left " + neighbour(game, c - 1, r) + ", right " + neighbour(game, c + 1, r)
-        + ", up " + neighbour(game, c, r - 1) + ", down " + neighbour(game, c, r + 1);
+    return "column " + std::to_string(c + 1) + ", row " + std::to_string(r + 1) + "; left "
+        + neighbour(game, c - 1, r) + ", right " + neighbour(game, c + 1, r) + ", up "
+        + neighbour(game, c, r - 1) + ", down " + neighbour(game, c, r + 1);
 }
 
 std::string playerRow(const Game& game)
@@ -138,6 +134,16 @@ std::optional<std::string> enemyBeside(const Game& game)
         if (game.readCell(c + a.dc, r + a.dr) == cell::enemy)
             return a.way;
     return std::nullopt;
+}
+
+std::string cellPlace(int col, int row, bool newCol, bool newRow)
+{
+    std::string out;
+    if (newCol)
+        out = "column " + std::to_string(col + 1);
+    if (newRow)
+        out += (out.empty() ? "row " : ", row ") + std::to_string(row + 1);
+    return out;
 }
 
 } // namespace tela::reading

@@ -187,11 +187,14 @@ TEST_F(Access, theGridDecidesWhatAMappingTranslates)
     for (const auto& p : points)
         EXPECT_EQ(hl::accessibleCellAt(grid, p.x, p.y), p.cell) << p.x << "," << p.y;
 
-    // The place is the form's to say; outside the table there is none.
-    EXPECT_EQ(hl::accessibleCellPlace(grid, 2, 1), "");
-    grid.OnAccessibleCellPlace = [](int c, int r) { return std::to_string(c) + "/" + std::to_string(r); };
-    EXPECT_EQ(hl::accessibleCellPlace(grid, 2, 1), "2/1");
-    EXPECT_EQ(hl::accessibleCellPlace(grid, 6, 1), "");
+    // The place is the form's to say, whole for any cell; outside the table
+    // there is none.
+    EXPECT_EQ(hl::accessibleCellPosition(grid, 2, 1), "");
+    grid.OnAccessibleCellPlace = [](int c, int r, bool newCol, bool newRow) {
+        return std::to_string(c) + "/" + std::to_string(r) + (newCol && newRow ? " whole" : " part");
+    };
+    EXPECT_EQ(hl::accessibleCellPosition(grid, 2, 1), "2/1 whole");
+    EXPECT_EQ(hl::accessibleCellPosition(grid, 6, 1), "");
     EXPECT_EQ(hl::accessibleCellName(grid, 6, 1), "");
 
     // Current, focused while the grid has the platform's focus, and out of
@@ -329,7 +332,8 @@ public:
             return {};
         const ui::detail::CellStates states = hl::accessibleCellStates(grid, col, row);
         return {true, accesscases::Role::cell, hl::accessibleCellName(grid, col, row), std::nullopt,
-            hl::accessibleCellPlace(grid, col, row), states.current, states.focused, true, states.invisible};
+            hl::accessibleCellPosition(grid, col, row), states.current, states.focused, true,
+            states.invisible};
     }
     std::optional<GridCell> cellAtMiddleOf(const ui::TStringGrid& grid, int col, int row) override
     {

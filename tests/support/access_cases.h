@@ -75,8 +75,7 @@ struct ControlCase {
     std::string_view described;
 };
 inline constexpr ControlCase controlCases[] = {
-    {"the window", [](const Ttela& f) -> const ui::TControl& { return f; }, Role::window, "tela",
-        "F2: where you are"},
+    {"the window", [](const Ttela& f) -> const ui::TControl& { return f; }, Role::window, "tela", ""},
     {"the board", [](const Ttela& f) -> const ui::TControl& { return f.mat; }, Role::table, "board",
         "20 columns by 18 rows"},
     {"the button", [](const Ttela& f) -> const ui::TControl& { return f.Button1; }, Role::button, "fechar",
@@ -210,6 +209,10 @@ inline std::vector<std::string> readStart(Reader& reader)
             + " rows and " + std::to_string(size.children) + " children");
 
     const GridCell current {grid.Col(), grid.Row()};
+    // The current cell's name may say where it lies too.
+    const auto namedAs = [&](const CellShown& cell, const std::string& name, GridCell at) {
+        return cell.name == name || (at == current && cell.name.rfind(name + ", ", 0) == 0);
+    };
     for (int row = 0; row < boardRows; ++row)
         for (int col = 0; col < boardCols; ++col) {
             const CellShown cell = reader.cell(grid, col, row);
@@ -221,7 +224,7 @@ inline std::vector<std::string> readStart(Reader& reader)
             const std::string name = nameOfText(grid.Cells(col, row));
             if (cell.role != Role::cell)
                 fault(where + " is a " + roleWord(cell.role));
-            if (cell.name != name)
+            if (!namedAs(cell, name, {col, row}))
                 fault(where + " is called \"" + cell.name + "\", not \"" + name + "\"");
             if (cell.index && *cell.index != GridCell {col, row})
                 fault(where + " says it is at " + detail::at(cell.index->col, cell.index->row));
@@ -236,7 +239,7 @@ inline std::vector<std::string> readStart(Reader& reader)
     for (const CellCase& c : startCells) {
         const CellShown cell = reader.cell(grid, c.col, c.row);
         const std::string where = "the cell at " + detail::at(c.col, c.row);
-        if (cell.name != c.name)
+        if (!namedAs(cell, std::string(c.name), {c.col, c.row}))
             fault(where + " is called \"" + cell.name + "\", not \"" + std::string(c.name) + "\"");
         if (!cell.index && cell.place != c.place)
             fault(where + " says it lies at \"" + cell.place + "\", not \"" + std::string(c.place) + "\"");

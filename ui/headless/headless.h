@@ -171,14 +171,16 @@ void clearNotices();
 const std::string& accessibleName(const TControl& control);
 const std::string& accessibleDescription(const TControl& control);
 TLiveSetting liveSetting(const TLabel& label);
+// A cell's place in words, its states (the grid's platform focus being
+// hasFocus's) and the cell at a point of the grid's client area, as the grid
+// decides them for every back end.
+std::string accessibleCellPosition(const TStringGrid& grid, int col, int row);
+detail::CellStates accessibleCellStates(const TStringGrid& grid, int col, int row);
+std::optional<detail::GridCell> accessibleCellAt(const TStringGrid& grid, int x, int y);
 // The grid as a screen reader would query it through the platform.
 detail::GridShape accessibleShape(const TStringGrid& grid);
 std::string accessibleCellName(const TStringGrid& grid, int col, int row);
 std::string accessibleCellPlace(const TStringGrid& grid, int col, int row);
-// A cell's states, the grid's platform focus being hasFocus's.
-detail::CellStates accessibleCellStates(const TStringGrid& grid, int col, int row);
-// The cell at a point of the grid's client area.
-std::optional<detail::GridCell> accessibleCellAt(const TStringGrid& grid, int x, int y);
 
 // --- Time and the loop ---------------------------------------------------------------
 

@@ -446,6 +446,21 @@ TLiveSetting liveSetting(const TLabel& label)
     return static_cast<const Label&>(nodeOf(label)).live;
 }
 
+std::string accessibleCellPosition(const TStringGrid& grid, int col, int row)
+{
+    return gridOf(grid).events().AccessibleCellPosition(col, row);
+}
+
+detail::CellStates accessibleCellStates(const TStringGrid& grid, int col, int row)
+{
+    return gridOf(grid).events().AccessibleCellStates(col, row, hasFocus(grid));
+}
+
+std::optional<detail::GridCell> accessibleCellAt(const TStringGrid& grid, int x, int y)
+{
+    return gridOf(grid).events().AccessibleCellAt(x, y);
+}
+
 detail::GridShape accessibleShape(const TStringGrid& grid)
 {
     return gridOf(grid).events().AccessibleShape();
@@ -459,16 +474,6 @@ std::string accessibleCellName(const TStringGrid& grid, int col, int row)
 std::string accessibleCellPlace(const TStringGrid& grid, int col, int row)
 {
     return gridOf(grid).events().AccessibleCellPlace(col, row);
-}
-
-detail::CellStates accessibleCellStates(const TStringGrid& grid, int col, int row)
-{
-    return gridOf(grid).events().AccessibleCellStates(col, row, hasFocus(grid));
-}
-
-std::optional<detail::GridCell> accessibleCellAt(const TStringGrid& grid, int x, int y)
-{
-    return gridOf(grid).events().AccessibleCellAt(x, y);
 }
 
 TColor color(const TForm& form)

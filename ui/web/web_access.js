@@ -149,7 +149,7 @@ var TelaAccess = {
   // A live label's news, in the words the layer chose.
   tela_access_live: function(id, pointer, length) {
     var e = TelaAccess.element(id);
-    if (e && e.telaLive) TelaAccess.say(Tela.utf8(pointer, length), e.telaLive === 2);
+    if (e) TelaAccess.say(Tela.utf8(pointer, length), e.telaLive === 2);
   },
 
   // The grid's rows and cells, made anew when its shape changes; the canvas

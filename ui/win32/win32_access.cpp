@@ -367,7 +367,7 @@ public:
         // MSAA has no table interface to tell a cell's place, so the cell says
         // it, in the form's words.
         return forCell(child, [&](detail::GridEvents& grid, detail::GridCell cell) {
-            return bstr(widen(grid.AccessibleCellPlace(cell.col, cell.row)), out);
+            return bstr(widen(grid.AccessibleCellPosition(cell.col, cell.row)), out);
         });
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* out) override
