@@ -36,6 +36,12 @@ struct Scheme {
 };
 Scheme scheme;
 
+void sendCell(int id, const detail::GridEvents& grid, const detail::GridShape& shape, detail::GridCell cell)
+{
+    const std::string name = grid.AccessibleCellName(cell.col, cell.row);
+    tela_access_cell(id, shape.indexOf(cell), name.data(), int(name.size()));
+}
+
 void readScheme()
 {
     scheme.forced = tela_access_forced() != 0;
@@ -50,12 +56,6 @@ struct Foreign {
     std::string_view language;
 };
 constexpr Foreign foreignWords[] = {{"fechar", "pt"}};
-
-void sendCell(int id, const detail::GridEvents& grid, const detail::GridShape& shape, detail::GridCell cell)
-{
-    const std::string name = grid.AccessibleCellName(cell.col, cell.row);
-    tela_access_cell(id, shape.indexOf(cell), name.data(), int(name.size()));
-}
 
 // Makes the grid's rows and cells where its shape is new to the page, with
 // every cell's name and the current cell; says whether it did.
