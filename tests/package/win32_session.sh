@@ -74,8 +74,7 @@ win32_start() {
 }
 
 win32_close() {
-    # "fechar" stands at 336,376 in the client area and is 65 x 25.
-    xdotool mousemove --sync $((client_x + 336 + 32)) $((client_y + 376 + 12)) click 1 || fail "xdotool could not click"
+    click_fechar "$client_x" "$client_y"
     wait_for_exit 10 "the click on \"fechar\""
 }
 
@@ -83,9 +82,7 @@ win32_play() {
     local exe=$1 mode=$2
     win32_start "$exe"
     if [ "$mode" = walk ]; then
-        # The grid stands at 8,0 in the client area with a 2-pixel sunken edge.
-        grid_x=$((client_x + 8 + 2))
-        grid_y=$((client_y + 0 + 2))
+        place_grid "$client_x" "$client_y"
         wait_until 10 "the first paint" painted || fail "the board is not drawn within 10 s"
         player=${pixels[10,0]}
         xdotool windowfocus --sync "$win" || fail "xdotool could not focus the window"
