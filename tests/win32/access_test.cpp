@@ -88,6 +88,12 @@ void runFor(ui::TApplication& application, UINT ms)
     KillTimer(nullptr, timer);
 }
 
+// A length of the layout in the grid's pixels on the screen.
+int onScreen(HWND, int length)
+{
+    return ui::win32::toScreen(length);
+}
+
 // MSAA numbers the table's cells from 1, row after row.
 LONG idOf(int col, int row)
 {
@@ -203,7 +209,8 @@ public:
         if (!accessibleOf(hwndOf(grid), object))
             return std::nullopt;
         const ui::TRect r = grid.CellRect(col, row);
-        POINT at {ui::win32::toScreen((r.Left + r.Right) / 2), ui::win32::toScreen((r.Top + r.Bottom) / 2)};
+        POINT at {
+            onScreen(hwndOf(grid), (r.Left + r.Right) / 2), onScreen(hwndOf(grid), (r.Top + r.Bottom) / 2)};
         ClientToScreen(hwndOf(grid), &at);
         VARIANT hit;
         VariantInit(&hit);
@@ -335,17 +342,17 @@ TEST_F(Access, theCellsAreSimpleChildren)
         const ui::TRect painted = form->mat.CellRect(at.col, at.row);
         LONG x = 0, y = 0, w = 0, h = 0;
         ASSERT_EQ(table->accLocation(&x, &y, &w, &h, child(idOf(at.col, at.row))), S_OK);
-        EXPECT_EQ(x, origin.x + ui::win32::toScreen(painted.Left));
-        EXPECT_EQ(y, origin.y + ui::win32::toScreen(painted.Top));
-        EXPECT_EQ(w, ui::win32::toScreen(painted.Right) - ui::win32::toScreen(painted.Left));
-        EXPECT_EQ(h, ui::win32::toScreen(painted.Bottom) - ui::win32::toScreen(painted.Top));
+        EXPECT_EQ(x, origin.x + onScreen(grid, painted.Left));
+        EXPECT_EQ(y, origin.y + onScreen(grid, painted.Top));
+        EXPECT_EQ(w, onScreen(grid, painted.Right) - onScreen(grid, painted.Left));
+        EXPECT_EQ(h, onScreen(grid, painted.Bottom) - onScreen(grid, painted.Top));
     }
     // Between two cells lies the table itself.
     const ui::TRect first = form->mat.CellRect(0, 0);
     VARIANT hit;
     VariantInit(&hit);
-    ASSERT_EQ(table->accHitTest(origin.x + ui::win32::toScreen(first.Right),
-                  origin.y + ui::win32::toScreen(first.Top + 5), &hit),
+    ASSERT_EQ(table->accHitTest(
+                  origin.x + onScreen(grid, first.Right), origin.y + onScreen(grid, first.Top + 5), &hit),
         S_OK);
     EXPECT_EQ(hit.lVal, CHILDID_SELF);
 
