@@ -244,7 +244,8 @@ public:
     void tick() override
     {
         form_.KronosTimer(form_);
-        runFor(application_, 20);
+        // The hook hears the tick's events once the thread waits again.
+        runFor(application_, 50);
     }
     std::vector<accesscases::Heard> heard() override;
 
