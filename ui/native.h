@@ -208,6 +208,9 @@ public:
     // otherwise nothing happens now, and the layer asks again on Activated.
     // Controls that take no focus ignore it.
     virtual void setFocus() { }
+    // Whether Tab stops here, for platforms that keep it with the control
+    // (Win32's WS_TABSTOP). The layer walks its own focus chain either way.
+    virtual void setTabStop(bool /*stops*/) { }
 
     // What assistive technology calls the control and says of it; an empty
     // name leaves the platform's own (a caption). Back ends without an

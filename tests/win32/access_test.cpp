@@ -89,9 +89,9 @@ void runFor(ui::TApplication& application, UINT ms)
 }
 
 // A length of the layout in the grid's pixels on the screen.
-int onScreen(HWND, int length)
+int onScreen(HWND grid, int length)
 {
-    return ui::win32::toScreen(length);
+    return ui::win32::scaleOf(grid).toScreen(length);
 }
 
 // MSAA numbers the table's cells from 1, row after row.
@@ -549,8 +549,8 @@ TEST_F(Access, theBoardFollowsTheSystemColours)
     postKey(grid, VK_PAUSE);
     runFor(application, 50);
     const ui::TRect corner = form->mat.CellRect(0, 17);
-    const int x = ui::win32::toScreen(corner.Left + 1);
-    const int y = ui::win32::toScreen(corner.Top + 1);
+    const int x = ui::win32::scaleOf(grid).toScreen(corner.Left + 1);
+    const int y = ui::win32::scaleOf(grid).toScreen(corner.Top + 1);
     const COLORREF classic = GetSysColor(COLOR_WINDOW);
     ASSERT_EQ(pixelOf(grid, x, y), classic);
 
@@ -578,8 +578,8 @@ TEST_F(Access, highContrastFollowsTheSystem)
     ASSERT_FALSE(application.HighContrast()) << "the prefix starts with high contrast off";
     // A line between the first two columns, and the enemy's cell.
     const ui::TRect first = form->mat.CellRect(0, 0);
-    const int lineX = ui::win32::toScreen(first.Right);
-    const int lineY = ui::win32::toScreen(first.Top + 2);
+    const int lineX = ui::win32::scaleOf(grid).toScreen(first.Right);
+    const int lineY = ui::win32::scaleOf(grid).toScreen(first.Top + 2);
     int enemyCol = -1, enemyRow = -1;
     for (int row = 0; row < 18; ++row)
         for (int col = 0; col < 20; ++col)
@@ -589,8 +589,8 @@ TEST_F(Access, highContrastFollowsTheSystem)
             }
     ASSERT_GE(enemyCol, 0);
     const ui::TRect enemy = form->mat.CellRect(enemyCol, enemyRow);
-    const int enemyX = ui::win32::toScreen(enemy.Left + 1);
-    const int enemyY = ui::win32::toScreen(enemy.Top + 1);
+    const int enemyX = ui::win32::scaleOf(grid).toScreen(enemy.Left + 1);
+    const int enemyY = ui::win32::scaleOf(grid).toScreen(enemy.Top + 1);
     EXPECT_EQ(pixelOf(grid, lineX, lineY), RGB(192, 192, 192));
     EXPECT_EQ(pixelOf(grid, enemyX, enemyY), RGB(75, 10, 148));
 

@@ -527,7 +527,7 @@ HRESULT GridAccessible::accLocation(LONG* x, LONG* y, LONG* w, LONG* h, VARIANT 
             return place(r);
         });
     return forCell(child, [&](detail::GridEvents& grid, detail::GridCell cell) {
-        return place(toScreen(grid.AccessibleCellRect(cell.col, cell.row)));
+        return place(scaleOf(hwnd_).toScreen(grid.AccessibleCellRect(cell.col, cell.row)));
     });
 }
 
@@ -586,7 +586,8 @@ HRESULT GridAccessible::accHitTest(LONG x, LONG y, VARIANT* out)
         if (!PtInRect(&client, at))
             return S_FALSE;
         // Between the cells lies the table itself.
-        const auto cell = grid.AccessibleCellAt(pointFromScreen(at.x), pointFromScreen(at.y));
+        const Scale scale = scaleOf(hwnd_);
+        const auto cell = grid.AccessibleCellAt(scale.pointFromScreen(at.x), scale.pointFromScreen(at.y));
         setLong(out, cell ? childId(grid.AccessibleShape(), *cell) : CHILDID_SELF);
         return S_OK;
     });
