@@ -56,12 +56,7 @@ var TelaAccess = {
       var line = document.createElement('p');
       line.textContent = text;
       region.replaceChildren(line);
-      // What the program says as it opens a box, before it next waits: the
-      // box's own reading would cut it off (tela_access_box).
-      TelaAccess.fresh = line;
-      queueMicrotask(function() { TelaAccess.fresh = null; });
     },
-    fresh: null,
     // The grid's current cell is its active descendant only once the grid has
     // had the focus a moment: from the first change of a cell (the next
     // tick) or key after it. A reader first meets the grid itself, and takes
@@ -167,10 +162,10 @@ var TelaAccess = {
     if (e) e.telaLive = setting;
   },
 
-  // A live label's news: its name, else its text.
-  tela_access_live: function(id) {
+  // A live label's news, in the words the layer chose.
+  tela_access_live: function(id, pointer, length) {
     var e = TelaAccess.element(id);
-    if (e && e.telaLive) TelaAccess.say(e.telaName || e.textContent, e.telaLive === 2);
+    if (e) TelaAccess.say(Tela.utf8(pointer, length), e.telaLive === 2);
   },
 
   // The grid's rows and cells, made anew when its shape changes; the canvas
@@ -198,7 +193,7 @@ var TelaAccess = {
         cell.id = 'tela-cell-' + id + '-' + c + '-' + r;
         cell.appendChild(document.createTextNode(''));
         row.appendChild(cell);
-        canvas.telaCells[r * cols + c] = cell;
+        canvas.telaCells.push(cell);
       }
       made.push(row);
     }
@@ -218,17 +213,18 @@ var TelaAccess = {
   },
 
   // A cell's name changes its text in place, and only where it differs: a
-  // tick changes a few cells, and each is one small event.
-  tela_access_cell: function(id, col, row, pointer, length) {
+  // tick changes a few cells, and each is one small event. Cells come by the
+  // layer's number, row after row from 0.
+  tela_access_cell: function(id, index, pointer, length) {
     var canvas = TelaAccess.element(id);
-    var cell = canvas && canvas.telaCells && canvas.telaCells[row * canvas.telaCols + col];
+    var cell = canvas && canvas.telaCells && canvas.telaCells[index];
     if (!cell) return;
     var name = Tela.utf8(pointer, length);
     if (cell.firstChild.data !== name) cell.firstChild.data = name;
     TelaAccess.activate(canvas);
   },
 
-  tela_access_current: function(id, col, row) {
+  tela_access_current: function(id, index) {
     var canvas = TelaAccess.element(id);
     if (!canvas || !canvas.telaCells) return;
     if (canvas.telaPending) {
@@ -241,7 +237,7 @@ var TelaAccess = {
       body.replaceChildren.apply(body, canvas.telaPending);
       canvas.telaPending = null;
     }
-    var cell = canvas.telaCells[row * canvas.telaCols + col];
+    var cell = canvas.telaCells[index];
     if (!cell) return;
     canvas.telaCurrent = cell.id;
     TelaAccess.activate(canvas);
@@ -253,7 +249,7 @@ var TelaAccess = {
   // regions with it, and Orca in Firefox finds its own place in the box
   // before the focus comes to OK, and then tells only OK. Described so, OK
   // says it all as it takes the focus, in every browser.
-  tela_access_box: function(id) {
+  tela_access_box: function(id, pointer, length) {
     var box = TelaAccess.element(id);
     if (!box) return;
     box.setAttribute('role', 'alertdialog');
@@ -261,15 +257,18 @@ var TelaAccess = {
     var ok = box.querySelector('button');
     if (!ok) return;
     var parts = ['tela-box-caption-' + id, 'tela-box-text-' + id];
-    var said = TelaAccess.fresh;
-    if (said && said.isConnected) {
+    var said = Tela.utf8(pointer, length);
+    if (said) {
       var note = TelaAccess.hidden('span', box);
       note.hidden = true;
       note.id = 'tela-box-said-' + id;
-      note.textContent = said.textContent;
+      note.textContent = said;
       parts.push(note.id);
-      said.remove();
-      TelaAccess.fresh = null;
+      // Not in the page's live region as well, where it waits, inert.
+      Object.keys(TelaAccess.regions).forEach(function(level) {
+        var region = TelaAccess.regions[level];
+        if (region.textContent === said) region.replaceChildren();
+      });
     }
     ok.setAttribute('aria-describedby', parts.join(' '));
   },

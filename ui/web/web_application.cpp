@@ -162,10 +162,10 @@ private:
 // One box on the page, for as long as the program waits on it.
 class Box final : public Target {
 public:
-    Box(std::string_view text, std::string_view caption, int owner)
+    Box(std::string_view text, std::string_view caption, int owner, std::string_view said)
     {
         tela_web_box_open(id(), text.data(), int(text.size()), caption.data(), int(caption.size()), owner);
-        accessBox(id());
+        accessBox(id(), said);
     }
 
     void handle(const Event& event) override
@@ -214,7 +214,14 @@ public:
 
     int messageBox(std::string_view text, std::string_view caption, detail::NativeForm* owner) override
     {
-        Box box(text, caption, owner ? formId(*owner) : 0);
+        return messageBoxAfter(text, caption, owner, {});
+    }
+
+    // The box carries what was said as it opened (web_access.js).
+    int messageBoxAfter(std::string_view text, std::string_view caption, detail::NativeForm* owner,
+        std::string_view said) override
+    {
+        Box box(text, caption, owner ? formId(*owner) : 0, said);
         pump(box.closed);
         return 1; // IDOK
     }

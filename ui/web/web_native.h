@@ -115,10 +115,10 @@ void accessDescription(int id, std::string_view description);
 void accessLanguage(int id, std::string_view language);
 void accessAnnounce(std::string_view text, TLiveSetting politeness);
 void accessLiveSetting(int id, TLiveSetting setting);
-void accessLiveChanged(int id);
+void accessLiveChanged(int id, std::string_view spoken);
 void accessCells(int id, const detail::GridEvents& grid, std::span<const detail::GridCell> cells);
 void accessCurrent(int id, const detail::GridEvents& grid);
-void accessBox(int id);
+void accessBox(int id, std::string_view said);
 void accessEnded();
 
 } // namespace ui::web
