@@ -124,8 +124,8 @@ TSettingsReading parseSettings(std::string_view text, std::span<const TSettingSp
                 return reading;
             }
             if (value != std::to_string(settingsVersion)) {
-                reading.problems.push_back("version " + quoted(value) + ", not "
-                    + std::to_string(settingsVersion));
+                reading.problems.push_back(
+                    "version " + quoted(value) + ", not " + std::to_string(settingsVersion));
                 return reading;
             }
             versioned = true;
@@ -179,10 +179,12 @@ TSettings::TSettings(std::string_view program, std::vector<TSettingSpec> specs)
     switch (stored.state) {
     case detail::StoredSettings::State::Missing: break;
     case detail::StoredSettings::State::Unreadable:
-        say(program_, "cannot read the settings in " + where + " (" + stored.why + "); playing with the defaults");
+        say(program_,
+            "cannot read the settings in " + where + " (" + stored.why + "); playing with the defaults");
         break;
     case detail::StoredSettings::State::TooLarge:
-        say(program_, "the settings in " + where + " are longer than " + std::to_string(settingsMaxBytes)
+        say(program_,
+            "the settings in " + where + " are longer than " + std::to_string(settingsMaxBytes)
                 + " bytes; playing with the defaults");
         break;
     case detail::StoredSettings::State::Read:
@@ -200,8 +202,8 @@ TSettings::~TSettings() = default;
 
 std::size_t TSettings::indexOf(std::string_view name) const
 {
-    const auto spec
-        = std::find_if(specs_.begin(), specs_.end(), [name](const TSettingSpec& s) { return s.name == name; });
+    const auto spec = std::find_if(
+        specs_.begin(), specs_.end(), [name](const TSettingSpec& s) { return s.name == name; });
     return std::size_t(spec - specs_.begin());
 }
 
@@ -226,7 +228,8 @@ void TSettings::setValue(std::string_view name, std::string_view value)
     std::string why;
     if (!native_->write(formatSettings(specs_, values_), why)) {
         saving_ = false;
-        say(program_, "the settings cannot be saved in " + native_->where() + " (" + why
+        say(program_,
+            "the settings cannot be saved in " + native_->where() + " (" + why
                 + "); they hold until the game ends");
     }
 }
