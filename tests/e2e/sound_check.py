@@ -5,7 +5,7 @@
 # the side it should stand.
 #
 #   sound_check.py silence <recording>
-#   sound_check.py cues <recording> <left|right> <tick in ms>
+#   sound_check.py cues <recording> <left|right|either> <tick in ms>
 import struct
 import sys
 
@@ -66,6 +66,8 @@ def main():
     if len(heard) < 4:
         sys.exit(f"{len(heard)} sounds in {seconds:.2f} s, where a cue should follow each tick")
     for start, l, r in heard:
+        if side == "either":
+            break
         louder, softer = (l, r) if side == "left" else (r, l)
         if louder < 2 * softer:
             sys.exit(f"the sound at {start} ms is not louder on the {side} (left {l:.3g}, right {r:.3g})")
@@ -75,7 +77,7 @@ def main():
         ticks = max(1, round(gap / tick))
         if abs(gap - ticks * tick) > tick // 4:
             sys.exit(f"sounds {gap} ms apart, not a whole number of {tick} ms ticks: {gaps}")
-    print(f"each louder on the {side}, {tick} ms ticks apart: {gaps}")
+    print(f"each louder on the {side}, {tick} ms ticks apart: {gaps}" if side != "either" else f"{tick} ms ticks apart: {gaps}")
 
 
 main()

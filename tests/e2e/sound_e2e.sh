@@ -6,7 +6,8 @@
 #   - With --sound, a cue follows each tick, louder in the right channel: the
 #     enemy starts to the right of the player.
 #   - Without it, the game is silent and has loaded no sound library; Shift+F8
-#     then turns the sound on, and the cues come.
+#     then turns the sound on, and the cues come; F9 spaces them to the slower
+#     speed's 450 ms; both are remembered.
 #
 #   sound_e2e.sh <tela binary> <folder for recordings and logs>
 #
@@ -133,8 +134,16 @@ xdotool windowfocus --sync "$win" || fail "xdotool could not focus the window"
 xdotool key shift+F8 || fail "xdotool could not type"
 record turned-on 1.8
 [ -n "$(sound_libraries)" ] || fail "Shift+F8 loaded no sound library"
-end_game
 python3 "$here/sound_check.py" cues "$out/turned-on.raw" right 300 ||
     fail "after Shift+F8, the cues are not as they should be"
-grep -qx 'sound=on' "$runtime_dir/config/tela/settings" || fail "Shift+F8 was not remembered"
+# F9 makes the game slower from the next tick: the cues come 450 ms apart.
+# By now the enemy may stand on either side.
+xdotool key F9 || fail "xdotool could not type"
+sleep 0.6
+record slower 2.4
+end_game
+python3 "$here/sound_check.py" cues "$out/slower.raw" either 450 || fail "after F9, the cues are not 450 ms apart"
+settings=$(cat "$runtime_dir/config/tela/settings")
+grep -qx 'sound=on' <<<"$settings" || fail "Shift+F8 was not remembered: $settings"
+grep -qx 'speed=slower' <<<"$settings" || fail "F9 was not remembered: $settings"
 say "PASS"
