@@ -14,9 +14,12 @@ constexpr std::size_t quotedMax = 24;
 
 std::string quoted(std::string_view text)
 {
-    if (text.size() > quotedMax)
-        return "'" + std::string(text.substr(0, quotedMax)) + "...'";
-    return "'" + std::string(text) + "'";
+    // Appended rather than added up: mingw's GCC 12 warns (wrongly) of an
+    // overlapping copy in "'" + std::string(...).
+    std::string out(1, '\'');
+    out.append(text.substr(0, quotedMax));
+    out.append(text.size() > quotedMax ? "...'" : "'");
+    return out;
 }
 
 std::string_view trimmed(std::string_view text)
