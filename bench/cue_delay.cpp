@@ -139,9 +139,11 @@ int main(int argc, char** argv)
     // tick's window is shifted back by that much at both ends: a next cue
     // placed a little early is not taken for a late one.
     std::vector<double> delays;
-    // The sound server starts the game's stream with the first cues; past
-    // the first two seconds is how the game plays on.
+    // The recording, begun with the game, takes a few seconds to settle: the
+    // cues it misses or places late are all in them. Past the first three
+    // seconds is how the game plays on.
     std::vector<double> settled;
+    std::size_t settledTicks = 0;
     for (std::size_t i = 0; i < shared.ticks.size(); ++i) {
         const Clock::time_point tick = shared.ticks[i];
         const Clock::time_point next
@@ -150,10 +152,12 @@ int main(int argc, char** argv)
             shared.onsets.begin(), shared.onsets.end(), [&](Clock::time_point at) {
                 return at >= tick - std::chrono::milliseconds(5) && at < next - std::chrono::milliseconds(5);
             });
+        const bool late = tick - shared.ticks.front() >= std::chrono::seconds(3);
+        settledTicks += late;
         if (onset == shared.onsets.end())
             continue;
         delays.push_back(ms(*onset - tick));
-        if (tick - shared.ticks.front() >= std::chrono::seconds(2))
+        if (late)
             settled.push_back(delays.back());
     }
     if (delays.empty()) {
@@ -164,8 +168,9 @@ int main(int argc, char** argv)
     std::sort(settled.begin(), settled.end());
     std::printf(
         "cue delay over %zu ticks, %zu cues heard: median %.1f ms, 95th percentile %.1f ms, worst %.1f ms, "
-        "best %.1f ms; after the first 2 s worst %.1f ms\n",
+        "best %.1f ms; after the first 3 s %zu cues heard of %zu, median %.1f ms, worst %.1f ms\n",
         shared.ticks.size(), delays.size(), delays[delays.size() / 2], delays[delays.size() * 95 / 100],
-        delays.back(), delays.front(), settled.empty() ? 0.0 : settled.back());
+        delays.back(), delays.front(), settled.size(), settledTicks,
+        settled.empty() ? 0.0 : settled[settled.size() / 2], settled.empty() ? 0.0 : settled.back());
     return 0;
 }

@@ -145,5 +145,5 @@ cmd="$b/bench/tela_bench_cue delay $delay_seconds"
 out=$(measure "${display[@]}" "$b/bench/tela_bench_cue" delay "$delay_seconds")
 row "sound on: from a tick to its cue played by the sound server, over $delay_seconds s ($platform, PulseAudio null sink)" \
   "median $(field median "$out") ms, 95th percentile $(field percentile "$out") ms, worst $(field worst "$out") ms" \
-  "$(sed -E 's/cue delay over ([0-9]+ ticks, [0-9]+ cues heard).*/\1/' <<<"$out"); worst after the first 2 s: $(sed -E 's/.*first 2 s worst ([0-9.-]+) ms.*/\1/' <<<"$out") ms" \
+  "$(sed -E 's/cue delay over ([0-9]+ ticks, [0-9]+ cues heard).*/\1/' <<<"$out"); $(sed -E 's/.*(after the first 3 s .*)/\1/' <<<"$out")" \
   "within 50 ms" "$cmd"
