@@ -294,7 +294,7 @@ public:
     // renderCues for samples, cueTones for the tones they are made of). It
     // plays through the platform's mixer at the cues' own levels, never
     // raising the system's volume, and returns at once; a device that went
-    // away meanwhile is silence, not an error.
+    // away meanwhile is silence, not an error. No cues at all only cut.
     virtual void play(std::span<const TCue> cues) = 0;
 };
 

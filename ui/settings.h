@@ -64,7 +64,8 @@ std::string formatSettings(std::span<const TSettingSpec> specs, std::span<const 
 class TSettings : public TObject {
 public:
     // `program` names the folder the platform keeps them in (on Linux,
-    // $XDG_CONFIG_HOME/program/).
+    // $XDG_CONFIG_HOME/program/), and begins what is said on the standard
+    // error.
     TSettings(std::string_view program, std::vector<TSettingSpec> specs);
     ~TSettings() override;
 
@@ -80,6 +81,7 @@ private:
     std::size_t indexOf(std::string_view name) const;
 
     std::unique_ptr<detail::NativeSettings> native_;
+    std::string program_;
     std::vector<TSettingSpec> specs_;
     std::vector<std::string> values_;
     bool saving_ = true;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ui {
@@ -85,7 +86,8 @@ std::vector<std::int16_t> renderCues(std::span<const TCue> cues, int sampleRate)
 // touched: nothing is loaded and nothing is opened.
 class TSound : public TObject {
 public:
-    TSound();
+    // `program` begins what it says on the standard error.
+    explicit TSound(std::string_view program);
     ~TSound() override;
 
     bool Enabled() const { return enabled_; }
@@ -100,6 +102,7 @@ public:
     void Play(std::span<const TCue> cues);
 
 private:
+    std::string program_;
     std::unique_ptr<detail::NativeSound> native_;
     bool enabled_ = false;
     bool opened_ = false;
