@@ -14,9 +14,12 @@ constexpr std::size_t quotedMax = 24;
 
 std::string quoted(std::string_view text)
 {
-    if (text.size() > quotedMax)
-        return "'" + std::string(text.substr(0, quotedMax)) + "...'";
-    return "'" + std::string(text) + "'";
+    // Appended rather than added up: mingw's GCC 12 warns (wrongly) of an
+    // overlapping copy in "'" + std::string(...).
+    std::string out(1, '\'');
+    out.append(text.substr(0, quotedMax));
+    out.append(text.size() > quotedMax ? "...'" : "'");
+    return out;
 }
 
 std::string_view trimmed(std::string_view text)
@@ -124,8 +127,8 @@ TSettingsReading parseSettings(std::string_view text, std::span<const TSettingSp
                 return reading;
             }
             if (value != std::to_string(settingsVersion)) {
-                reading.problems.push_back("version " + quoted(value) + ", not "
-                    + std::to_string(settingsVersion));
+                reading.problems.push_back(
+                    "version " + quoted(value) + ", not " + std::to_string(settingsVersion));
                 return reading;
             }
             versioned = true;
@@ -179,10 +182,12 @@ TSettings::TSettings(std::string_view program, std::vector<TSettingSpec> specs)
     switch (stored.state) {
     case detail::StoredSettings::State::Missing: break;
     case detail::StoredSettings::State::Unreadable:
-        say(program_, "cannot read the settings in " + where + " (" + stored.why + "); playing with the defaults");
+        say(program_,
+            "cannot read the settings in " + where + " (" + stored.why + "); playing with the defaults");
         break;
     case detail::StoredSettings::State::TooLarge:
-        say(program_, "the settings in " + where + " are longer than " + std::to_string(settingsMaxBytes)
+        say(program_,
+            "the settings in " + where + " are longer than " + std::to_string(settingsMaxBytes)
                 + " bytes; playing with the defaults");
         break;
     case detail::StoredSettings::State::Read:
@@ -200,8 +205,8 @@ TSettings::~TSettings() = default;
 
 std::size_t TSettings::indexOf(std::string_view name) const
 {
-    const auto spec
-        = std::find_if(specs_.begin(), specs_.end(), [name](const TSettingSpec& s) { return s.name == name; });
+    const auto spec = std::find_if(
+        specs_.begin(), specs_.end(), [name](const TSettingSpec& s) { return s.name == name; });
     return std::size_t(spec - specs_.begin());
 }
 
@@ -226,7 +231,8 @@ void TSettings::setValue(std::string_view name, std::string_view value)
     std::string why;
     if (!native_->write(formatSettings(specs_, values_), why)) {
         saving_ = false;
-        say(program_, "the settings cannot be saved in " + native_->where() + " (" + why
+        say(program_,
+            "the settings cannot be saved in " + native_->where() + " (" + why
                 + "); they hold until the game ends");
     }
 }

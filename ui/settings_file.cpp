@@ -62,7 +62,7 @@ bool makeFolders(const std::string& folder, std::string& why)
         why = part + ": " + errorText(errno);
         return false;
     }
-    struct stat status {};
+    struct stat status { };
     if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         why = folder + " is not a folder";
         return false;
@@ -128,7 +128,7 @@ StoredSettings SettingsFile::read(std::size_t limit)
         stored.why = errorText(errno);
         return stored;
     }
-    struct stat status {};
+    struct stat status { };
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         stored.state = StoredSettings::State::Unreadable;
         stored.why = S_ISDIR(status.st_mode) ? "a folder, not a file" : "not a plain file";

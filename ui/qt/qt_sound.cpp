@@ -70,7 +70,8 @@ public:
             return nullptr;
         }
         auto output = std::unique_ptr<PulseOutput>(new PulseOutput(library));
-        if (!lookUp(library, "pa_simple_new", output->new_) || !lookUp(library, "pa_simple_free", output->free_)
+        if (!lookUp(library, "pa_simple_new", output->new_)
+            || !lookUp(library, "pa_simple_free", output->free_)
             || !lookUp(library, "pa_simple_write", output->write_)
             || !lookUp(library, "pa_simple_flush", output->flush_)) {
             why = "libpulse-simple.so.0 lacks what it should have";
@@ -92,8 +93,8 @@ public:
         attributes.minreq = bytes(startMs);
         attributes.fragsize = std::uint32_t(-1);
         int error = 0;
-        output->stream_ = output->new_(nullptr, name.c_str(), PA_STREAM_PLAYBACK, nullptr, "cues", &spec,
-            nullptr, &attributes, &error);
+        output->stream_ = output->new_(
+            nullptr, name.c_str(), PA_STREAM_PLAYBACK, nullptr, "cues", &spec, nullptr, &attributes, &error);
         if (!output->stream_) {
             why = std::string("no sound server (") + (strerror ? strerror(error) : "unknown error") + ")";
             return nullptr;
@@ -147,7 +148,8 @@ public:
         decltype(snd_pcm_open)* open = nullptr;
         decltype(snd_pcm_set_params)* setParams = nullptr;
         if (!lookUp(library, "snd_pcm_open", open) || !lookUp(library, "snd_pcm_set_params", setParams)
-            || !lookUp(library, "snd_pcm_close", output->close_) || !lookUp(library, "snd_pcm_drop", output->drop_)
+            || !lookUp(library, "snd_pcm_close", output->close_)
+            || !lookUp(library, "snd_pcm_drop", output->drop_)
             || !lookUp(library, "snd_pcm_prepare", output->prepare_)
             || !lookUp(library, "snd_pcm_writei", output->writei_)
             || !lookUp(library, "snd_pcm_recover", output->recover_)
@@ -282,7 +284,8 @@ private:
                 if (ending_ || next_)
                     return true;
             }
-            if (!output_->write(samples.data() + std::size_t(at) * channels, std::min(chunkFrames, frames - at)))
+            if (!output_->write(
+                    samples.data() + std::size_t(at) * channels, std::min(chunkFrames, frames - at)))
                 return false;
         }
         return true;

@@ -118,7 +118,7 @@ public:
             DeleteFileW(fresh.c_str());
             return false;
         }
-        if (!MoveFileExW(fresh.c_str(), file_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (!replace(fresh, file_)) {
             why = "cannot replace " + narrow(file_) + ": " + systemReason(GetLastError());
             DeleteFileW(fresh.c_str());
             return false;
@@ -128,6 +128,9 @@ public:
 
 private:
     static constexpr std::wstring_view fileName = L"settings.ini";
+    // How long a file another program holds open is waited for: 50 ms in all.
+    static constexpr int busyAttempts = 25;
+    static constexpr DWORD busyWaitMs = 2;
 
     // Finds the folder once; the shell is not asked before the settings are
     // first wanted.
@@ -148,6 +151,22 @@ private:
         CoTaskMemFree(roaming);
         file_ = folder_ + L"\\" + std::wstring(fileName);
         return true;
+    }
+
+    // Windows refuses to rename over a file that is open, even for another
+    // copy of the program reading it for a moment, or for the one renaming
+    // its own new file over it: such a refusal is waited out, briefly.
+    static bool replace(const std::wstring& fresh, const std::wstring& file)
+    {
+        for (int attempt = 0;; ++attempt) {
+            if (MoveFileExW(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return true;
+            const DWORD error = GetLastError();
+            if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == busyAttempts)
+                return false;
+            Sleep(busyWaitMs);
+            SetLastError(error);
+        }
     }
 
     static bool writeWhole(const std::wstring& path, std::string_view text, std::string& why)
