@@ -219,6 +219,20 @@ test('the page\'s sound and its kept settings', async (t) => {
   await context.addInitScript(recorder);
   const { page, errors } = await openGame(context);
 
+  await t.test('below the form, one visible line says how to steer, stop, pause, change the speed and the sound', async () => {
+    const line = await page.evaluate(() => {
+      const how = document.getElementById('tela-how');
+      const form = document.getElementById('tela').getBoundingClientRect();
+      const box = how?.getBoundingClientRect();
+      return how && { text: how.textContent, below: box.top >= form.bottom, shown: box.height > 0 && box.bottom <= innerHeight };
+    });
+    assert.ok(line, 'no line of how to play');
+    assert.ok(line.below && line.shown, `the line is not shown below the form: ${JSON.stringify(line)}`);
+    for (const key of [/a, s, d, w/, /stops/, /F8 pauses/, /F9/, /Shift\+F9/, /Shift\+F8/]) {
+      assert.match(line.text, key);
+    }
+  });
+
   await t.test('with the sound off nothing of Web Audio is made, whatever is pressed', async () => {
     for (const key of ['F2', 'Shift+F2', 'x']) {
       await page.keyboard.press(key);
