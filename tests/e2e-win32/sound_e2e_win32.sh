@@ -130,7 +130,7 @@ settle
 read -r _ _ left right < <(sounds_since "$from" | head -n 1)
 [ -n "${right:-}" ] || fail "the roll played fully right was not heard"
 [ "$left" -le $((right / 20)) ] || fail "the roll played fully right is heard left too: left $left, right $right"
-[ $((right * 10)) -ge $((asked * 9)) ] && [ $((right * 10)) -le $((asked * 11)) ] ||
+{ [ $((right * 10)) -ge $((asked * 9)) ] && [ $((right * 10)) -le $((asked * 11)) ]; } ||
     fail "the roll peaks at $right in the recording, but at $asked in the samples played"
 full=$right
 say "a roll fully right is heard right at $right of the $asked played"
@@ -154,7 +154,7 @@ settle 1
 mapfile -t heard < <(sounds_since "$from")
 [ "${#heard[@]}" -ge 1 ] || fail "nothing of the end and the roll was heard"
 read -r _ length left right <<<"${heard[0]}"
-[ "${#heard[@]}" -eq 1 ] && [ "$length" -lt 250 ] ||
+{ [ "${#heard[@]}" -eq 1 ] && [ "$length" -lt 250 ]; } ||
     fail "the end went on after the roll that should cut it: heard ${heard[*]}"
 [ "$left" -gt "$right" ] || fail "the roll fully left did not follow the cut end: left $left, right $right"
 say "a roll 100 ms into the end cuts it: $length ms of sound in all"

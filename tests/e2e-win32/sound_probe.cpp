@@ -51,7 +51,8 @@ int main(int argc, char** argv)
     std::string why;
     const std::unique_ptr<ui::detail::NativeSound> sound = ui::detail::createSound(why);
     if (what == "loaded") {
-        std::printf("before %s\nafter %s\n", before ? "loaded" : "absent", winmmLoaded() ? "loaded" : "absent");
+        std::printf(
+            "before %s\nafter %s\n", before ? "loaded" : "absent", winmmLoaded() ? "loaded" : "absent");
         return 0;
     }
     if (!sound) {
