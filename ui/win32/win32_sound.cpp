@@ -163,9 +163,17 @@ namespace ui::detail {
 
 std::unique_ptr<NativeSound> createSound(std::string& why)
 {
-    // Only from the system folder: a winmm.dll beside the program, or in the
-    // folder it was started from, is never taken for the system's.
-    const HMODULE library = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Only from the system folder, by its whole path: a winmm.dll beside the
+    // program, or in the folder it was started from, is never taken for the
+    // system's. (LOAD_LIBRARY_SEARCH_SYSTEM32 would say the same, but Vista
+    // and an unpatched Windows 7 refuse the flag.)
+    wchar_t system[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        why = "the system folder is unknown (error " + std::to_string(GetLastError()) + ")";
+        return nullptr;
+    }
+    const HMODULE library = LoadLibraryW((std::wstring(system) + L"\\winmm.dll").c_str());
     if (!library) {
         why = "winmm.dll could not be loaded (error " + std::to_string(GetLastError()) + ")";
         return nullptr;
