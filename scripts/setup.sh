@@ -34,10 +34,8 @@ test_packages=(
   dbus at-spi2-core python3-pyatspi qt6-base-private-dev
 )
 # The Windows build: the cross compiler, wine to run it, ImageMagick to pack the
-# icon, NSIS for the installer; a PulseAudio server and its recorder, which the
-# sound test hears wine's driver through.
-win32_packages=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine file imagemagick nsis
-  pulseaudio pulseaudio-utils python3)
+# icon, NSIS for the installer.
+win32_packages=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine file imagemagick nsis)
 # The page: CMake and Emscripten to build it, the renderer of its icons, and
 # Node.js, which Emscripten runs and which serves the page. Debian's Node.js is
 # wanted only where there is none, since one from elsewhere (such as
