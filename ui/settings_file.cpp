@@ -120,10 +120,10 @@ StoredSettings SettingsFile::read(std::size_t limit)
     // start waiting for a writer.
     const Descriptor file(::open(where().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0) {
-        if (errno == ENOENT) {
-            // The folder may be missing as well; nothing was stored.
+        // The folder may be missing as well, or something else be in its
+        // place: nothing was stored.
+        if (errno == ENOENT || errno == ENOTDIR)
             return stored;
-        }
         stored.state = StoredSettings::State::Unreadable;
         stored.why = errorText(errno);
         return stored;

@@ -158,6 +158,11 @@ void Ttela::togglePause()
         return;
     paused_ = !paused_;
     Kronos.setEnabled(!paused_);
+    // A speed chosen just before the pause holds from playing on.
+    if (paused_ && pendingInterval_) {
+        Kronos.setInterval(*pendingInterval_);
+        pendingInterval_.reset();
+    }
     log.Lines().Add(paused_ ? "paused" : "resumed");
     Announce(paused_ ? "paused" : "playing", ui::TLiveSetting::Assertive);
     playCue(paused_ ? ui::TCueKind::Pause : ui::TCueKind::PlayOn);
