@@ -8,8 +8,9 @@
 // is made inside the first key's handler; each roll's tone stands on the
 // enemy's side, is higher above the player and lower below, louder nearer;
 // the pause and play on have sounds of their own, and a new cue cuts the one
-// playing; the setting comes back after a reload; and with the storage
-// turned off or full the game plays and says so once.
+// playing; the setting comes back after a reload, and with the sound off
+// again the context rests; and with the storage turned off or full the game
+// plays and says so once.
 //
 // usage: node tests/web/sound.mjs <site folder>
 import assert from 'node:assert/strict';
@@ -349,6 +350,12 @@ test('the page\'s sound and its kept settings', async (t) => {
     const count = (await plays(page)).length;
     await sleep(1000);
     assert.equal((await plays(page)).length, count, 'cues after the sound was turned off');
+    // Off, it costs nothing: the context rests, however many keys come.
+    await page.keyboard.press('F2');
+    await until('the context suspended', 3, () => page.evaluate(() => window.__contexts[0].state === 'suspended'));
+    await page.keyboard.press('Shift+F2');
+    await sleep(300);
+    assert.equal(await page.evaluate(() => window.__contexts[0].state), 'suspended', 'a key woke the resting context');
     assert.match(await page.evaluate(() => localStorage.getItem('tela.settings')), /^sound=off$/m);
   });
   assert.deepEqual(errors, []);

@@ -20,6 +20,12 @@ var TelaSoundLibrary = {
     // How long a cut tone takes to fall silent: short enough to be heard as
     // cut, long enough not to click.
     cutSeconds: 0.005,
+    // A running context renders silence all the while, at a cost of its own:
+    // one that has played nothing for this long (the game paused, the sound
+    // turned off) is suspended until the next cue.
+    idleMs: 1000,
+    idle: 0,
+    resting: false,
     contextClass: function() {
       return window.AudioContext || window.webkitAudioContext || null;
     },
@@ -35,7 +41,10 @@ var TelaSoundLibrary = {
           return;
         }
       }
-      if (TelaSound.context.state === 'suspended') TelaSound.context.resume().catch(function() {});
+      // A context resting while idle waits for its next cue, not any key.
+      if (TelaSound.context.state === 'suspended' && !TelaSound.resting) {
+        TelaSound.context.resume().catch(function() {});
+      }
     },
     cut: function(at) {
       var playing = TelaSound.playing;
@@ -74,7 +83,22 @@ var TelaSoundLibrary = {
     if (!context || context.state === 'closed') return;
     var now = context.currentTime;
     TelaSound.cut(now);
+    clearTimeout(TelaSound.idle);
+    var lastMs = 0;
+    for (var k = 0; k < count; ++k) {
+      var base = (tones >> 3) + k * TelaSound.stride;
+      lastMs = Math.max(lastMs, HEAPF64[base + 1] + HEAPF64[base + 2]);
+    }
+    TelaSound.idle = setTimeout(function() {
+      if (context.state !== 'running') return;
+      TelaSound.resting = true;
+      context.suspend().catch(function() {});
+    }, lastMs + TelaSound.idleMs);
     if (count <= 0) return;
+    // Held back by the browser, or suspended while idle: its clock stands
+    // still meanwhile, so the tones below start as it runs again.
+    TelaSound.resting = false;
+    if (context.state === 'suspended') context.resume().catch(function() {});
     var at = tones >> 3;
     // Together the tones may sum past full scale: the bus turns them all
     // down alike, so that the page never plays louder than the system lets
