@@ -6,6 +6,9 @@
 #
 #   sound_check.py silence <recording>
 #   sound_check.py cues <recording> <left|right|either> <tick in ms>
+#   sound_check.py energy <recording> <left|right>
+# The last takes samples written as fast as a device took them, with no time
+# in them: only that there is sound, louder on one side.
 import struct
 import sys
 
@@ -58,6 +61,15 @@ def main():
         if loudest != 0:
             sys.exit(f"{seconds:.2f} s should be silent, but reach {loudest} of 32767")
         print(f"{seconds:.2f} s of silence")
+        return
+    if mode == "energy":
+        side = sys.argv[3]
+        l = sum(x * x for x in left)
+        r = sum(x * x for x in right)
+        louder, softer = (l, r) if side == "left" else (r, l)
+        if louder == 0 or louder < 2 * softer:
+            sys.exit(f"{seconds:.2f} s of samples, not louder on the {side} (left {l:.3g}, right {r:.3g})")
+        print(f"{seconds:.2f} s of samples, louder on the {side}")
         return
     side, tick = sys.argv[3], int(sys.argv[4])
     # A sound already playing when the recording began has lost its start.

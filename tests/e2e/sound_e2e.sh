@@ -8,6 +8,7 @@
 #   - Without it, the game is silent and has loaded no sound library; Shift+F8
 #     then turns the sound on, and the cues come; F9 spaces them to the slower
 #     speed's 450 ms; both are remembered.
+#   - With no sound server, the cues go to ALSA's default device.
 #
 #   sound_e2e.sh <tela binary> <folder for recordings and logs>
 #
@@ -146,4 +147,25 @@ python3 "$here/sound_check.py" cues "$out/slower.raw" either 450 || fail "after 
 settings=$(cat "$runtime_dir/config/tela/settings")
 grep -qx 'sound=on' <<<"$settings" || fail "Shift+F8 was not remembered: $settings"
 grep -qx 'speed=slower' <<<"$settings" || fail "F9 was not remembered: $settings"
+# ALSA alone: no sound server answers, and ALSA's default device is a file
+# (~/.asoundrc in the game's own home), which the cues must reach.
+mkdir -p "$runtime_dir/alsa-home"
+cat >"$runtime_dir/alsa-home/.asoundrc" <<ALSA
+pcm.!default {
+  type file
+  slave.pcm "null"
+  file "$out/alsa.raw"
+  format "raw"
+}
+ALSA
+rm -f "$out/alsa.raw"
+env -u WAYLAND_DISPLAY DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$runtime_dir" \
+    XDG_CONFIG_HOME="$runtime_dir/alsa-config" HOME="$runtime_dir/alsa-home" PULSE_SERVER="unix:$runtime_dir/nobody" \
+    "$tela" --sound >>"$out/tela.log" 2>&1 &
+tela_pid=$!
+wait_until 20 "the window" find_window || fail "no visible window named \"tela\" within 20 s"
+sleep 1.5
+end_game
+[ -s "$out/alsa.raw" ] || fail "with no sound server, nothing reached ALSA's default device"
+python3 "$here/sound_check.py" energy "$out/alsa.raw" right || fail "through ALSA the cues are not as they should be"
 say "PASS"
