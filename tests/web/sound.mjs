@@ -58,7 +58,11 @@ const recorder = () => {
     }
     if (kind === 'gain') {
       // The board of this tick, once the tick's handler has written it.
-      setTimeout(() => { record.board = names(); }, 0);
+      setTimeout(() => {
+        record.board = names();
+        // The end's cue comes just before its box.
+        record.over = !!document.querySelector('dialog.tela-box[open]');
+      }, 0);
     }
     return node;
   };
@@ -158,7 +162,7 @@ async function plays(page) {
       };
     });
     const level = bus.params.gain.find((e) => e[0] === 'value')?.[1];
-    return { at: bus.at, during: bus.during, board: bus.board, level, cut: bus.params.gain.filter((e) => e[0] === 'linearRampToValueAtTime'), tones };
+    return { at: bus.at, during: bus.during, board: bus.board, over: bus.over, level, cut: bus.params.gain.filter((e) => e[0] === 'linearRampToValueAtTime'), tones };
   });
 }
 
@@ -265,6 +269,11 @@ test('the page\'s sound and its kept settings', async (t) => {
     await sleep(6000);
     const rolls = [];
     for (const play of await plays(page)) {
+      // A game that ended meanwhile (the enemy caught the player standing
+      // still) has no rolls after its end.
+      if (play.over) {
+        break;
+      }
       const you = findName(play.board, 'you');
       const enemy = findName(play.board, 'enemy');
       if (!you || !enemy) {
@@ -278,7 +287,7 @@ test('the page\'s sound and its kept settings', async (t) => {
       assert.equal(play.tones.length, 1, `a roll is one tone: ${JSON.stringify(play.tones)}`);
       rolls.push({ dc, dr, ...play.tones[0], level: play.level });
     }
-    assert.ok(rolls.length >= 12, `${rolls.length} rolls heard in six seconds`);
+    assert.ok(rolls.length >= 12 || (await plays(page)).some((p) => p.over), `${rolls.length} rolls heard in six seconds`);
     for (const roll of rolls) {
       assert.equal(Math.sign(roll.pan), Math.sign(roll.dc), `enemy ${roll.dc} columns across, pan ${roll.pan}`);
       assert.ok(roll.level <= 1 && roll.peak * roll.level <= 1, `a roll's level ${roll.peak} x ${roll.level}`);
@@ -362,8 +371,8 @@ test('the page\'s sound and its kept settings', async (t) => {
   await context.close();
 
   for (const [name, script, expected] of [
-    ['turned off', storageOff, /no storage/],
-    ['full', storageFull, /storage is full/],
+    ['turned off', storageOff, /cannot be saved .*keeps no storage/],
+    ['full', storageFull, /cannot be saved .*storage is full/],
   ]) {
     await t.test(`with the storage ${name} the game plays, its sound turns on and off, and it says so once`, async () => {
       const other = await browser.newContext({ viewport: { width: 800, height: 600 } });
@@ -375,14 +384,13 @@ test('the page\'s sound and its kept settings', async (t) => {
       await until('cues', 5, async () => (await plays(game.page)).length >= 2);
       const told = () => game.console.filter((line) => /settings/.test(line));
       const afterFirst = told().length;
+      assert.equal(afterFirst, 1, `the first change is told once: ${JSON.stringify(game.console)}`);
       assert.equal(await pressAndHear(game.page, 'Shift+F8', /^sound /), 'sound off');
       assert.equal(await pressAndHear(game.page, 'F9', /^speed: /), 'speed: slower');
       assert.equal(await pressAndHear(game.page, 'Shift+F8', /^sound /), 'sound on');
       await enemyMoves(game.page);
-      assert.ok(afterFirst >= 1, `nothing said of the storage: ${JSON.stringify(game.console)}`);
-      assert.ok(told().every((line) => expected.test(line)), `said: ${JSON.stringify(told())}`);
-      assert.equal(told().length, afterFirst, `said again at later changes: ${JSON.stringify(told())}`);
-      assert.ok(told().length <= 2, `said ${told().length} times: ${JSON.stringify(told())}`);
+      assert.match(told()[0], expected);
+      assert.equal(told().length, 1, `said again at later changes: ${JSON.stringify(told())}`);
       assert.deepEqual(game.errors, []);
       process.stdout.write(`# storage ${name}: ${JSON.stringify(told())}\n`);
       await other.close();

@@ -32,17 +32,12 @@ var TelaSettingsLibrary = {
 
   // Reads the item `key`. Returns -1 where there is none, -2 where it could
   // not be read (tela_settings_text then holds why), or its length in UTF-8
-  // bytes, which tela_settings_text copies out.
+  // bytes, which tela_settings_text copies out. Where the browser keeps no
+  // storage for the page at all, nothing can have been kept: that is no
+  // item, and the first change says that it cannot be saved, once.
   tela_settings_read: function(key, keyLength) {
     var found = TelaSettings.storage();
-    if (found.error) {
-      TelaSettings.answer(TelaSettings.reason(found.error));
-      return -2;
-    }
-    if (!found.store) {
-      TelaSettings.answer('the browser has no storage');
-      return -2;
-    }
+    if (found.error || !found.store) return -1;
     try {
       var text = found.store.getItem(UTF8ToString(key, keyLength));
       if (text === null) return -1;
