@@ -112,10 +112,16 @@ cpu() { # program: the CPU % of one core while it plays for $seconds
   out=$(measure "${display[@]}" "$b/bench/tela_bench_launch" cpu "$seconds" "$1")
   sed -E 's/CPU while playing: ([0-9.]+) %.*/\1/' <<<"$out"
 }
-now_off=$(cpu "$b/app/tela")
-then_off=$(cpu "$then/app/tela")
-row "sound off: CPU while playing, $seconds s of ticks ($platform)" "$now_off % of one core" \
-  "$base ($rev): $then_off %" "no change beyond noise" "$b/bench/tela_bench_launch cpu $seconds $b/app/tela"
+now_off=() then_off=()
+for _ in 1 2 3; do
+  now_off+=("$(cpu "$b/app/tela")")
+  then_off+=("$(cpu "$then/app/tela")")
+done
+med() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
+row "sound off: CPU while playing, $seconds s of ticks, median of 3 taken in turn ($platform)" \
+  "$(med "${now_off[@]}") % of one core (${now_off[*]})" \
+  "$base ($rev): $(med "${then_off[@]}") % (${then_off[*]})" "no change beyond noise" \
+  "$b/bench/tela_bench_launch cpu $seconds $b/app/tela"
 
 # With the sound on, beside the same game ticking silently: dice that keep the
 # enemy to and fro, so that no game ends while it is measured. Three rounds in
@@ -125,7 +131,6 @@ for _ in 1 2 3; do
   on+=("$(cpu "$b/bench/tela_bench_cue play sound")")
   off+=("$(cpu "$b/bench/tela_bench_cue play")")
 done
-med() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
 m_on=$(med "${on[@]}")
 m_off=$(med "${off[@]}")
 row "sound on: CPU while playing, $seconds s of ticks with a cue each, median of 3 ($platform, PulseAudio null sink)" \

@@ -22,6 +22,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -33,16 +35,21 @@ namespace ui::qt {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int sampleRate = 48000;
 constexpr int channels = 2;
 // Frames written at a time: a new cue waits at most this long for the one
 // before to be cut.
-constexpr int chunkFrames = sampleRate / 200;
+constexpr int chunkFrames = sampleRate / 20;
 // What the server keeps queued ahead of what it plays. It is the most a cue
 // waits behind the one before, once cut; small enough that a cue follows its
 // tick by far less than a tick, large enough for a busy machine.
-constexpr int queuedMs = 30;
+constexpr int queuedMs = 50;
 constexpr int startMs = 5;
+// The server asks for more this much at a time: each ask wakes the client
+// library's thread, which is most of what a cue costs.
+constexpr int requestMs = 25;
 
 template <class Function> bool lookUp(void* library, const char* name, Function*& function)
 {
@@ -90,7 +97,7 @@ public:
         // Playing starts as soon as a little is there, rather than once the
         // whole queue is full.
         attributes.prebuf = bytes(startMs);
-        attributes.minreq = bytes(startMs);
+        attributes.minreq = bytes(requestMs);
         attributes.fragsize = std::uint32_t(-1);
         int error = 0;
         output->stream_ = output->new_(
@@ -272,12 +279,15 @@ private:
     // ones come. False once the output has gone away.
     bool playNow(const std::vector<TCue>& cues)
     {
-        output_->cut();
-        std::vector<std::int16_t> samples = renderCues(cues, sampleRate);
-        // Silence after the cue carries it past the server's start
-        // threshold, whatever its length.
-        samples.resize(samples.size() + std::size_t(queuedMs * sampleRate / 1000 * channels), 0);
+        // Most cues have ended long before the next tick; cutting asks the
+        // server and waits for its answer, so it is done only when one may
+        // still be playing.
+        const Clock::time_point now = Clock::now();
+        if (now < playingUntil_)
+            output_->cut();
+        const std::vector<std::int16_t>& samples = samplesOf(cues);
         const int frames = int(samples.size() / channels);
+        playingUntil_ = now + std::chrono::milliseconds(frames * 1000 / sampleRate + queuedMs);
         for (int at = 0; at < frames; at += chunkFrames) {
             {
                 const std::lock_guard lock(mutex_);
@@ -291,11 +301,38 @@ private:
         return true;
     }
 
+    // The samples of these cues. The enemy rolls about the same few cells for
+    // a while, so the last few renders are kept.
+    const std::vector<std::int16_t>& samplesOf(const std::vector<TCue>& cues)
+    {
+        const auto kept = std::find_if(
+            rendered_.begin(), rendered_.end(), [&cues](const Rendered& r) { return r.cues == cues; });
+        if (kept != rendered_.end())
+            return kept->samples;
+        if (rendered_.size() == keptRenders)
+            rendered_.erase(rendered_.begin());
+        std::vector<std::int16_t> samples = renderCues(cues, sampleRate);
+        // Silence after the cue carries it past the server's start
+        // threshold, whatever its length.
+        samples.resize(samples.size() + std::size_t(startMs * sampleRate / 1000 * channels), 0);
+        rendered_.push_back({cues, std::move(samples)});
+        return rendered_.back().samples;
+    }
+
+    struct Rendered {
+        std::vector<TCue> cues;
+        std::vector<std::int16_t> samples;
+    };
+    static constexpr std::size_t keptRenders = 8;
+    std::vector<Rendered> rendered_;
+
     std::unique_ptr<Output> output_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<std::vector<TCue>> next_;
     bool ending_ = false;
+    // Until when what was last written may still be heard: the worker's own.
+    Clock::time_point playingUntil_;
     // Last: it runs as soon as it is made, over the members above.
     std::thread thread_;
 };
