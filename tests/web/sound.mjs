@@ -233,7 +233,7 @@ test('the page\'s sound and its kept settings', async (t) => {
     });
     assert.ok(line, 'no line of how to play');
     assert.ok(line.below && line.shown, `the line is not shown below the form: ${JSON.stringify(line)}`);
-    for (const key of [/a, s, d, w/, /stops/, /F8 pauses/, /F9/, /Shift\+F9/, /Shift\+F8/]) {
+    for (const key of [/a, s, d, w/, /stops/, /F8 pauses/, /F9 slower/, /Shift\+F9 faster/, /Shift\+F8 sound/]) {
       assert.match(line.text, key);
     }
   });
