@@ -10,7 +10,8 @@
 # Then the game, with %APPDATA% moved to a folder of the test's: silent by
 # default; Shift+F8 turns the cues on, the enemy's rolls louder on the side
 # the enemy is on, and the choice is saved; the next run plays them from the
-# start, and Shift+F8 silences them; a damaged settings file gives the
+# start, and Shift+F8 silences them and closes the stream, as a pause of a
+# second does until play on; a damaged settings file gives the
 # defaults, is said once on the standard error, and is left as it was.
 #
 #   sound_e2e_win32.sh <tela.exe> <sound_probe.exe> <wine-prefix.sh> <prefix> <output folder>
@@ -216,6 +217,20 @@ from=$(now)
 sleep 1.2
 [ -z "$(sounds_since "$from")" ] || fail "Shift+F8 did not silence the cues: $(sounds_since "$from")"
 grep -qx 'sound=off' "$settings" || fail "Shift+F8 did not save the sound as off"
+# Off, the game keeps no stream open at the server.
+no_stream() { [ -z "$(pactl list short sink-inputs)" ]; }
+wait_until 5 "the stream closed" no_stream || fail "the sound is off but its stream is open: $(pactl list short sink-inputs)"
+# On again and paused: after a second of nothing, the stream closes too, and
+# play on opens it again for its cue.
+xdotool key shift+F8
+wait_until 5 "a stream" eval '! no_stream' || fail "no stream at the server with the sound on"
+xdotool key F8
+wait_until 5 "the stream closed while paused" no_stream || fail "the game is paused but its stream stays open"
+from=$(now)
+xdotool key F8
+settle
+[ -n "$(sounds_since "$from")" ] || fail "play on was not heard after the stream had closed"
+xdotool key shift+F8
 end_tela
 say "the sound is kept across runs, and Shift+F8 turns it off"
 

@@ -11,7 +11,11 @@
 // (or ALSA) through the same mmdevapi layer.
 //
 // winmm.dll is loaded from the system folder only when the sound is first
-// turned on: a game played in silence never maps it.
+// turned on: a game played in silence never maps it. A device that has played
+// is closed again once it has been idle for a second (the game paused, the
+// sound turned off), and opened at its next cue: an open stream keeps the
+// system's audio working for it even when it plays nothing (under wine, a few
+// per cent of a core).
 #include "ui/win32/win32_native.h"
 
 #include "ui/sound.h"
@@ -28,6 +32,8 @@ namespace {
 
 constexpr int sampleRate = 44100;
 constexpr int channels = 2;
+// How long a device that has played nothing stays open.
+constexpr int idleMs = 1000;
 
 // The few winmm calls the player makes, found in the library when it is
 // loaded.
@@ -56,18 +62,21 @@ private:
     }
 };
 
-class WaveOut final : public detail::NativeSound {
+// Its message-only window takes the idle timer.
+class WaveOut final : public detail::NativeSound, public WindowObject {
 public:
     WaveOut(HMODULE library, const WinmmCalls& calls)
         : library_(library)
         , calls_(calls)
     {
+        create(0, timerClass, 0, HWND_MESSAGE, nullptr);
     }
     WaveOut(const WaveOut&) = delete;
     WaveOut& operator=(const WaveOut&) = delete;
 
     ~WaveOut() override
     {
+        KillTimer(hwnd(), idleTimer);
         closeDevice();
         FreeLibrary(library_);
     }
@@ -93,8 +102,14 @@ public:
 
     void play(std::span<const TCue> cues) override
     {
-        // A device that went away is opened again at the next tick's cues,
-        // and until one is there the cues are silence.
+        KillTimer(hwnd(), idleTimer);
+        // Nothing to play only cuts, and leaves nothing open.
+        if (cues.empty()) {
+            closeDevice();
+            return;
+        }
+        // A device closed while idle, or one that went away, is opened again
+        // at the next cues; until there is one, the cues are silence.
         if (!device_) {
             std::string ignored;
             if (!openDevice(ignored))
@@ -112,11 +127,25 @@ public:
             return;
         }
         prepared_ = true;
-        if (calls_.write(device_, &header_, sizeof header_) != MMSYSERR_NOERROR)
+        if (calls_.write(device_, &header_, sizeof header_) != MMSYSERR_NOERROR) {
             closeDevice();
+            return;
+        }
+        SetTimer(hwnd(), idleTimer, UINT(cuesLengthMs(cues)) + idleMs, nullptr);
     }
 
 private:
+    static constexpr UINT_PTR idleTimer = 1;
+
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_TIMER || wParam != idleTimer)
+            return pass(message, wParam, lParam);
+        KillTimer(hwnd(), idleTimer);
+        closeDevice();
+        return 0;
+    }
+
     // Cuts what still plays; the buffer comes back done, and may be reused.
     void stop()
     {
