@@ -158,9 +158,9 @@ int main(int argc, char** argv)
     std::sort(delays.begin(), delays.end());
     std::sort(settled.begin(), settled.end());
     std::printf(
-        "cue delay over %zu ticks, %zu cues heard: median %.1f ms, worst %.1f ms, best %.1f ms; after "
-        "the first 2 s worst %.1f ms\n",
-        shared.ticks.size(), delays.size(), delays[delays.size() / 2], delays.back(), delays.front(),
-        settled.empty() ? 0.0 : settled.back());
+        "cue delay over %zu ticks, %zu cues heard: median %.1f ms, 95th percentile %.1f ms, worst %.1f ms, "
+        "best %.1f ms; after the first 2 s worst %.1f ms\n",
+        shared.ticks.size(), delays.size(), delays[delays.size() / 2], delays[delays.size() * 95 / 100],
+        delays.back(), delays.front(), settled.empty() ? 0.0 : settled.back());
     return 0;
 }

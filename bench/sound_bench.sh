@@ -79,10 +79,10 @@ pulse_pid=$!
 export PULSE_SERVER="unix:$runtime/native"
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 
-while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
+while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
 Xvfb ":$n" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 # Each game's settings in a folder of the bench's own, so that none of the
 # machine's changes what is measured.
 display=(env -u QT_QPA_PLATFORM DISPLAY=":$n" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$runtime"
@@ -139,8 +139,8 @@ row "sound on: CPU while playing, $seconds s of ticks with a cue each, median of
   "at most 1.3x the ticking floor" "$b/bench/tela_bench_launch cpu $seconds '$b/bench/tela_bench_cue play sound'"
 
 cmd="$b/bench/tela_bench_cue delay $delay_seconds"
-out=$(measure "${display[@]}" $cmd)
+out=$(measure "${display[@]}" "$b/bench/tela_bench_cue" delay "$delay_seconds")
 row "sound on: from a tick to its cue played by the sound server, over $delay_seconds s ($platform, PulseAudio null sink)" \
-  "median $(field median "$out") ms, worst $(field worst "$out") ms" \
+  "median $(field median "$out") ms, 95th percentile $(field percentile "$out") ms, worst $(field worst "$out") ms" \
   "$(sed -E 's/cue delay over ([0-9]+ ticks, [0-9]+ cues heard).*/\1/' <<<"$out"); worst after the first 2 s: $(sed -E 's/.*first 2 s worst ([0-9.-]+) ms.*/\1/' <<<"$out") ms" \
   "within 50 ms" "$cmd"

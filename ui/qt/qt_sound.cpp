@@ -41,15 +41,14 @@ constexpr int sampleRate = 48000;
 constexpr int channels = 2;
 // Frames written at a time: a new cue waits at most this long for the one
 // before to be cut.
-constexpr int chunkFrames = sampleRate / 20;
+constexpr int chunkFrames = sampleRate / 200;
 // What the server keeps queued ahead of what it plays. It is the most a cue
 // waits behind the one before, once cut; small enough that a cue follows its
 // tick by far less than a tick, large enough for a busy machine.
-constexpr int queuedMs = 50;
+constexpr int queuedMs = 30;
 constexpr int startMs = 5;
-// The server asks for more this much at a time: each ask wakes the client
-// library's thread, which is most of what a cue costs.
-constexpr int requestMs = 25;
+// The server asks for more this much at a time.
+constexpr int requestMs = 5;
 
 template <class Function> bool lookUp(void* library, const char* name, Function*& function)
 {
@@ -279,15 +278,9 @@ private:
     // ones come. False once the output has gone away.
     bool playNow(const std::vector<TCue>& cues)
     {
-        // Most cues have ended long before the next tick; cutting asks the
-        // server and waits for its answer, so it is done only when one may
-        // still be playing.
-        const Clock::time_point now = Clock::now();
-        if (now < playingUntil_)
-            output_->cut();
+        output_->cut();
         const std::vector<std::int16_t>& samples = samplesOf(cues);
         const int frames = int(samples.size() / channels);
-        playingUntil_ = now + std::chrono::milliseconds(frames * 1000 / sampleRate + queuedMs);
         for (int at = 0; at < frames; at += chunkFrames) {
             {
                 const std::lock_guard lock(mutex_);
@@ -331,8 +324,6 @@ private:
     std::condition_variable changed_;
     std::optional<std::vector<TCue>> next_;
     bool ending_ = false;
-    // Until when what was last written may still be heard: the worker's own.
-    Clock::time_point playingUntil_;
     // Last: it runs as soon as it is made, over the members above.
     std::thread thread_;
 };
