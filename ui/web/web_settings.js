@@ -5,25 +5,25 @@
 // full): each call says so to the C++ side, which tells the player once and
 // plays on.
 
-var TelaSettingsLibrary = {
+var TelaSettings = {
   $TelaSettings: {
     // The storage, or the exception that asking for it raised: the property
     // itself throws where the browser keeps none for the page.
-    storage: function() {
+    storage: function () {
       try {
-        return {store: window.localStorage};
+        return { store: window.localStorage };
       } catch (e) {
-        return {error: e};
+        return { error: e };
       }
     },
-    reason: function(e) {
+    reason: function (e) {
       var name = e && e.name ? e.name : 'Error';
       if (name === 'QuotaExceededError' || name === 'NS_ERROR_DOM_QUOTA_REACHED') return 'the storage is full';
       if (name === 'SecurityError') return 'the browser keeps no storage for this page';
       return name + (e && e.message ? ': ' + e.message : '');
     },
     // Writes `text` where the C++ side reads it back (tela_settings_text).
-    answer: function(text) {
+    answer: function (text) {
       TelaSettings.text = text;
       return lengthBytesUTF8(text);
     },
@@ -35,7 +35,7 @@ var TelaSettingsLibrary = {
   // bytes, which tela_settings_text copies out. Where the browser keeps no
   // storage for the page at all, nothing can have been kept: that is no
   // item, and the first change says that it cannot be saved, once.
-  tela_settings_read: function(key, keyLength) {
+  tela_settings_read: function (key, keyLength) {
     var found = TelaSettings.storage();
     if (found.error || !found.store) return -1;
     try {
@@ -49,14 +49,14 @@ var TelaSettingsLibrary = {
   },
 
   // Copies the last answer into `out`, which holds `size` bytes and its end.
-  tela_settings_text: function(out, size) {
+  tela_settings_text: function (out, size) {
     stringToUTF8(TelaSettings.text, out, size);
     TelaSettings.text = '';
   },
 
   // Stores `text` as the item `key` in one step. Returns 1 when stored, or
   // 0 with why in tela_settings_text.
-  tela_settings_write: function(key, keyLength, text, textLength) {
+  tela_settings_write: function (key, keyLength, text, textLength) {
     var found = TelaSettings.storage();
     try {
       if (found.error) throw found.error;
@@ -70,5 +70,5 @@ var TelaSettingsLibrary = {
   },
 };
 
-autoAddDeps(TelaSettingsLibrary, '$TelaSettings');
-mergeInto(LibraryManager.library, TelaSettingsLibrary);
+autoAddDeps(TelaSettings, '$TelaSettings');
+mergeInto(LibraryManager.library, TelaSettings);

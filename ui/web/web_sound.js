@@ -8,7 +8,7 @@
 // through a bus of their own, which the next tick's cues silence and stop:
 // what still plays is cut, never queued behind what comes.
 
-var TelaSoundLibrary = {
+var TelaSound = {
   $TelaSound: {
     context: null,
     // The bus of the tones playing now, and their oscillators.
@@ -26,12 +26,12 @@ var TelaSoundLibrary = {
     idleMs: 1000,
     idle: 0,
     resting: false,
-    contextClass: function() {
+    contextClass: function () {
       return window.AudioContext || window.webkitAudioContext || null;
     },
     // Makes the context where none is yet and wakes it where the browser has
     // held it back; from a key's handler, the browser lets it start.
-    wake: function() {
+    wake: function () {
       if (!TelaSound.context) {
         var Context = TelaSound.contextClass();
         if (!Context) return;
@@ -43,17 +43,17 @@ var TelaSoundLibrary = {
       }
       // A context resting while idle waits for its next cue, not any key.
       if (TelaSound.context.state === 'suspended' && !TelaSound.resting) {
-        TelaSound.context.resume().catch(function() {});
+        TelaSound.context.resume().catch(function () {});
       }
     },
-    cut: function(at) {
+    cut: function (at) {
       var playing = TelaSound.playing;
       if (!playing) return;
       TelaSound.playing = null;
       playing.bus.gain.cancelScheduledValues(at);
       playing.bus.gain.setValueAtTime(playing.bus.gain.value, at);
       playing.bus.gain.linearRampToValueAtTime(0, at + TelaSound.cutSeconds);
-      playing.oscillators.forEach(function(oscillator) {
+      playing.oscillators.forEach(function (oscillator) {
         try {
           oscillator.stop(at + TelaSound.cutSeconds);
         } catch (e) {
@@ -65,9 +65,11 @@ var TelaSoundLibrary = {
 
   // Whether the page can play sound at all. The context itself waits for
   // the player's first key or touch.
-  tela_sound_open: function() {
+  tela_sound_open: function () {
     if (!TelaSound.contextClass()) return 0;
-    var wake = function() { TelaSound.wake(); };
+    var wake = function () {
+      TelaSound.wake();
+    };
     // The capture phase sees every key before the game's own listeners take it.
     window.addEventListener('keydown', wake, true);
     window.addEventListener('pointerdown', wake, true);
@@ -78,7 +80,7 @@ var TelaSoundLibrary = {
 
   // Plays `count` tones laid out as web_sound.cpp writes them, cutting what
   // still plays.
-  tela_sound_play: function(tones, count) {
+  tela_sound_play: function (tones, count) {
     var context = TelaSound.context;
     if (!context || context.state === 'closed') return;
     var now = context.currentTime;
@@ -89,21 +91,22 @@ var TelaSoundLibrary = {
       var base = (tones >> 3) + k * TelaSound.stride;
       lastMs = Math.max(lastMs, HEAPF64[base + 1] + HEAPF64[base + 2]);
     }
-    TelaSound.idle = setTimeout(function() {
+    TelaSound.idle = setTimeout(function () {
       if (context.state !== 'running') return;
       TelaSound.resting = true;
-      context.suspend().catch(function() {});
+      context.suspend().catch(function () {});
     }, lastMs + TelaSound.idleMs);
     if (count <= 0) return;
     // Held back by the browser, or suspended while idle: its clock stands
     // still meanwhile, so the tones below start as it runs again.
     TelaSound.resting = false;
-    if (context.state === 'suspended') context.resume().catch(function() {});
+    if (context.state === 'suspended') context.resume().catch(function () {});
     var at = tones >> 3;
     // Together the tones may sum past full scale: the bus turns them all
     // down alike, so that the page never plays louder than the system lets
     // any sound be.
-    var left = 0, right = 0;
+    var left = 0,
+      right = 0;
     for (var i = 0; i < count; ++i) {
       left += HEAPF64[at + i * TelaSound.stride + 7];
       right += HEAPF64[at + i * TelaSound.stride + 8];
@@ -112,13 +115,15 @@ var TelaSoundLibrary = {
     bus.gain.value = Math.min(1, 1 / Math.max(left, right, 1e-9));
     bus.connect(context.destination);
     var oscillators = [];
-    for (var i = 0; i < count; ++i) {
-      var t = at + i * TelaSound.stride;
+    for (var n = 0; n < count; ++n) {
+      var t = at + n * TelaSound.stride;
       var wave = TelaSound.waves[HEAPF64[t]] || 'sine';
       var start = now + HEAPF64[t + 1] / 1000;
       var end = start + HEAPF64[t + 2] / 1000;
       var attack = start + Math.min(HEAPF64[t + 3], HEAPF64[t + 2]) / 1000;
-      var gain = HEAPF64[t + 6], leftGain = HEAPF64[t + 7], rightGain = HEAPF64[t + 8];
+      var gain = HEAPF64[t + 6],
+        leftGain = HEAPF64[t + 7],
+        rightGain = HEAPF64[t + 8];
       if (!(gain > 0) || !(end > start)) continue;
       var oscillator = context.createOscillator();
       oscillator.type = wave;
@@ -131,7 +136,7 @@ var TelaSoundLibrary = {
       // The channels' gains split the tone by equal power, as the stereo
       // panner does: their angle is its pan.
       var panner = context.createStereoPanner();
-      panner.pan.value = Math.max(-1, Math.min(1, Math.atan2(rightGain, leftGain) * 4 / Math.PI - 1));
+      panner.pan.value = Math.max(-1, Math.min(1, (Math.atan2(rightGain, leftGain) * 4) / Math.PI - 1));
       oscillator.connect(envelope);
       envelope.connect(panner);
       panner.connect(bus);
@@ -139,9 +144,9 @@ var TelaSoundLibrary = {
       oscillator.stop(end);
       oscillators.push(oscillator);
     }
-    TelaSound.playing = {bus: bus, oscillators: oscillators};
+    TelaSound.playing = { bus: bus, oscillators: oscillators };
   },
 };
 
-autoAddDeps(TelaSoundLibrary, '$TelaSound');
-mergeInto(LibraryManager.library, TelaSoundLibrary);
+autoAddDeps(TelaSound, '$TelaSound');
+mergeInto(LibraryManager.library, TelaSound);
