@@ -134,7 +134,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Each tick's cue is the first sound to begin after it and before the next.
+    // Each tick's cue is the first sound to begin after it and before the
+    // next. An onset is placed to within a few milliseconds either way, so a
+    // tick's window is shifted back by that much at both ends: a next cue
+    // placed a little early is not taken for a late one.
     std::vector<double> delays;
     // The sound server starts the game's stream with the first cues; past
     // the first two seconds is how the game plays on.
@@ -143,8 +146,10 @@ int main(int argc, char** argv)
         const Clock::time_point tick = shared.ticks[i];
         const Clock::time_point next
             = i + 1 < shared.ticks.size() ? shared.ticks[i + 1] : tick + std::chrono::seconds(1);
-        const auto onset = std::find_if(shared.onsets.begin(), shared.onsets.end(),
-            [&](Clock::time_point at) { return at >= tick - std::chrono::milliseconds(5) && at < next; });
+        const auto onset = std::find_if(
+            shared.onsets.begin(), shared.onsets.end(), [&](Clock::time_point at) {
+                return at >= tick - std::chrono::milliseconds(5) && at < next - std::chrono::milliseconds(5);
+            });
         if (onset == shared.onsets.end())
             continue;
         delays.push_back(ms(*onset - tick));

@@ -90,7 +90,10 @@ display=(env -u QT_QPA_PLATFORM DISPLAY=":$n" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DI
 platform="Xvfb :$n"
 
 row() { echo "| $1 | $2 | $3 | $4 | \`$5\` |"; }
-measure() { (cd "$root" && "$@") 2>>"$log" | tee -a "$log"; }
+measure() {
+  # shellcheck disable=SC2094 # both only append to the log
+  (cd "$root" && "$@") 2>>"$log" | tee -a "$log"
+}
 field() { sed -E "s/.*$1 ([0-9.]+).*/\\1/" <<<"$2"; }
 
 rev=$(git -C "$root" rev-parse --short "$base")

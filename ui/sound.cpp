@@ -160,20 +160,22 @@ void TSound::setEnabled(bool value)
 {
     enabled_ = value;
     if (!enabled_) {
-        // Off means quiet at once, not when the last cue has sounded.
+        // Off is quiet at once, and the platform's audio is let go, so that a
+        // game turned silent again costs what a silent one does.
         if (native_)
             native_->play({});
+        native_.reset();
         return;
     }
-    if (opened_)
+    if (native_)
         return;
-    opened_ = true;
     std::string why;
     native_ = detail::createSound(why);
-    if (!native_) {
+    if (!native_ && !opened_) {
         std::fprintf(stderr, "%s: no sound: %s\n", program_.c_str(), why.c_str());
         std::fflush(stderr);
     }
+    opened_ = true;
 }
 
 void TSound::Play(std::span<const TCue> cues)

@@ -91,9 +91,10 @@ public:
     ~TSound() override;
 
     bool Enabled() const { return enabled_; }
-    // Turning it on opens the platform's audio the first time. Where there is
-    // none, it says why once on the standard error and stays on, silent, so
-    // that the player's choice is kept for a machine that has audio.
+    // Turning it on opens the platform's audio, and turning it off closes it
+    // again. Where there is none, it says why on the standard error (the first
+    // time only) and stays on, silent, so that the player's choice is kept for
+    // a machine that has audio.
     void setEnabled(bool value);
 
     // Plays these cues together now, cutting whatever is still playing of
@@ -105,6 +106,7 @@ private:
     std::string program_;
     std::unique_ptr<detail::NativeSound> native_;
     bool enabled_ = false;
+    // Whether it has been turned on before.
     bool opened_ = false;
 };
 

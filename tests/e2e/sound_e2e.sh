@@ -7,7 +7,8 @@
 #     enemy starts to the right of the player.
 #   - Without it, the game is silent and has loaded no sound library; Shift+F8
 #     then turns the sound on, and the cues come; F9 spaces them to the slower
-#     speed's 450 ms; both are remembered.
+#     speed's 450 ms; Shift+F8 again closes the game's stream; both keys are
+#     remembered.
 #   - With no sound server, the cues go to ALSA's default device.
 #
 #   sound_e2e.sh <tela binary> <folder for recordings and logs>
@@ -142,10 +143,15 @@ python3 "$here/sound_check.py" cues "$out/turned-on.raw" right 300 ||
 xdotool key F9 || fail "xdotool could not type"
 sleep 0.6
 record slower 2.4
+# Off again lets the sound server go: no stream of the game's is left there.
+[ -n "$(pactl list short sink-inputs)" ] || fail "with the sound on the server holds no stream of the game's"
+xdotool key shift+F8 || fail "xdotool could not type"
+streams_gone() { [ -z "$(pactl list short sink-inputs)" ]; }
+wait_until 5 "the game's stream to go" streams_gone || fail "with the sound off again the game keeps its stream"
 end_game
 python3 "$here/sound_check.py" cues "$out/slower.raw" either 450 || fail "after F9, the cues are not 450 ms apart"
 settings=$(cat "$runtime_dir/config/tela/settings")
-grep -qx 'sound=on' <<<"$settings" || fail "Shift+F8 was not remembered: $settings"
+grep -qx 'sound=off' <<<"$settings" || fail "Shift+F8 was not remembered: $settings"
 grep -qx 'speed=slower' <<<"$settings" || fail "F9 was not remembered: $settings"
 # ALSA alone: no sound server answers, and ALSA's default device is a file
 # (~/.asoundrc in the game's own home), which the cues must reach.

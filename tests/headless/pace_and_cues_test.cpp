@@ -371,13 +371,20 @@ TEST_F(Play, shiftF8TurnsItOnAndOffAndItIsRemembered)
     EXPECT_EQ(hl::storedSettings(), "version=1\nspeed=normal\nsound=on\n");
 
     hl::typeKey(form, vkF8, ui::ssShift);
-    // Off cuts what still plays, and nothing plays after.
+    // Off cuts what still plays and lets the audio go; nothing plays after.
     ASSERT_EQ(hl::played().size(), 2u);
     EXPECT_TRUE(hl::played()[1].cues.empty());
+    EXPECT_FALSE(hl::soundOpen());
     hl::advance(900);
     EXPECT_EQ(hl::played().size(), 2u);
     EXPECT_EQ(hl::storedSettings(), "version=1\nspeed=normal\nsound=off\n");
-    EXPECT_EQ(announcements(), (std::vector<std::string> {"sound on", "sound off"}));
+
+    // On again opens it again.
+    hl::typeKey(form, vkF8, ui::ssShift);
+    EXPECT_TRUE(hl::soundOpen());
+    hl::advance(300);
+    EXPECT_EQ(hl::played().size(), 3u);
+    EXPECT_EQ(announcements(), (std::vector<std::string> {"sound on", "sound off", "sound on"}));
 }
 
 TEST_F(Play, soundRememberedIsOnFromTheStart)

@@ -182,8 +182,10 @@ struct Played {
     long long at = 0;
     std::vector<TCue> cues;
 };
-// Whether the platform's audio has been opened since the application was made.
+// Whether the platform's audio has been opened since the application was made,
+// and whether it is open now.
 bool soundOpened();
+bool soundOpen();
 // Everything played since the application was made, or since the last clear.
 const std::vector<Played>& played();
 void clearPlayed();

@@ -10,6 +10,7 @@ namespace {
 
 struct SoundWorld {
     bool opened = false;
+    int open = 0;
     bool available = true;
     std::vector<Played> played;
     std::optional<std::string> stored;
@@ -26,6 +27,8 @@ SoundWorld& sound()
 
 class Sound final : public detail::NativeSound {
 public:
+    Sound() { ++sound().open; }
+    ~Sound() override { --sound().open; }
     void play(std::span<const TCue> cues) override
     {
         sound().played.push_back({world().now, std::vector<TCue>(cues.begin(), cues.end())});
@@ -70,6 +73,11 @@ void endSoundSession()
 bool soundOpened()
 {
     return sound().opened;
+}
+
+bool soundOpen()
+{
+    return sound().open > 0;
 }
 
 const std::vector<Played>& played()
