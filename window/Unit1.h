@@ -71,6 +71,7 @@ private:
     // or needs time: keys that type nothing, so they never stop the player.
     void readBoard(int key, ui::TShiftState shift);
     void togglePause();
+    void cursorToPlayer();
 
     // The speed and the sound, from the keys and as remembered.
     void applySettings(const PlayOptions& options);
