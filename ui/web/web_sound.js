@@ -136,7 +136,9 @@ var TelaSound = {
       // The channels' gains split the tone by equal power, as the stereo
       // panner does: their angle is its pan.
       var panner = context.createStereoPanner();
-      panner.pan.value = Math.max(-1, Math.min(1, (Math.atan2(rightGain, leftGain) * 4) / Math.PI - 1));
+      // Rounded, so that the middle is the middle and not a hair to one side.
+      var pan = Math.round(((Math.atan2(rightGain, leftGain) * 4) / Math.PI - 1) * 1e9) / 1e9;
+      panner.pan.value = Math.max(-1, Math.min(1, pan)) + 0;
       oscillator.connect(envelope);
       envelope.connect(panner);
       panner.connect(bus);
