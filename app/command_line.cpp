@@ -66,11 +66,15 @@ CommandLine parseCommandLine(
         if (argument == "--help" || argument == "-h" || (windowsHelp && argument == "/?")) {
             line.action = CommandLine::Action::Help;
             line.toolkitArguments.clear();
+            line.speed.reset();
+            line.sound = false;
             return line;
         }
         if (argument == "--version") {
             line.action = CommandLine::Action::Version;
             line.toolkitArguments.clear();
+            line.speed.reset();
+            line.sound = false;
             return line;
         }
         if (argument.empty() || argument[0] != '-' || argument == "-" || argument == "--")
