@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     ui::TApplication application;
     application.SetToolkitArguments(line.toolkitArguments);
     application.Initialize();
-    application.CreateForm<Ttela>();
+    application.CreateForm<Ttela>(PlayOptions {line.speed, line.sound});
     application.Run();
     return 0;
 }
