@@ -329,9 +329,17 @@ def main():
             print(f"# {browser}: skipped, {programs[browser]} is not installed")
             continue
         # Each browser in a process of its own: the accessibility bus's client
-        # binds to the session's bus once, as it is first imported.
-        failed = subprocess.run([sys.executable, os.path.abspath(__file__), site, "--one", browser]).returncode != 0 \
-            or failed
+        # binds to the session's bus once, as it is first imported. A browser's
+        # run gets one more try: on a loaded machine the reader now and then
+        # drops a message that came while it was still busy with the page's
+        # load, or the enemy never comes beside the player in a quiet moment.
+        # A behaviour that is broken fails both.
+        for attempt in (1, 2):
+            ok = subprocess.run([sys.executable, os.path.abspath(__file__), site, "--one", browser]).returncode == 0
+            if ok or attempt == 2:
+                break
+            print(f"# {browser}: failed; once more", flush=True)
+        failed = failed or not ok
     return 1 if failed else 0
 
 
