@@ -10,6 +10,11 @@
 #include <climits>
 #include <utility>
 
+#ifdef __linux__
+#include <filesystem>
+#include <system_error>
+#endif
+
 namespace ui {
 
 namespace {
@@ -236,6 +241,19 @@ TApplication::~TApplication()
 void TApplication::Initialize()
 {
     native_->initialize();
+}
+
+// Linux names the running program's file in /proc; elsewhere no caller needs
+// it yet.
+std::string TApplication::ExeName()
+{
+#ifdef __linux__
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error)
+        return program.string();
+#endif
+    return {};
 }
 
 bool TApplication::HighContrast() const

@@ -289,8 +289,8 @@ std::unique_ptr<NativeButton> createButton(ButtonEvents& button, NativeForm& par
 std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer);
 // Milliseconds of a clock that never goes back, the one alarms are measured on.
 long long monotonicMs();
-// Besides these, a back end defines ui::toolkitOptions() (ui/toolkit_options.h):
-// the command-line options its toolkit takes itself.
+// A back end whose toolkit takes command-line options of its own also defines
+// ui::toolkitOptions() (ui/toolkit_options.h); the others take the shared empty table.
 
 // The program's icon, where a back end finds it: Qt takes every picture under
 // this resource prefix, so that the window system picks the size it shows;

@@ -180,6 +180,10 @@ public:
 
     void initialize() override
     {
+        // Without it Qt gives Wayland the program's file name as the window's
+        // app_id, and the desktop cannot link the window to its menu entry.
+        if (!Application().DesktopId().empty())
+            QGuiApplication::setDesktopFileName(toQString(Application().DesktopId()));
         if (QCoreApplication::instance()) {
             // A program (a test) that made its own QApplication keeps it, and its
             // message handling.
