@@ -42,8 +42,8 @@ void useTranslations()
     std::setlocale(LC_ALL, "");
     const std::filesystem::path program = ui::TApplication::ExeName();
     if (!program.empty())
-        bindtextdomain("tela",
-            (program.parent_path() / TELA_LOCALEDIR_FROM_PROGRAM).lexically_normal().c_str());
+        bindtextdomain(
+            "tela", (program.parent_path() / TELA_LOCALEDIR_FROM_PROGRAM).lexically_normal().c_str());
     bind_textdomain_codeset("tela", "UTF-8");
 #endif
 }

@@ -17,11 +17,13 @@ set -euo pipefail
 
 # What building the game and running it need: the compiler and CMake, Qt's
 # widgets with its Wayland plugin, a font to draw text with, the renderer of
-# the icon, and gettext's msgfmt for the translations.
+# the icon, gettext's msgfmt for the translations, and the client libraries
+# the start asks a silent service through (X, D-Bus, Wayland, ICE).
 play_packages=(
-  cmake g++ make
+  cmake g++ make pkg-config
   qt6-base-dev qt6-wayland fonts-dejavu-core
   librsvg2-bin gettext
+  libxcb1-dev libdbus-1-dev libwayland-dev libice-dev
 )
 # What only the tests and benchmarks use; clang and its runtime libraries
 # (libFuzzer, the sanitizers) build the fuzz preset.
