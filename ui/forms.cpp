@@ -275,6 +275,11 @@ bool highContrast()
     return runningApplication && runningApplication->HighContrast();
 }
 
+bool assistiveTechnologyListening()
+{
+    return !runningApplication || runningApplication->native_->assistiveTechnologyListening();
+}
+
 } // namespace detail
 
 void TApplication::adoptForm(std::unique_ptr<TForm> form)

@@ -87,6 +87,12 @@ private:
 constexpr int MB_OK = 0x0;
 constexpr int IDOK = 1;
 
+namespace detail {
+// Whether an assistive technology listens to the running application; true
+// without one, and where the platform cannot tell.
+bool assistiveTechnologyListening();
+} // namespace detail
+
 // The one application object. It owns the forms it creates, runs the message
 // loop and ends it on request.
 class TApplication : public TObject, private detail::ApplicationEvents {
@@ -140,6 +146,8 @@ public:
     bool HighContrast() const;
 
 private:
+    friend bool detail::assistiveTechnologyListening();
+
     void adoptForm(std::unique_ptr<TForm> form);
     void EndRequested() override { Terminate(); }
     void ContrastChanged() override;

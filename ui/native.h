@@ -278,6 +278,10 @@ public:
     // colours then come from the platform's scheme, not the classic one, and
     // the layer draws what has a fixed colour in system colours instead.
     virtual bool highContrast() const { return false; }
+    // Whether an assistive technology listens now: the layer gathers and sends
+    // what it would be told only while one does. A platform that cannot tell
+    // says yes.
+    virtual bool assistiveTechnologyListening() const { return true; }
 };
 
 std::unique_ptr<NativeApplication> createApplication(ApplicationEvents& application);

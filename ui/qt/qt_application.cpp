@@ -7,6 +7,7 @@
 
 #include "ui/forms.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -199,6 +200,8 @@ public:
     }
 
     void run() override { QApplication::exec(); }
+
+    bool assistiveTechnologyListening() const override { return QAccessible::isActive(); }
 
     // Ends the running loop, also from inside a handler, once control is back
     // in it; nested loops of modal boxes end too.
