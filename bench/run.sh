@@ -73,11 +73,13 @@ rows=()
 row() { rows+=("| $1 | $2 | $3 | $4 | \`$5\` |"); }
 # Runs a command from the repository root, keeping its output in the log.
 measure() {
+  # shellcheck disable=SC2094 # both only append to the log
   (cd "$root" && "$@") 2>>"$log" | tee -a "$log"
 }
 
 # One tick, its allocations, and the repaint, in one process.
 cmd="$b/bench/tela_bench --benchmark_format=json"
+# shellcheck disable=SC2086 # $cmd is a command line, split into its words on purpose
 json=$(measure env QT_QPA_PLATFORM=offscreen $cmd)
 get() { # benchmark name, field
   python3 -c 'import json,sys; d=json.load(sys.stdin); print(next(b[sys.argv[2]] for b in d["benchmarks"] if b["name"].split("/")[0]==sys.argv[1]))' "$1" "$2" <<<"$json"
@@ -98,6 +100,7 @@ row "one full repaint of the grid (360 cells with text), offscreen" \
   "at most 1 ms and 0.5x" "$cmd"
 
 cmd="build/bench-core/bench/tela_bench_headless --benchmark_format=json"
+# shellcheck disable=SC2086 # as above
 json=$(measure $cmd)
 tick=$(get BM_Tick median_ns); floor=$(get BM_ThreeScansFloor median_ns)
 row "one tick on the headless back end (the rules and the shared half alone), median" \
@@ -107,6 +110,7 @@ row "one tick on the headless back end (the rules and the shared half alone), me
 
 # A line into the hidden log, kept within its limit a batch at a time.
 cmd="build/bench-core/bench/tela_bench_memo --benchmark_format=json"
+# shellcheck disable=SC2086 # as above
 json=$(measure $cmd)
 median() { # benchmark name: the median of its repetitions
   python3 -c 'import json,sys; d=json.load(sys.stdin); print(next(b["real_time"] for b in d["benchmarks"] if b["name"].split("/")[0]==sys.argv[1] and b.get("aggregate_name")=="median"))' "$1" <<<"$json"
@@ -206,6 +210,7 @@ else
 fi
 
 cmd="$b/bench/tela_bench_form cadence 100"
+# shellcheck disable=SC2086 # as above
 out=$(measure "${display[@]}" $cmd)
 row "tick cadence over 100 ticks ($platform)" \
   "$(sed -E 's/cadence over [0-9]+ ticks: //' <<<"$out")" "300 ms" \

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# The release notes, written once in packaging/NEWS, in the forms the
+# The release notes, written once in NEWS at the top of the tree, in the forms the
 # metainfo, Debian's changelog and the Windows README take them. NEWS holds
 # one block per release, newest first: a line "VERSION (YYYY-MM-DD)", then
 # paragraphs of plain lines and items that start with "* ", each item's
@@ -9,11 +9,11 @@
 #   TELA_RELEASES_TEXT       the notes as NEWS has them, for a reader
 # The newest release must be this version, on TELA_RELEASE_DATE.
 
-set(tela_news ${CMAKE_CURRENT_LIST_DIR}/NEWS)
+set(tela_news ${PROJECT_SOURCE_DIR}/NEWS)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tela_news})
 file(READ ${tela_news} TELA_RELEASES_TEXT)
 if(TELA_RELEASES_TEXT MATCHES ";")
-  message(FATAL_ERROR "packaging/NEWS: no semicolons, please: CMake reads them as list separators")
+  message(FATAL_ERROR "NEWS: no semicolons, please: CMake reads them as list separators")
 endif()
 string(REGEX REPLACE "\n$" "" tela_news_body "${TELA_RELEASES_TEXT}")
 string(REPLACE "\n" ";" tela_news_lines "${tela_news_body}")
@@ -85,7 +85,7 @@ foreach(line IN LISTS tela_news_lines)
     set(tela_release_debian "")
     set(tela_in_list OFF)
   elseif(tela_version STREQUAL "")
-    message(FATAL_ERROR "packaging/NEWS must start with a line \"VERSION (YYYY-MM-DD)\", not \"${line}\"")
+    message(FATAL_ERROR "NEWS must start with a line \"VERSION (YYYY-MM-DD)\", not \"${line}\"")
   elseif(line MATCHES "^\\* (.+)$")
     tela_end_block()
     set(tela_block_kind li)
@@ -109,6 +109,6 @@ endforeach()
 tela_end_release()
 
 if(NOT tela_first_version STREQUAL PROJECT_VERSION OR NOT tela_first_date STREQUAL TELA_RELEASE_DATE)
-  message(FATAL_ERROR "packaging/NEWS starts with ${tela_first_version} of ${tela_first_date}, "
+  message(FATAL_ERROR "NEWS starts with ${tela_first_version} of ${tela_first_date}, "
     "but this is ${PROJECT_VERSION} of ${TELA_RELEASE_DATE}: add this release's notes at the top")
 endif()

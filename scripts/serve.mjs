@@ -44,7 +44,8 @@ export function mimeType(file) {
 }
 
 // The file under root that a request path names, or an HTTP status saying why
-// there is none. Every way out of the folder ends here: "..", in any encoding,
+// there is none (or, for a folder named without its slash, where it is).
+// Every way out of the folder ends here: "..", in any encoding,
 // since the check runs on the decoded path; NUL and backslashes, which no file
 // of ours holds and which only serve to confuse path handling; and symbolic
 // links, since the real path must still lie under the folder's real path.
@@ -71,11 +72,10 @@ export async function resolveRequest(root, rawUrl) {
     return { status: 404 };
   }
   const relative = segments.filter((s) => s !== '' && s !== '.').join('/');
-  if (relative === '') {
-    // The folder itself: no listings.
-    return { status: 404 };
-  }
-  const candidate = path.join(root, relative);
+  // A folder's address is its index.html, as on any static host; there are
+  // no listings.
+  const folder = decoded.endsWith('/');
+  const candidate = path.join(root, relative, folder ? 'index.html' : '');
   let real;
   try {
     real = await realpath(candidate);
@@ -90,6 +90,12 @@ export async function resolveRequest(root, rawUrl) {
     info = await stat(real);
   } catch {
     return { status: 404 };
+  }
+  if (info.isDirectory() && !folder) {
+    // A folder named without its slash: its own address is the one with it,
+    // against which the page's relative addresses resolve.
+    // Made of the checked path, so that "//host" never becomes another host.
+    return { status: 301, location: `/${relative.split('/').map(encodeURIComponent).join('/')}/${rawUrl.slice(rawPath.length)}` };
   }
   if (!info.isFile()) {
     return { status: 404 };
@@ -129,7 +135,7 @@ async function precompressed(found, encodings) {
   return null;
 }
 
-const reasons = { 400: 'Bad Request', 404: 'Not Found', 405: 'Method Not Allowed', 500: 'Internal Server Error' };
+const reasons = { 301: 'Moved Permanently', 400: 'Bad Request', 404: 'Not Found', 405: 'Method Not Allowed', 500: 'Internal Server Error' };
 
 function sendStatus(res, status, extraHeaders = {}) {
   const body = `${status} ${reasons[status] ?? ''}\n`;
@@ -163,7 +169,7 @@ export async function startServer(folder, { port = 0, log = null } = {}) {
       }
       const found = await resolveRequest(root, req.url);
       if (found.status !== 200) {
-        sendStatus(res, found.status);
+        sendStatus(res, found.status, found.location ? { Location: found.location } : {});
         return;
       }
       const copy = await precompressed(found, acceptedEncodings(req.headers['accept-encoding']));

@@ -29,7 +29,7 @@ play_packages=(
 # (libFuzzer, the sanitizers) build the fuzz preset.
 test_packages=(
   libgtest-dev libbenchmark-dev
-  clang libclang-rt-dev clang-format
+  clang libclang-rt-dev clang-format shellcheck
   xvfb xdotool imagemagick x11-utils xauth libx11-dev weston
   valgrind
   lintian desktop-file-utils appstream appstream-compose locales
@@ -48,7 +48,11 @@ command -v node >/dev/null 2>&1 || web_play_packages+=(nodejs)
 # Firefox ESR (driven through its own WebDriver BiDi) and WebKitGTK (through
 # its WebDriver, on Xvfb) to play the page in the other two engines.
 web_test_packages=(chromium firefox-esr webkit2gtk-driver xvfb)
-command -v npm >/dev/null 2>&1 || web_test_packages+=(npm)
+# Every test run lays out and lints the JavaScript (Prettier and ESLint, the web
+# tests' pinned npm packages), so Node.js and npm come with the tests. As above,
+# Debian's are wanted only where there are none.
+command -v node >/dev/null 2>&1 || test_packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || test_packages+=(npm)
 
 want_tests=1
 want_win32=0
@@ -129,14 +133,15 @@ install_missing() {
 }
 install_missing
 
-# The web tests drive Chromium through playwright-core, pinned with its
-# checksum in tests/web/package-lock.json. npm ci installs exactly that, as the
-# user running this script (no root needed: it writes only under tests/web),
-# and again whenever the lockfile has changed since (npm keeps its own copy in
-# node_modules/.package-lock.json). --ignore-scripts: no package gets to
-# download anything of its own, a browser least of all; the tests use
+# The web tests drive Chromium through playwright-core, and every test run
+# checks the JavaScript with Prettier and ESLint, all pinned with their
+# checksums in tests/web/package-lock.json. npm ci installs exactly those, as
+# the user running this script (no root needed: it writes only under
+# tests/web), and again whenever the lockfile has changed since (npm keeps its
+# own copy in node_modules/.package-lock.json). --ignore-scripts: no package
+# gets to download anything of its own, a browser least of all; the tests use
 # Debian's Chromium.
-if [ "$want_web" -eq 1 ] && [ "$want_tests" -eq 1 ]; then
+if [ "$want_tests" -eq 1 ]; then
   web_tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/web" && pwd)
   if [ ! -d "$web_tests/node_modules" ] ||
     [ "$web_tests/package-lock.json" -nt "$web_tests/node_modules/.package-lock.json" ]; then

@@ -46,14 +46,16 @@ add_custom_target(tela_page_icons ALL DEPENDS ${tela_page_icons})
 add_dependencies(tela_page_icons tela_icons_rendered)
 add_dependencies(tela tela_page_icons)
 
-# The page itself, the service worker and the compressed copies, once the
-# program and the icons are there.
+# The page itself (tela.html and index.html, its loader and its style sheet),
+# the service worker and the compressed copies, once the program and the icons
+# are there.
 find_program(TELA_NODE NAMES node nodejs REQUIRED DOC "Node.js, which finishes the page's folder")
 set(tela_site_stamp ${CMAKE_CURRENT_BINARY_DIR}/site.stamp)
 add_custom_command(OUTPUT ${tela_site_stamp}
-  COMMAND ${TELA_NODE} ${tela_page_dir}/site.mjs ${tela_site} ${tela_page_dir}/tela.html ${tela_page_dir}/tela-sw.js
+  COMMAND ${TELA_NODE} ${tela_page_dir}/site.mjs ${tela_site} ${tela_page_dir}
   COMMAND ${CMAKE_COMMAND} -E touch ${tela_site_stamp}
   DEPENDS tela ${tela_page_icons} ${tela_site}/tela.webmanifest
           ${tela_page_dir}/site.mjs ${tela_page_dir}/tela.html ${tela_page_dir}/tela-sw.js
+          ${tela_page_dir}/tela-loader.js ${tela_page_dir}/tela.css
   VERBATIM)
 add_custom_target(tela_page ALL DEPENDS ${tela_site_stamp})

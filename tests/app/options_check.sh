@@ -14,7 +14,6 @@ version=${1:?usage: options_check.sh <version> <back end> [<runner>...] <tela>}
 backend=${2:?missing the back end}
 shift 2
 run=("$@")
-tela=${run[-1]}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 failed=0

@@ -36,14 +36,14 @@ grep -q 'file format pei-i386' <<<"$headers" || fail "not an i386 PE image"
 grep -qE '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || fail "not a PE32 (32-bit) image"
 grep -qE '^Subsystem[[:space:]]+00000002[[:space:]]+\(Windows GUI\)' <<<"$headers" || fail "not the GUI subsystem"
 for field in MajorOSystemVersion MajorSubsystemVersion; do
-    grep -qE "^$field[[:space:]]+6$" <<<"$headers" || fail "$field is not 6: $(grep "^$field" <<<"$headers")"
+    grep -qE "^${field}[[:space:]]+6$" <<<"$headers" || fail "$field is not 6: $(grep "^$field" <<<"$headers")"
 done
 for field in MinorOSystemVersion MinorSubsystemVersion; do
-    grep -qE "^$field[[:space:]]+0$" <<<"$headers" || fail "$field is not 0: $(grep "^$field" <<<"$headers")"
+    grep -qE "^${field}[[:space:]]+0$" <<<"$headers" || fail "$field is not 0: $(grep "^$field" <<<"$headers")"
 done
 
 # Linked statically: the C++ runtime, libgcc and winpthread are inside.
-dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
+dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr '[:upper:]' '[:lower:]' | sort -u | tr '\n' ' ')
 for dll in $dlls; do
     case "$dll" in
         kernel32.dll | user32.dll | gdi32.dll | msvcrt.dll) ;;

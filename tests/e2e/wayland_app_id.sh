@@ -42,7 +42,7 @@ trap 'exit 130' INT TERM
 
 # The socket lives in a runtime folder of our own, so no other compositor on
 # this machine is ever in the way.
-socket=tela-wayland
+socket="tela-wayland"
 XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket="$socket" --idle-time=0 \
     --width=1280 --height=1024 --no-config >"$out/weston.log" 2>&1 </dev/null &
 weston_pid=$!

@@ -143,7 +143,7 @@ grep -q '^Keywords=.' "$root/usr/share/applications/$id.desktop" || fail "the de
 # The Portuguese translation, in the desktop entry, the metainfo and the help
 # (run in a locale made for the test: the machine may have none but C).
 for key in GenericName Comment Keywords; do
-  grep -q "^$key\[pt\]=." "$root/usr/share/applications/$id.desktop" || fail "the desktop entry has no $key[pt]"
+  grep -q "^$key\[pt\]=." "$root/usr/share/applications/$id.desktop" || fail "the desktop entry has no ${key}[pt]"
 done
 for element in summary p caption; do
   grep -q "<$element xml:lang=\"pt\">" "$root/usr/share/metainfo/$id.metainfo.xml" || fail "the metainfo has no Portuguese $element"

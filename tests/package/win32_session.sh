@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash
+# say_as and out are the sourcing script's, set before it sources this file.
+# shellcheck disable=SC2154
 # What the Windows package tests share: a virtual X display and a wine prefix of
 # their own, and a short game of a tela.exe on them. Sourcing this file defines
 # functions and the traps that stop what they started.

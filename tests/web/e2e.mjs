@@ -3,7 +3,7 @@
 // served over HTTP, the board read off screenshots of the grid's canvas, keys
 // typed and buttons clicked through the browser's own input.
 //
-//   node tests/web/e2e.mjs <site folder> <output folder> [--only=main,dpr2,ratios,phone,focus,hidden,arrows,chase]
+//   node tests/web/e2e.mjs <site folder> <output folder> [--only=main,dpr2,ratios,phone,focus,hidden,arrows,fingers,scale,chase]
 //
 // The site folder is the build's (build/web/site: tela.html, tela.js,
 // tela.wasm, and the rest of the page). Screenshots go to the output folder, those of a failure named
@@ -32,7 +32,7 @@ import { cleanupOnExit, launchChromium, serveFolder } from './lib/browser.mjs';
 
 const args = process.argv.slice(2);
 const positional = args.filter((a) => !a.startsWith('--'));
-const only = (args.find((a) => a.startsWith('--only=')) ?? '--only=main,dpr2,ratios,phone,focus,hidden,arrows,chase').slice(7).split(',');
+const only = (args.find((a) => a.startsWith('--only=')) ?? '--only=main,dpr2,ratios,phone,focus,hidden,arrows,fingers,scale,chase').slice(7).split(',');
 if (positional.length !== 2) {
   process.stderr.write('usage: node tests/web/e2e.mjs <site folder> <output folder> [--only=main,dpr2,ratios,phone,focus,hidden,arrows,chase]\n');
   process.exit(2);
@@ -924,6 +924,174 @@ async function phoneFlow(browser, url) {
   await small.close();
 }
 
+// A gesture of several fingers on the board, through the browser's own
+// touch input. Each finger goes from `from` to `to` (CSS pixels from `at`);
+// they touch down in order, the first being the one that steers, move
+// together in five steps, and lift in the order `lift` gives.
+async function gesture(cdp, at, fingers, lift) {
+  const point = (f, t) => ({ id: f.id, x: at[0] + f.from[0] + (f.to[0] - f.from[0]) * t, y: at[1] + f.from[1] + (f.to[1] - f.from[1]) * t });
+  const down = [];
+  for (const f of fingers) {
+    down.push(f);
+    await cdp.send('Input.dispatchTouchEvent', { type: down.length === 1 ? 'touchStart' : 'touchMove', touchPoints: down.map((d) => point(d, 0)) });
+  }
+  for (let i = 1; i <= 5; ++i) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers.map((f) => point(f, i / 5)) });
+  }
+  // A finger left out of the points lifts; the last lifts with the end.
+  let left = fingers.slice();
+  for (const id of lift.slice(0, -1)) {
+    left = left.filter((f) => f.id !== id);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: left.map((f) => point(f, 1)) });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// Only a one-finger swipe steers: a gesture of more fingers (a pinch, a
+// swipe of two or three) does nothing to the game, and a finger that only
+// rests on the board takes nothing from the one that steers, whichever lifts
+// first. Each row on a new game, the player standing at (10,0) with room to
+// go left to (6,0) and right to (14,0).
+async function fingersFlow(browser, url) {
+  const gp = await GamePage.open(browser, 'fingers', url, { scale: 2, viewport: { width: 360, height: 740 }, touch: true });
+  const page = gp.page;
+  const cdp = await page.context().newCDPSession(page);
+  const still = (id, x, y = 0) => ({ id, from: [x, y], to: [x, y] });
+  const move = (id, x, y, dx, dy) => ({ id, from: [x, y], to: [x + dx, y + dy] });
+  const rows = [
+    { what: 'a pinch apart, the steering finger lifting first', fingers: [move(1, -10, 0, -60, 0), move(2, 10, 0, 60, 0)], lift: [1, 2], want: 'stands' },
+    { what: 'a pinch apart, the other finger lifting first', fingers: [move(1, -10, 0, -60, 0), move(2, 10, 0, 60, 0)], lift: [2, 1], want: 'stands' },
+    { what: 'a pinch together', fingers: [move(1, 70, 0, -60, 0), move(2, -70, 0, 60, 0)], lift: [1, 2], want: 'stands' },
+    { what: 'two fingers swiping right together', fingers: [move(1, 0, -20, 60, 0), move(2, 0, 20, 60, 0)], lift: [1, 2], want: 'stands' },
+    { what: 'three fingers swiping left together', fingers: [move(1, 0, -30, -60, 0), move(2, 0, 0, -60, 0), move(3, 0, 30, -60, 0)], lift: [3, 2, 1], want: 'stands' },
+    { what: 'a swipe left while a second finger rests and lifts first', fingers: [move(1, 0, 0, -60, 0), still(2, 80, 60)], lift: [2, 1], want: 'left' },
+    { what: 'a swipe right while a second finger rests and lifts after it', fingers: [move(1, 0, 0, 60, 0), still(2, -80, 60)], lift: [1, 2], want: 'right' },
+    { what: 'a tap of two fingers while the player goes right', before: 'd', fingers: [still(1, 0, 0), still(2, 40, 0)], lift: [1, 2], want: 'right' },
+  ];
+  const seen = [];
+  await check('a gesture of more fingers does nothing; a resting finger leaves the steering one its swipe', async () => {
+    for (const row of rows) {
+      if (seen.length) await gp.load(url);
+      const { reader } = checkStartBoard(gp.loadedBoard, true);
+      const where = async () => {
+        const p = await positions(gp, reader);
+        return p.players.length === 1 ? p.players[0] : null;
+      };
+      if (row.before) await page.keyboard.press(row.before);
+      const box = await page.locator('canvas.tela-grid').boundingBox();
+      await gesture(cdp, [box.x + box.width / 2, box.y + box.height / 2], row.fingers, row.lift);
+      if (row.want === 'stands') {
+        await sleep(1300);
+        const at = await where();
+        expect(at && at.join() === '10,0', `${row.what}: the player went to ${at}`);
+      } else {
+        const test = row.want === 'left' ? (p) => p[0] <= 7 : (p) => p[0] >= 13;
+        await waitFor(`${row.what}: the player going ${row.want}`, 4, async () => {
+          const at = await where();
+          return at && at[1] === 0 && test(at);
+        }, 100);
+      }
+      seen.push(`${row.what}: ${row.want === 'stands' ? 'the player stood' : `went ${row.want}`}`);
+    }
+    return seen.join('; ');
+  });
+  await check('no console error or uncaught exception (fingers)', () => checkNoErrors(gp));
+  await gp.close();
+}
+
+// Silver lines and the board's size on the screen where the form is drawn
+// at another scale: read off the grid's backing store, which the page maps
+// one to one onto the device pixels the canvas covers. A line is a column
+// (or row) of the store that is silver over most of the grid; each must be
+// there, at least one device pixel wide.
+const linesSeen = (page) =>
+  page.evaluate(() => {
+    const canvas = document.querySelector('canvas.tela-grid');
+    const { width, height } = canvas;
+    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    const silver = (x, y) => {
+      const o = (y * width + x) * 4;
+      return data[o] === 192 && data[o + 1] === 192 && data[o + 2] === 192;
+    };
+    const runs = (n, m, at) => {
+      const found = [];
+      let run = 0;
+      for (let i = 0; i <= n; ++i) {
+        let count = 0;
+        for (let j = 0; i < n && j < m; ++j) count += at(i, j);
+        if (i < n && count >= 0.75 * m) {
+          ++run;
+        } else if (run) {
+          found.push(run);
+          run = 0;
+        }
+      }
+      return found;
+    };
+    const r = canvas.getBoundingClientRect();
+    const d = devicePixelRatio;
+    const form = document.querySelector('div.tela-form');
+    return {
+      across: runs(width, height, (x, y) => silver(x, y)),
+      down: runs(height, width, (y, x) => silver(x, y)),
+      backing: [width, height],
+      device: [Math.round(r.right * d) - Math.round(r.left * d), Math.round(r.bottom * d) - Math.round(r.top * d)],
+      shrunk: getComputedStyle(form).transform !== 'none',
+      scrolls: document.scrollingElement.scrollWidth > innerWidth || document.scrollingElement.scrollHeight > innerHeight,
+      fits: (({ right, bottom }) => right <= innerWidth && bottom <= innerHeight)(form.getBoundingClientRect()),
+    };
+  });
+const describeLines = (l) => `${l.across.length} lines across (${Math.min(...l.across)} px and more), ${l.down.length} down (${Math.min(...l.down)} px and more)`;
+function expectLines(l, where) {
+  expect(l.across.length === 20 && l.down.length === 18 && Math.min(...l.across, ...l.down) >= 1,
+    `${where}: ${describeLines(l)}, expected 20 and 18`);
+  expect(l.backing.join() === l.device.join(), `${where}: a backing store of ${l.backing.join(' x ')} for ${l.device.join(' x ')} device pixels`);
+}
+// Waits for the board to be drawn afresh after a change of scale.
+async function settled(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await sleep(400);
+}
+
+async function scaleFlow(browser, url) {
+  for (const width of [320, 360, 400]) {
+    const gp = await GamePage.open(browser, `narrow${width}`, url, { viewport: { width, height: 700 } });
+    await check(`a window ${width} CSS pixels wide at ratio 1: every grid line silver`, async () => {
+      const l = await linesSeen(gp.page);
+      expectLines(l, `${width} px`);
+      expect(l.shrunk && l.fits, `the form does not fit shrunk: ${JSON.stringify(l)}`);
+      return `${describeLines(l)} on a store of ${l.backing.join(' x ')}`;
+    });
+    await gp.close();
+  }
+  // Zoom on a 1280 x 800 window: the browser gives the page a device pixel
+  // ratio of the zoom and a viewport of the window's size over it, as
+  // Chromium's zoom does.
+  const gp = await GamePage.open(browser, 'zoom', url, { viewport: { width: 1280, height: 800 } });
+  const cdp = await gp.page.context().newCDPSession(gp.page);
+  const seen = [];
+  let before = null;
+  for (const zoom of [1, 0.67, 0.9, 1.5, 2, 3]) {
+    await check(`at ${Math.round(zoom * 100)} % zoom every grid line is silver, and zooming in never makes the board smaller`, async () => {
+      await cdp.send('Emulation.setDeviceMetricsOverride', { width: Math.round(1280 / zoom), height: Math.round(800 / zoom), deviceScaleFactor: zoom, mobile: false });
+      await settled(gp.page);
+      const l = await linesSeen(gp.page);
+      expectLines(l, `${zoom * 100} %`);
+      if (before && zoom > before.zoom) {
+        expect(l.device[0] >= before.device[0], `from ${before.zoom * 100} % to ${zoom * 100} % the board went from ${before.device[0]} to ${l.device[0]} device pixels wide`);
+      }
+      if (!l.fits) {
+        expect(!l.shrunk && l.scrolls, `at ${zoom * 100} % the form does not fit, and ${l.shrunk ? 'is shrunk' : 'the page does not scroll'}`);
+      }
+      before = { zoom, device: l.device };
+      seen.push(`${zoom * 100} %: ${l.device[0]} px wide${l.fits ? '' : ', scrolling'}`);
+      return `${describeLines(l)}, the board ${l.device.join(' x ')} device pixels${l.fits ? '' : ', the page scrolls'}`;
+    });
+  }
+  await check('no console error or uncaught exception (zoom)', () => checkNoErrors(gp));
+  await gp.close();
+}
+
 // Clicks that land on nothing that takes the focus leave it where it was.
 async function focusFlow(browser, url) {
   const gp = await GamePage.open(browser, 'focus', url);
@@ -1212,6 +1380,8 @@ try {
     ['focus', () => focusFlow(browser, url)],
     ['hidden', () => hiddenFlow(browser, url)],
     ['arrows', () => arrowsFlow(browser, url)],
+    ['fingers', () => fingersFlow(browser, url)],
+    ['scale', () => scaleFlow(browser, url)],
     ['chase', () => chaseFlow(browser, url, chaseSeconds)],
   ];
   for (const [name, flow] of flows) {

@@ -10,12 +10,12 @@
 //
 //   node tests/web/load_test.mjs <site folder>
 import { cp, mkdtemp, rm, writeFile, readFile } from 'node:fs/promises';
-import { createServer, request as httpRequest } from 'node:http';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { cleanupOnExit, launchChromium, repoRoot, serveFolder } from './lib/browser.mjs';
+import { faultyServer } from './lib/faulty.mjs';
 
 const [siteArg] = process.argv.slice(2);
 if (!siteArg) {
@@ -48,120 +48,23 @@ const sentences = {
   wasm: 'tela needs WebAssembly, which this browser does not have or has turned off.',
   error: 'tela stopped because of an error.',
   slow: 'tela is taking very long to load: the connection may be slow or down.',
+  waiting: 'tela is waiting for the server to hold one whole version of the game, and tries again by itself.',
+  policy: 'tela cannot run here: the server\'s Content-Security-Policy does not let the page run WebAssembly (it needs script-src \'self\' \'wasm-unsafe-eval\').',
+  unrun: 'tela could not start: none of its scripts ran. The connection may have failed, or the server\'s Content-Security-Policy forbids them. Try again',
+  noscript: 'tela needs JavaScript and WebAssembly to run.',
+  loading: 'Loading tela…',
 };
 
-// --- A server that breaks what it is told to ------------------------------------------
-
-// Stands in front of the real server. `faults` maps a file name (tela.js,
-// tela.wasm) to what goes wrong with it; `log` keeps every request it passed
-// on, with the status and the bytes of the body.
-async function faultyServer(upstreamPort) {
-  const faults = new Map();
-  const log = [];
-  const sockets = new Set();
-  let killAfterMs = null;
-  let trickle = null;
-  const upstream = (req) =>
-    new Promise((resolve, reject) => {
-      const up = httpRequest({ host: '127.0.0.1', port: upstreamPort, path: req.url, method: req.method, headers: req.headers }, (res) => {
-        const chunks = [];
-        res.on('data', (c) => chunks.push(c));
-        res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
-      });
-      up.on('error', reject);
-      up.end();
-    });
-  const server = createServer(async (req, res) => {
-    const name = decodeURIComponent(req.url.split('?')[0]).replace(/^\/+/, '');
-    // A missing file is missing for HEAD too.
-    const fault = faults.get(name);
-    if (name === 'tela.html' && killAfterMs !== null) {
-      const ms = killAfterMs;
-      killAfterMs = null;
-      setTimeout(() => {
-        server.close();
-        for (const s of sockets) s.destroy();
-      }, ms);
-    }
-    if (fault === 'hang') {
-      return;
-    }
-    if (fault === 'reset-now') {
-      req.socket.destroy();
-      return;
-    }
-    if (fault === 'not-found') {
-      res.writeHead(404, { 'Content-Type': 'text/plain' });
-      res.end('404 Not Found\n');
-      return;
-    }
-    if (fault === 'html') {
-      // What a misconfigured server sends for every path: its front page.
-      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-      res.end('<!DOCTYPE html><html><head><title>Welcome</title></head><body><h1>It works!</h1></body></html>\n');
-      return;
-    }
-    // The rest goes through whole, unencoded, so that a cut means a cut file.
-    const headers = { ...req.headers };
-    delete headers['accept-encoding'];
-    const got = await upstream({ ...req, headers, url: req.url, method: req.method }).catch(() => null);
-    if (!got) {
-      res.destroy();
-      return;
-    }
-    const out = { ...got.headers };
-    delete out['content-length'];
-    delete out.etag;
-    delete out['last-modified'];
-    let body = got.body;
-    if (fault === 'cut') {
-      body = body.subarray(0, body.length >> 1);
-    }
-    log.push({ name, status: got.status, bytes: body.length });
-    if (fault === 'reset') {
-      res.writeHead(got.status, { ...out, 'Content-Length': body.length });
-      res.write(body.subarray(0, body.length >> 2));
-      setTimeout(() => res.socket?.destroy(), 100);
-      return;
-    }
-    res.writeHead(got.status, { ...out, 'Content-Length': body.length });
-    if (req.method === 'HEAD') {
-      res.end();
-      return;
-    }
-    if (trickle && trickle.name === name) {
-      for (let at = 0; at < body.length && !res.destroyed; at += trickle.bytes) {
-        res.write(body.subarray(at, at + trickle.bytes));
-        await sleep(trickle.everyMs);
-      }
-      res.end();
-      return;
-    }
-    res.end(body);
-  });
-  server.on('connection', (s) => {
-    sockets.add(s);
-    s.on('close', () => sockets.delete(s));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
-    port: server.address().port,
-    faults,
-    log,
-    killAfter: (ms) => {
-      killAfterMs = ms;
-    },
-    trickle: (t) => {
-      trickle = t;
-    },
-    stop: () =>
-      new Promise((resolve) => {
-        for (const s of sockets) s.destroy();
-        server.close(() => resolve());
-        setTimeout(resolve, 500);
-      }),
-  };
-}
+// Runs before the page's scripts: keeps every sentence the page's status
+// line says, in order, as it says it.
+const recordSaid = () => {
+  const said = [];
+  Object.defineProperty(window, '__said', { value: said });
+  new MutationObserver(() => {
+    const text = document.getElementById('tela-status')?.textContent.trim();
+    if (text && said[said.length - 1] !== text) said.push(text);
+  }).observe(document, { subtree: true, childList: true, characterData: true });
+};
 
 // What the page shows where the game would be: its status line(s), the
 // "Try again" buttons, whether the form or the loading frame is there.
@@ -171,7 +74,10 @@ const shown = (page) =>
     const box = frame?.getBoundingClientRect();
     return {
       statuses: [...document.querySelectorAll('#tela-status')].map((e) => e.textContent.trim()),
-      again: [...document.querySelectorAll('button')].filter((b) => b.textContent.trim() === 'Try again' && b.checkVisibility()).length,
+      // Every sentence the frame shows, the status line's and those the
+      // page says without a script.
+      said: [...document.querySelectorAll('#tela-status, .tela-said')].filter((e) => e.checkVisibility({ visibilityProperty: true })).map((e) => e.textContent.trim()),
+      again: [...document.querySelectorAll('button, a')].filter((b) => b.textContent.trim() === 'Try again' && b.checkVisibility({ visibilityProperty: true })).length,
       frame: box ? [box.width, box.height] : null,
       form: !!document.querySelector('div.tela-form')?.checkVisibility(),
       text: document.body.innerText.trim(),
@@ -210,17 +116,22 @@ try {
   say(`serving ${site}; Chromium ${browser.version()}`);
 
   // Each case on a context of its own, with no service worker to answer for
-  // the server.
+  // the server. A case the page must play through names no sentence; one
+  // that fails names the sentence it must end on, and the one it may say
+  // while it tries again by itself (a file of another build than the page,
+  // as a half-written upload leaves it). `never` names sentences that must
+  // not show on the way.
+  const policy = (value) => ({ 'Content-Security-Policy': value });
   const cases = [
     { what: 'tela.wasm missing (404)', fault: ['tela.wasm', 'not-found'], want: 'broken' },
     { what: 'tela.js missing (404)', fault: ['tela.js', 'not-found'], want: 'broken' },
-    { what: 'tela.wasm cut short', fault: ['tela.wasm', 'cut'], want: 'broken' },
-    { what: 'tela.js cut short', fault: ['tela.js', 'cut'], want: 'broken' },
-    { what: 'tela.wasm served as a web page', fault: ['tela.wasm', 'html'], want: 'broken' },
-    { what: 'tela.js served as a web page', fault: ['tela.js', 'html'], want: 'broken' },
+    { what: 'tela.wasm cut short', fault: ['tela.wasm', 'cut'], want: 'broken', via: 'waiting', seconds: 45 },
+    { what: 'tela.js cut short', fault: ['tela.js', 'cut'], want: 'broken', via: 'waiting', seconds: 45 },
+    { what: 'tela.wasm served as a web page', fault: ['tela.wasm', 'html'], want: 'broken', via: 'waiting', seconds: 45 },
+    { what: 'tela.js served as a web page', fault: ['tela.js', 'html'], want: 'broken', via: 'waiting', seconds: 45 },
     { what: 'tela.wasm\'s connection reset mid-body', fault: ['tela.wasm', 'reset'], want: 'network' },
     { what: 'tela.js\'s connection reset before an answer', fault: ['tela.js', 'reset-now'], want: 'network' },
-    { what: 'the server killed 500 ms into the load', kill: 500, want: 'network' },
+    { what: 'the server killed 500 ms into tela.wasm', kill: 500, want: 'network' },
     { what: 'no WebAssembly in the browser', init: () => { delete window.WebAssembly; }, want: 'wasm' },
     {
       what: 'an exception as the program starts',
@@ -233,27 +144,70 @@ try {
     },
     { what: 'tela.wasm never answers', fault: ['tela.wasm', 'hang'], want: 'slow', seconds: 30 },
     { what: 'tela.js never answers', fault: ['tela.js', 'hang'], want: 'slow', seconds: 30 },
+    // Servers with older tables of types.
+    ...['application/octet-stream', 'text/plain', 'text/html; charset=utf-8', 'application/x-unknown'].map((type) => ({
+      what: `tela.wasm served as ${type}`,
+      type: ['tela.wasm', type],
+      never: ['broken', 'waiting'],
+    })),
+    // A host's own policy, on top of the page's.
+    { what: 'a host\'s script-src \'self\'', headers: policy("script-src 'self'"), want: 'policy' },
+    { what: 'a host\'s default-src \'self\'', headers: policy("default-src 'self'"), want: 'policy' },
+    { what: 'a host\'s script-src \'self\' \'wasm-unsafe-eval\'', headers: policy("script-src 'self' 'wasm-unsafe-eval'") },
+    {
+      what: 'a host\'s default-src \'self\' with script-src \'self\' \'wasm-unsafe-eval\'',
+      headers: policy("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"),
+    },
+    { what: 'a host\'s script-src \'none\'', headers: policy("script-src 'none'"), want: 'unrun', seconds: 20 },
+    // A slow load that never stalls: about 30 s of bytes arriving all along.
+    {
+      what: 'tela.wasm trickling in for 30 s',
+      trickle: { name: 'tela.wasm', bytes: 2700, everyMs: 500 },
+      never: ['slow'],
+      seconds: 60,
+    },
   ];
   await Promise.all(
     cases.map(async (c) => {
       const faulty = await faultyServer(real.port);
       servers.push(faulty);
       if (c.fault) faulty.faults.set(...c.fault);
+      if (c.type) faulty.types.set(...c.type);
+      Object.assign(faulty.headers, c.headers ?? {});
+      if (c.trickle) faulty.trickle(c.trickle);
       if (c.kill) {
         faulty.killAfter(c.kill);
         faulty.trickle({ name: 'tela.wasm', bytes: 4096, everyMs: 100 });
       }
       const context = await browser.newContext({ serviceWorkers: 'block' });
+      await context.addInitScript(recordSaid);
       if (c.init) await context.addInitScript(c.init);
       const page = await context.newPage();
+      const started = Date.now();
       await page.goto(`http://127.0.0.1:${faulty.port}/tela.html`, { waitUntil: 'commit' });
+      if (!c.want) {
+        await check(`${c.what}: the game starts`, async () => {
+          await page.waitForSelector('canvas.tela-grid', { timeout: (c.seconds ?? 15) * 1000 });
+          const said = await page.evaluate(() => window.__said);
+          const wrong = (c.never ?? []).map((k) => sentences[k]).filter((t) => said.includes(t));
+          const failedOnTheWay = said.filter((t) => ![sentences.loading, sentences.waiting, sentences.slow].includes(t));
+          expect(wrong.length === 0 && failedOnTheWay.length === 0, `on the way it said ${JSON.stringify(said)}`);
+          return `the board after ${((Date.now() - started) / 1000).toFixed(1)} s; said on the way: ${JSON.stringify(said)}`;
+        });
+        await context.close();
+        return;
+      }
       await check(`${c.what}: the page says so in one sentence, with "Try again"`, async () => {
-        const seen = await waitShown(page, c.seconds ?? 12, (s) => s.statuses.length === 1 && s.statuses[0] !== 'Loading tela…');
-        expect(seen.statuses[0] === sentences[c.want], `it says ${JSON.stringify(seen.statuses)}, expected ${JSON.stringify(sentences[c.want])}`);
-        expect(seen.again === 1, `${seen.again} "Try again" buttons`);
+        const seen = await waitShown(page, c.seconds ?? 12, (s) => s.said.length === 1 && s.said[0] !== sentences.loading && s.said[0] !== sentences[c.via]);
+        expect(seen.said[0] === sentences[c.want], `it says ${JSON.stringify(seen.said)}, expected ${JSON.stringify(sentences[c.want])}`);
+        expect(seen.again === 1, `${seen.again} "Try again" buttons or links`);
         expect(!seen.form && seen.frame && seen.frame[0] > 100 && seen.frame[1] > 100, `the frame: ${JSON.stringify(seen)}`);
         expect(!/ASSERTIONS|both async and sync/.test(seen.text), `technical text on the page: ${seen.text}`);
-        return `"${seen.statuses[0]}"`;
+        const said = c.want === 'unrun' ? [] : await page.evaluate(() => window.__said);
+        const other = said.filter((t) => ![sentences.loading, sentences[c.via], sentences[c.want]].includes(t));
+        expect(other.length === 0, `on the way it said ${JSON.stringify(said)}`);
+        const via = c.via && said.includes(sentences[c.via]) ? ` after "${sentences[c.via]}"` : '';
+        return `"${seen.said[0]}"${via}, ${((Date.now() - started) / 1000).toFixed(1)} s in`;
       });
       if (c.fault && c.fault[1] === 'not-found' && c.fault[0] === 'tela.wasm') {
         await check('"Try again" once the file is back starts the game', async () => {
@@ -266,6 +220,81 @@ try {
       await context.close();
     }),
   );
+
+  await check('with JavaScript off the page says it needs JavaScript, and nothing else', async () => {
+    const context = await browser.newContext({ serviceWorkers: 'block', javaScriptEnabled: false });
+    const page = await context.newPage();
+    await page.goto(`http://127.0.0.1:${real.port}/tela.html`);
+    const first = await shown(page);
+    // Past the time after which a page whose scripts never ran says so.
+    await sleep(11000);
+    const later = await shown(page);
+    await context.close();
+    for (const s of [first, later]) {
+      expect(s.said.join('|') === sentences.noscript && s.text === sentences.noscript, `the page shows ${JSON.stringify(s)}`);
+    }
+    return `"${later.text}", at the start and 11 s later`;
+  });
+
+  // --- Errors: only the game's own stop it ------------------------------------
+  await check('another script\'s error or rejection leaves the game playing; the game\'s own stops it, its sentence over the board, which stays where it was', async () => {
+    const context = await browser.newContext({ serviceWorkers: 'block' });
+    // Counts the game's ticks: each arms a timer for the next.
+    await context.addInitScript(() => {
+      let ticks = 0;
+      Object.defineProperty(window, '__ticks', { get: () => ticks });
+      const real = window.setTimeout;
+      window.setTimeout = function (callback, delay, ...rest) {
+        if (delay > 100 && delay <= 400) ++ticks;
+        return real.call(window, callback, delay, ...rest);
+      };
+    });
+    const page = await context.newPage();
+    await page.goto(`http://127.0.0.1:${real.port}/tela.html`);
+    await page.waitForSelector('canvas.tela-grid', { timeout: 15000 });
+    const look = () =>
+      page.evaluate(() => {
+        const canvas = document.querySelector('canvas.tela-grid')?.getBoundingClientRect();
+        const over = document.getElementById('tela-loading');
+        return {
+          ticks: window.__ticks,
+          canvas: canvas ? [canvas.left, canvas.top, canvas.width, canvas.height].join() : null,
+          stopped: over ? over.textContent.trim() : null,
+          over: over ? (({ left, top, right, bottom }) => [left, top, right, bottom].join())(over.getBoundingClientRect()) : null,
+          root: (({ left, top, right, bottom }) => [left, top, right, bottom].join())(document.getElementById('tela').getBoundingClientRect()),
+        };
+      });
+    // As a bookmarklet or a user script runs code in the page.
+    const foreign = [
+      ['an uncaught error', () => setTimeout(() => { throw new Error('a user script failed'); })],
+      ['an unhandled rejection', () => { Promise.reject(new Error('a bookmarklet failed')); }],
+      ['a rejection that is not an Error', () => { Promise.reject('no reason'); }],
+    ];
+    const seen = [];
+    for (const [what, fn] of foreign) {
+      const before = await look();
+      await page.evaluate(fn);
+      await sleep(1200);
+      const after = await look();
+      expect(after.stopped === null && after.canvas === before.canvas && after.ticks > before.ticks + 1,
+        `after ${what} from another script: ${JSON.stringify({ before, after })}`);
+      seen.push(`${what}: ${after.ticks - before.ticks} ticks on`);
+    }
+    const before = await look();
+    await page.evaluate(() => {
+      const real = CanvasRenderingContext2D.prototype.fillRect;
+      CanvasRenderingContext2D.prototype.fillRect = function () {
+        CanvasRenderingContext2D.prototype.fillRect = real;
+        throw new Error('the canvas failed');
+      };
+    });
+    await sleep(1200);
+    const after = await look();
+    await context.close();
+    expect(after.stopped === `${sentences.error}Try again`, `after an error in the game's drawing: ${JSON.stringify(after)}`);
+    expect(after.canvas === before.canvas && after.over === after.root, `the board moved or the sentence is not over it: ${JSON.stringify({ before, after })}`);
+    return `${seen.join('; ')}; the game's own drawing error: "${sentences.error}" over the form, the board still at ${after.canvas}`;
+  });
 
   // --- A slow network: the frame and the progress bar, then the board -----------
   await check('on a slow network the form\'s frame and a progress bar show, filling, until the board comes', async () => {
@@ -326,8 +355,10 @@ try {
       cached = await page.evaluate(async (v) => {
         const ready = (await navigator.serviceWorker.getRegistration())?.active;
         const names = await caches.keys();
-        const kept = names.includes(`tela-${v}`) ? (await (await caches.open(`tela-${v}`)).keys()).length : 0;
-        return ready && kept >= 12 ? names.map((n) => `${n} (${kept} files)`) : null;
+        // Named after the worker's scope, the page's folder.
+        const mine = `tela ${new URL('./', location.href).href} ${v}`;
+        const kept = names.includes(mine) ? (await (await caches.open(mine)).keys()).length : 0;
+        return ready && kept >= 14 ? names.map((n) => `${n} (${kept} files)`) : null;
       }, version);
       if (cached) break;
       expect(Date.now() < deadline, 'the service worker was not active with the files kept within 15 s');
@@ -336,7 +367,7 @@ try {
     const violations = await page.evaluate(() => window.__violations);
     const csp = await page.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '');
     expect(violations.length === 0 && errors.length === 0, `violations ${JSON.stringify(violations)}, errors ${JSON.stringify(errors)}`);
-    expect(/script-src 'self'/.test(csp) && /object-src 'none'/.test(csp) && /base-uri 'none'/.test(csp), `the policy: ${csp}`);
+    expect(/script-src 'self' 'wasm-unsafe-eval'/.test(csp) && /object-src 'none'/.test(csp) && /base-uri 'none'/.test(csp), `the policy: ${csp}`);
     const wasm = requests.filter((r) => /^GET \/tela\.wasm/.test(r));
     const sent = wasm.filter((r) => / 200( |$)/.test(r));
     expect(sent.length === 1, `tela.wasm was asked for ${wasm.length} times, sent whole ${sent.length} times: ${wasm.join(', ')}`);
@@ -354,13 +385,14 @@ try {
   await check('a new build is picked up whole at the next start, and the old cache goes', async () => {
     const before = await page.evaluate(() => document.documentElement.dataset.telaVersion);
     await writeFile(path.join(copy, 'tela.js'), `${await readFile(path.join(copy, 'tela.js'), 'utf8')}\n// another build\n`);
-    execFileSync(process.execPath, [path.join(repoRoot, 'app/web/site.mjs'), copy, path.join(repoRoot, 'app/web/tela.html'), path.join(repoRoot, 'app/web/tela-sw.js')]);
+    execFileSync(process.execPath, [path.join(repoRoot, 'app/web/site.mjs'), copy, path.join(repoRoot, 'app/web')]);
     const after = (await readFile(path.join(copy, 'tela.html'), 'utf8')).match(/data-tela-version="([0-9a-f]+)"/)[1];
     expect(after !== before, 'the new build has the old version');
     // The start that finds the new build installs it; the one after runs it.
     await page.reload();
     const deadline = Date.now() + 15000;
-    while ((await page.evaluate(async () => (await caches.keys()).join())) !== `tela-${after}`) {
+    const scoped = `tela ${origin}/ ${after}`;
+    while ((await page.evaluate(async () => (await caches.keys()).join())) !== scoped) {
       expect(Date.now() < deadline, 'the new build\'s cache was not the only one within 15 s');
       await sleep(100);
     }
@@ -375,7 +407,7 @@ try {
     expect(now.version === after, `the page is of version ${now.version}, the new build is ${after}`);
     expect(now.scripts.length === 2 && now.scripts.every((n) => n.endsWith(`?v=${after}`)), `the page's files: ${now.scripts.join(', ')}`);
     expect(now.js.includes('// another build'), 'tela.js of the new version is the old one');
-    expect(now.caches.join() === `tela-${after}`, `caches: ${now.caches.join(', ')}`);
+    expect(now.caches.join() === scoped, `caches: ${now.caches.join(', ')}`);
     return `version ${before} then ${after}: page, tela.js and tela.wasm all of it, one cache left`;
   });
   await context.close();

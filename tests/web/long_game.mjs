@@ -33,6 +33,7 @@ const cleanup = cleanupOnExit(async () => {
   await server?.stop();
 });
 
+/* global Tela, _malloc, _free, wasmMemory -- the page's own, where these functions run */
 // Runs in the page before its own scripts: counts the timer's ticks as the
 // glue posts them to the program, and keeps what the page says if it stops.
 const countTicks = () => {

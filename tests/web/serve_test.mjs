@@ -38,6 +38,7 @@ const files = {
   '.env': 'SECRET=1',
   '.git/config': '[core]',
   'icons/.hidden.png': 'x',
+  'games/tela/index.html': '<!DOCTYPE html><title>the folder\'s own page</title>',
 };
 // Compressed copies, told apart from the plain file by their own text.
 const packedBr = brotliCompressSync(Buffer.from('console.log("the br one");'));
@@ -68,6 +69,7 @@ before(async () => {
   top = await mkdtemp(path.join(tmpdir(), 'tela-serve-'));
   served = path.join(top, 'app');
   await mkdir(path.join(served, 'icons'), { recursive: true });
+  await mkdir(path.join(served, 'games/tela'), { recursive: true });
   await mkdir(path.join(served, 'empty-folder'));
   await mkdir(path.join(served, '.git'));
   for (const [name, body] of Object.entries(files)) {
@@ -221,7 +223,8 @@ test('nothing outside the folder, in any spelling, and no listings', async () =>
     ['/link-out.txt', [404]],
     ['/', [404]],
     ['/icons/', [404]],
-    ['/empty-folder', [404]],
+    ['/empty-folder', [301]],
+    ['/empty-folder/', [404]],
     ['/missing.js', [404]],
     ['/icons/missing.png', [404]],
   ];
@@ -230,6 +233,27 @@ test('nothing outside the folder, in any spelling, and no listings', async () =>
     assert.ok(statuses.includes(res.status), `${target}: status ${res.status}, wanted ${statuses.join(' or ')}`);
     assert.ok(!res.body.includes('not for the browser'), `${target} sent the secret`);
     assert.ok(!res.body.includes('tela-48.png'), `${target} listed a folder`);
+  }
+});
+
+test('a folder\'s address is its index.html, and the folder named without its slash is sent there', async () => {
+  const cases = [
+    ['/games/tela/', 200, null],
+    ['/games/tela/?from=home', 200, null],
+    ['/games/tela', 301, '/games/tela/'],
+    ['/games/tela?from=home', 301, '/games/tela/?from=home'],
+    ['//games/tela', 301, '/games/tela/'],
+    ['/games', 301, '/games/'],
+    ['/games/', 404, null],
+  ];
+  for (const [target, status, location] of cases) {
+    const res = await raw('GET', target);
+    assert.equal(res.status, status, target);
+    assert.equal(res.headers.location ?? null, location, target);
+    if (status === 200) {
+      assert.equal(res.headers['content-type'], 'text/html; charset=utf-8', target);
+      assert.equal(res.body.toString(), files['games/tela/index.html'], target);
+    }
   }
 });
 

@@ -27,9 +27,15 @@ var TelaGlue = {
     grids: {},
     // The timers' records, by id.
     timers: {},
+    // How far a finger goes, in the form's pixels, for a swipe rather than a tap.
+    swipeMin: 12,
     // What the page shrinks the form by where it does not fit the viewport
     // (a phone), 1 where it fits: it is never enlarged.
     fit: 1,
+    // The device pixel ratio the form was first laid out at, and at the
+    // last fit: a zoom changes it.
+    openedAt: null,
+    lastRatio: 1,
     shift: function(e) {
       return (e.shiftKey ? Tela.bit.shift : 0) | (e.altKey ? Tela.bit.alt : 0) | (e.ctrlKey ? Tela.bit.ctrl : 0);
     },
@@ -102,10 +108,9 @@ var TelaGlue = {
     },
     // The look of the classic controls, once for the page.
     style: function() {
-      if (document.getElementById('tela-style')) return;
-      var sheet = document.createElement('style');
-      sheet.id = 'tela-style';
-      sheet.textContent = [
+      if (Tela.styled) return;
+      Tela.styled = true;
+      var text = [
         '.tela-form{position:relative;overflow:hidden;margin:0;user-select:none;-webkit-user-select:none}',
         '.tela-form>*{position:absolute;box-sizing:border-box;margin:0}',
         // The backing store is sized to the device pixels the canvas covers;
@@ -130,6 +135,29 @@ var TelaGlue = {
         '@media (pointer:coarse){.tela-button::after{content:"";position:absolute;inset:-10px}}',
         '.tela-ended{font:13px sans-serif;margin:8px}'
       ].join('');
+      // Where the page has a style sheet of its own (tela.html does), the
+      // rules go at its start: a host's style-src that would refuse a
+      // <style> element leaves a sheet's rules alone, and the page's own
+      // rules and those that come later still win over these.
+      var own = Array.prototype.find.call(document.styleSheets, function(sheet) {
+        try {
+          return sheet.cssRules && !sheet.disabled;
+        } catch (e) {
+          return false;
+        }
+      });
+      if (own && typeof CSSStyleSheet === 'function') {
+        try {
+          var parsed = new CSSStyleSheet();
+          parsed.replaceSync(text);
+          Array.prototype.forEach.call(parsed.cssRules, function(rule, i) { own.insertRule(rule.cssText, i); });
+          return;
+        } catch (e) {
+          // A browser without constructable sheets: the element below.
+        }
+      }
+      var sheet = document.createElement('style');
+      sheet.textContent = text;
       document.head.appendChild(sheet);
     },
     utf8: function(pointer, length) {
@@ -158,6 +186,16 @@ var TelaGlue = {
         var roomY = document.documentElement.clientHeight - top - left;
         if (width > 0 && height > 0) fit = Math.min(1, roomX / width, roomY / height);
         if (!(fit > 0)) fit = 1;
+        // Zooming in never makes the form smaller on the screen, since a
+        // player zooms to enlarge it: past the ratio the page opened at it
+        // keeps its whole size and the page scrolls; below it, a step in
+        // keeps at least the size the last one had. A phone's first fit, and
+        // a window made smaller, still shrink it.
+        var ratio = window.devicePixelRatio || 1;
+        if (Tela.openedAt === null) Tela.openedAt = Tela.lastRatio = ratio;
+        if (ratio > Tela.openedAt * 1.001) fit = 1;
+        else if (ratio > Tela.lastRatio * 1.001) fit = Math.max(fit, Math.min(1, Tela.fit * Tela.lastRatio / ratio));
+        Tela.lastRatio = ratio;
         if (fit < 1) {
           form.style.transform = 'scale(' + fit + ')';
           form.style.transformOrigin = '0 0';
@@ -179,7 +217,7 @@ var TelaGlue = {
       var size = [Math.round(grid.width * ratio), Math.round(grid.height * ratio)];
       // A form shrunk to fit puts the canvas at a fraction of a device
       // pixel: the store takes the whole device pixels it covers there.
-      if (Tela.fit !== 1 && grid.width > 0 && grid.height > 0) {
+      if ((Tela.fit !== 1 || ratio % 1 !== 0) && grid.width > 0 && grid.height > 0) {
         var r = canvas.getBoundingClientRect(), dpr = window.devicePixelRatio || 1;
         if (r.width > 0 && r.height > 0) {
           size = [Math.round(r.right * dpr) - Math.round(r.left * dpr), Math.round(r.bottom * dpr) - Math.round(r.top * dpr)];
@@ -207,16 +245,26 @@ var TelaGlue = {
       grid.sx = width > 0 ? canvas.width / width : 1;
       grid.sy = height > 0 ? canvas.height / height : 1;
       Tela.resize(canvas, width, height);
-      // A new size resets the context's state, the font with it.
+      // A new size resets the context's state, the font with it, and
+      // leaves no line of a paint to draw again.
       grid.context = canvas.getContext('2d', {alpha: false});
+      grid.lines = [];
       if (grid.font) grid.context.font = grid.font;
     },
     // Client coordinates of a grid in its backing store's pixels.
     px: function(grid, x) { return Math.round((x + Tela.gridEdge) * grid.sx); },
     py: function(grid, y) { return Math.round((y + Tela.gridEdge) * grid.sy); },
+    // A line one form pixel thick keeps a device pixel wherever the form is
+    // drawn smaller than its 96-ppi size (a narrow window, a zoom below
+    // 100 %), where its two edges round to the same one: the last device
+    // pixel before what follows it, which a paint of the cell after it never
+    // covers.
     fillSnapped: function(grid, left, top, width, height) {
       var x = Tela.px(grid, left), y = Tela.py(grid, top);
-      grid.context.fillRect(x, y, Tela.px(grid, left + width) - x, Tela.py(grid, top + height) - y);
+      var right = Tela.px(grid, left + width), bottom = Tela.py(grid, top + height);
+      if (width === 1 && right <= x) x = right - 1;
+      if (height === 1 && bottom <= y) y = bottom - 1;
+      grid.context.fillRect(x, y, right - x, bottom - y);
     },
     // Where the page maps touches to keys (tela.html does), a swipe on the
     // board types the key of its direction and a tap the one that stops, as
@@ -224,7 +272,7 @@ var TelaGlue = {
     touchKey: function(grid, dx, dy) {
       var keys = (typeof Module !== 'undefined' && Module.telaTouchKeys) || null;
       if (!keys) return;
-      var far = Math.max(Math.abs(dx), Math.abs(dy)) >= 12;
+      var far = Math.max(Math.abs(dx), Math.abs(dy)) >= Tela.swipeMin;
       var which = !far ? 'tap' : Math.abs(dx) > Math.abs(dy) ? (dx < 0 ? 'left' : 'right') : (dy < 0 ? 'up' : 'down');
       var ch = keys[which];
       if (!ch) return;
@@ -486,7 +534,17 @@ var TelaGlue = {
     canvas.setAttribute('aria-label', 'board');
     var grid = {id: id, canvas: canvas, width: 0, height: 0, sx: 1, sy: 1, context: null, font: '', ascent: 0};
     var held = false;
-    var touch = null;
+    // The fingers on the board, by pointer id, and the gesture they make:
+    // the first finger steers; a gesture ends when the last one lifts.
+    var fingers = {};
+    var gesture = null;
+    // How far a finger has gone, in the form's own pixels.
+    var travel = function(finger, e) {
+      var r = canvas.getBoundingClientRect();
+      var scale = r.width > 0 ? grid.width / r.width : 1;
+      return {dx: (e.clientX - finger.x) * scale, dy: (e.clientY - finger.y) * scale};
+    };
+    var far = function(t) { return Math.max(Math.abs(t.dx), Math.abs(t.dy)) >= Tela.swipeMin; };
     var at = function(e) {
       var r = canvas.getBoundingClientRect();
       // Client coordinates of the grid: inside its edge, and in the form's
@@ -509,9 +567,13 @@ var TelaGlue = {
     canvas.addEventListener('pointerdown', function(e) {
       // A finger steers rather than points: its gesture becomes a key.
       if (e.pointerType === 'touch') {
-        if (!e.isPrimary) return;
-        touch = {x: e.clientX, y: e.clientY, pointer: e.pointerId};
-        canvas.focus({preventScroll: true});
+        fingers[e.pointerId] = {x: e.clientX, y: e.clientY};
+        if (!gesture) {
+          gesture = {steering: e.pointerId, others: false, crowded: false, spent: false};
+          canvas.focus({preventScroll: true});
+        } else {
+          gesture.others = true;
+        }
         return;
       }
       if (e.button !== 0) return;
@@ -521,18 +583,38 @@ var TelaGlue = {
       Tela.post({kind: Tela.kind.mouseDown, target: id, a: p.x, b: p.y, shift: Tela.shift(e)});
     });
     canvas.addEventListener('pointermove', function(e) {
-      if (e.pointerType === 'touch') return;
+      if (e.pointerType === 'touch') {
+        // Another finger that moves (a pinch, a swipe of two) makes the
+        // gesture one that is not the game's.
+        var finger = fingers[e.pointerId];
+        if (!finger) return;
+        finger.last = {clientX: e.clientX, clientY: e.clientY};
+        if (gesture && e.pointerId !== gesture.steering && far(travel(finger, e))) gesture.crowded = true;
+        return;
+      }
       var p = at(e);
       Tela.post({kind: Tela.kind.mouseMove, target: id, a: p.x, b: p.y, shift: Tela.shift(e) | (held ? Tela.bit.left : 0)});
     });
     var release = function(e) {
       if (e.pointerType === 'touch') {
-        if (touch && touch.pointer === e.pointerId && e.type === 'pointerup') {
-          var r = canvas.getBoundingClientRect();
-          var scale = r.width > 0 ? grid.width / r.width : 1;
-          Tela.touchKey(grid, (e.clientX - touch.x) * scale, (e.clientY - touch.y) * scale);
+        var finger = fingers[e.pointerId];
+        delete fingers[e.pointerId];
+        if (!gesture || !finger) return;
+        var moved = travel(finger, e);
+        if (e.pointerId !== gesture.steering) {
+          if (far(moved)) gesture.crowded = true;
+        } else if (!gesture.spent) {
+          gesture.spent = true;
+          // The steering finger's swipe counts whichever finger lifts first,
+          // unless another one moved too; a tap only where it was alone.
+          for (var other in fingers) {
+            var rest = fingers[other];
+            if (rest.last && far(travel(rest, rest.last))) gesture.crowded = true;
+          }
+          var tap = !far(moved);
+          if (e.type === 'pointerup' && !gesture.crowded && !(tap && gesture.others)) Tela.touchKey(grid, moved.dx, moved.dy);
         }
-        touch = null;
+        if (Object.keys(fingers).length === 0) gesture = null;
         return;
       }
       if (!held) return;
@@ -586,13 +668,23 @@ var TelaGlue = {
   },
 
   tela_web_paint_end: function(id) {
-    Tela.grids[id].context.restore();
+    var grid = Tela.grids[id];
+    // Drawn smaller than 96 ppi, a cell may reach over the device pixel its
+    // line kept: the lines of this paint go over the cells again.
+    grid.lines.forEach(function(line) {
+      grid.context.fillStyle = line[4];
+      Tela.fillSnapped(grid, line[0], line[1], line[2], line[3]);
+    });
+    grid.lines = [];
+    grid.context.restore();
   },
 
   tela_web_fill: function(id, left, top, width, height, color) {
     var grid = Tela.grids[id];
-    grid.context.fillStyle = Tela.css(color);
+    var style = Tela.css(color);
+    grid.context.fillStyle = style;
     Tela.fillSnapped(grid, left, top, width, height);
+    if ((width === 1 && grid.sx < 1) || (height === 1 && grid.sy < 1)) grid.lines.push([left, top, width, height, style]);
   },
 
   tela_web_canvas_font: function(id, font, fontLength) {

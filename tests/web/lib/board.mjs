@@ -87,6 +87,10 @@ export function readBoard(image, scale) {
   const s = scale ?? sx;
   const X = (c) => Math.round(c * sx);
   const Y = (c) => Math.round(c * sy);
+  // The device pixels of the line one CSS pixel thick at v: where the form
+  // is drawn smaller than 96 ppi and both its edges round to one device
+  // pixel, the line keeps the one before what follows it, out of its cell.
+  const lineAt = (v, map) => (map(v) < map(v + 1) ? [map(v), map(v + 1)] : [map(v + 1) - 1, map(v + 1)]);
   // Samples a CSS pixel of the ink area takes across and down: one per
   // device pixel at whole ratios, the same number in every cell at others.
   const q = Math.max(1, Math.round(Math.min(sx, sy)));
@@ -99,8 +103,8 @@ export function readBoard(image, scale) {
       const cy = edge + pitch * row;
       const x0 = X(cx);
       const y0 = Y(cy);
-      const nx = X(cx + cellSize) - x0;
-      const ny = Y(cy + cellSize) - y0;
+      const nx = lineAt(cx + cellSize, X)[0] - x0;
+      const ny = lineAt(cy + cellSize, Y)[0] - y0;
       const counts = new Map();
       let purple = 0;
       const pixels = new Uint8Array(nx * ny * 3);
@@ -204,7 +208,8 @@ export function readBoard(image, scale) {
   const spanY = [Y(edge), Y(edge + pitch * rows - 1)];
   for (let col = 0; col < cols; ++col) {
     const lx = edge + pitch * col + cellSize;
-    for (let x = X(lx); x < X(lx + 1); ++x) {
+    const [from, to] = lineAt(lx, X);
+    for (let x = from; x < to; ++x) {
       for (let y = spanY[0]; y < spanY[1]; ++y) {
         isLine(x, y);
       }
@@ -212,7 +217,8 @@ export function readBoard(image, scale) {
   }
   for (let row = 0; row < rows; ++row) {
     const ly = edge + pitch * row + cellSize;
-    for (let y = Y(ly); y < Y(ly + 1); ++y) {
+    const [from, to] = lineAt(ly, Y);
+    for (let y = from; y < to; ++y) {
       for (let x = spanX[0]; x < spanX[1]; ++x) {
         isLine(x, y);
       }
