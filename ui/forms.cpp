@@ -275,6 +275,11 @@ bool highContrast()
     return runningApplication && runningApplication->HighContrast();
 }
 
+std::string desktopId()
+{
+    return runningApplication ? runningApplication->DesktopId() : std::string();
+}
+
 bool assistiveTechnologyListening()
 {
     return !runningApplication || runningApplication->native_->assistiveTechnologyListening();

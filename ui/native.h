@@ -293,6 +293,9 @@ std::unique_ptr<NativeButton> createButton(ButtonEvents& button, NativeForm& par
 std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer);
 // Milliseconds of a clock that never goes back, the one alarms are measured on.
 long long monotonicMs();
+// The running application's desktop id (TApplication::DesktopId), for a back
+// end that cannot include the application's header; empty without one.
+std::string desktopId();
 // A back end whose toolkit takes command-line options of its own also defines
 // ui::toolkitOptions() (ui/toolkit_options.h); the others take the shared empty table.
 

@@ -2,8 +2,6 @@
 // The message loop, the message box and the timer.
 #include "ui/win32/win32_native.h"
 
-#include "ui/forms.h"
-
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -75,7 +73,7 @@ public:
     // Windows always has a desktop to show the window on.
     void initialize() override
     {
-        declareDesktopId(ui::Application().DesktopId());
+        declareDesktopId(detail::desktopId());
         prepareProcess();
     }
 
