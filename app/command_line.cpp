@@ -115,6 +115,7 @@ std::string helpText(std::string_view program, bool hasToolkitOptions)
                "  Shift+F2  the score, and the way to the enemy\n"
                "  F4        your row;  Shift+F4  your column\n"
                "  F8, Pause pause the game, and play on\n"
+               "  Ctrl+F2   bring the reading cursor to you\n"
                "The arrow keys move the reading cursor over the board.\n");
     if (hasToolkitOptions)
         text += tr("\n"

@@ -26,14 +26,16 @@ play_packages=(
   libxcb1-dev libdbus-1-dev libwayland-dev libice-dev
 )
 # What only the tests and benchmarks use; clang and its runtime libraries
-# (libFuzzer, the sanitizers) build the fuzz preset.
+# (libFuzzer, the sanitizers) build the fuzz preset; glib's tools give the
+# contrast test a GSettings store of its own.
 test_packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-dev clang-format shellcheck
   xvfb xdotool imagemagick x11-utils xauth libx11-dev weston
   valgrind
   lintian desktop-file-utils appstream appstream-compose locales
-  dbus at-spi2-core python3-pyatspi qt6-base-private-dev
+  dbus at-spi2-core python3-pyatspi qt6-base-private-dev libglib2.0-bin
+  orca speech-dispatcher openbox util-linux procps
 )
 # The Windows build: the cross compiler, wine to run it, ImageMagick to pack the
 # icon, NSIS for the installer.

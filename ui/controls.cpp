@@ -111,6 +111,14 @@ TWinControl::~TWinControl()
         form_->leave(*this);
 }
 
+void TWinControl::setTabStop(bool value)
+{
+    if (value == tabStop_)
+        return;
+    tabStop_ = value;
+    detail::nativeOf(*this).setTabStop(value);
+}
+
 void TWinControl::SetFocus()
 {
     if (form_)

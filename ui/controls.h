@@ -98,7 +98,7 @@ public:
     // Whether Tab stops here. Skipped or not, a control takes the focus when
     // clicked or given it.
     bool TabStop() const { return tabStop_; }
-    void setTabStop(bool value) { tabStop_ = value; }
+    void setTabStop(bool value);
 
     void SetFocus();
     // Whether this is the control of its form that has, or gets back when the

@@ -130,6 +130,13 @@ void TStringGrid::flushRepaints()
         native().currentCellMoved();
 }
 
+std::string TStringGrid::AccessibleCellPlace(int col, int row) const
+{
+    if (!OnAccessibleCellPlace || col != col_ || row != row_)
+        return {};
+    return OnAccessibleCellPlace(col, row, col != fromCol_, row != fromRow_);
+}
+
 std::string TStringGrid::AccessibleCellName(int col, int row) const
 {
     if (OnAccessibleCellName)
@@ -286,6 +293,10 @@ void TStringGrid::moveCurrent(int col, int row, bool extend)
         return;
     const bool moved = col != col_ || row != row_;
     invalidateCells(selection_);
+    if (moved) {
+        fromCol_ = col_;
+        fromRow_ = row_;
+    }
     col_ = col;
     row_ = row;
     selection_ = selection;
@@ -443,6 +454,9 @@ void TStringGrid::MouseMove(int x, int y, TShiftState shift)
 void TStringGrid::FocusEntered()
 {
     detail::EventScope scope;
+    // A reader arriving at the grid hears the whole place of its current cell.
+    fromCol_ = -1;
+    fromRow_ = -1;
     focusEntered();
 }
 

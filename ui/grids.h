@@ -67,6 +67,8 @@ public:
     int Row() const { return row_; }
     void setCol(int value) { moveCurrent(value, row_, false); }
     void setRow(int value) { moveCurrent(col_, value, false); }
+    // Moves the current cell to a column and row in one move.
+    void setCurrent(int col, int row) { moveCurrent(col, row, false); }
     const TGridRect& Selection() const { return selection_; }
 
     bool DoubleBuffered() const { return doubleBuffered_; }
@@ -89,6 +91,9 @@ public:
     TKeyPressEvent OnKeyPress;
     // What assistive technology calls a cell: its text unless told.
     std::function<std::string(int ACol, int ARow)> OnAccessibleCellName;
+    // The words for where a cell lies, telling its column when NewCol and its
+    // row when NewRow; none unless told.
+    std::function<std::string(int ACol, int ARow, bool NewCol, bool NewRow)> OnAccessibleCellPlace;
 
 private:
     friend class detail::EventScope;
@@ -103,6 +108,7 @@ private:
     detail::GridShape AccessibleShape() const override { return {colCount_, rowCount_, {col_, row_}}; }
     std::string AccessibleCellName(int col, int row) const override;
     TRect AccessibleCellRect(int col, int row) const override { return CellRect(col, row); }
+    std::string AccessibleCellPlace(int col, int row) const override;
     void FocusEntered() override;
     void focusChanged() override;
     void schemeChanged() override;
@@ -131,6 +137,9 @@ private:
     std::vector<std::string> cells_ = std::vector<std::string>(25);
     int col_ = 1;
     int row_ = 1;
+    // The current cell before its last move; none before the first.
+    int fromCol_ = -1;
+    int fromRow_ = -1;
     int anchorCol_ = 1;
     int anchorRow_ = 1;
     TGridRect selection_ {1, 1, 1, 1};

@@ -124,6 +124,11 @@ public:
     virtual GridShape AccessibleShape() const = 0;
     virtual std::string AccessibleCellName(int col, int row) const = 0;
     virtual TRect AccessibleCellRect(int col, int row) const = 0;
+    // Where the current cell lies, in the form's words, as far as the last
+    // move of the current cell changed it ("column 3"); empty for any other
+    // cell, or when the form has no words for it. A reader says it after the
+    // cell's name as the cursor arrives.
+    virtual std::string AccessibleCellPlace(int col, int row) const = 0;
 
 protected:
     ~GridEvents() = default;
@@ -161,6 +166,9 @@ public:
     // otherwise nothing happens now, and the layer asks again on Activated.
     // Controls that take no focus ignore it.
     virtual void setFocus() { }
+    // Whether Tab stops here, for platforms that keep it with the control
+    // (Win32's WS_TABSTOP). The layer walks its own focus chain either way.
+    virtual void setTabStop(bool /*stops*/) { }
 
     // What assistive technology calls the control and says of it; an empty
     // name leaves the platform's own (a caption). Back ends without an

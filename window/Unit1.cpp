@@ -36,9 +36,6 @@ Ttela::Ttela(std::unique_ptr<tela::Random> random)
     setColor(ui::clBtnFace);
     setFont({"MS Sans Serif", -11, ui::clWindowText});
     OnShow = [this](ui::TObject& sender) { FormShow(sender); };
-    setAccessibleDescription(
-        "Steer with a, s, d and w; any other letter stops. F2: where you are. Shift+F2: the "
-        "score and the enemy. F4: your row. Shift+F4: your column. F8: pause.");
 
     mat.SetBounds(8, 0, 401, 369);
     mat.setFont(Font());
@@ -55,14 +52,21 @@ Ttela::Ttela(std::unique_ptr<tela::Random> random)
     mat.OnKeyDown
         = [this](ui::TObject& sender, int& key, ui::TShiftState shift) { matKeyDown(sender, key, shift); };
     mat.setAccessibleName("board");
-    mat.setAccessibleDescription("20 columns by 18 rows; the arrows move the reading cursor");
+    // How to play is the board's description, which a reader gives when
+    // asked, not at every arrival.
+    mat.setAccessibleDescription(
+        "20 columns by 18 rows; the arrows move the reading cursor, Ctrl+F2 brings it to you. "
+        "Steer with a, s, d and w; any other letter stops. F2: where you are. Shift+F2: the "
+        "score and the enemy. F4: your row. Shift+F4: your column. F8: pause.");
     mat.OnAccessibleCellName
         = [this](int col, int row) { return tela::reading::cellName(game_.readCell(col, row)); };
+    mat.OnAccessibleCellPlace = &tela::reading::cellPlace;
 
     score.SetBounds(416, 8, 48, 25);
     score.setFont({"MS Sans Serif", -21, ui::clWindowText});
+    // Not a live label: a number that changes every tick is heard on
+    // Shift+F2 and at the end, not by itself.
     score.setCaption("score");
-    score.setLiveSetting(ui::TLiveSetting::Polite);
 
     log.SetBounds(432, 80, 185, 265);
     log.setMaxLines(logMaxLines);
@@ -110,6 +114,10 @@ void Ttela::readBoard(int key, ui::TShiftState shift)
         togglePause();
         return;
     }
+    if (key == vkF2 && (shift & ui::ssCtrl) != 0) {
+        cursorToPlayer();
+        return;
+    }
     std::string said;
     if (key == vkF2)
         // Before the first tick has counted, the label says only "score":
@@ -119,6 +127,13 @@ void Ttela::readBoard(int key, ui::TShiftState shift)
     else
         said = shifted ? tela::reading::playerColumn(game_) : tela::reading::playerRow(game_);
     Announce(said, ui::TLiveSetting::Assertive);
+}
+
+// The reading cursor to the player's cell, for the arrows to explore from
+// there; the reader says the cell as it arrives.
+void Ttela::cursorToPlayer()
+{
+    mat.setCurrent(game_.state.playerCol, game_.state.playerRow);
 }
 
 // The board, the score and the enemy stand still until the same key again;

@@ -56,6 +56,7 @@ private:
     // or needs time: keys that type nothing, so they never stop the player.
     void readBoard(int key, ui::TShiftState shift);
     void togglePause();
+    void cursorToPlayer();
 
     std::unique_ptr<tela::Random> random_;
     tela::Game game_;

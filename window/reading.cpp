@@ -136,4 +136,14 @@ std::optional<std::string> enemyBeside(const Game& game)
     return std::nullopt;
 }
 
+std::string cellPlace(int col, int row, bool newCol, bool newRow)
+{
+    std::string out;
+    if (newCol)
+        out = "column " + std::to_string(col + 1);
+    if (newRow)
+        out += (out.empty() ? "row " : ", row ") + std::to_string(row + 1);
+    return out;
+}
+
 } // namespace tela::reading

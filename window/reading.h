@@ -13,6 +13,9 @@ namespace tela::reading {
 
 // A word for each kind of cell; a text the rules never write is read as it is.
 std::string cellName(std::string_view text);
+// Where a cell lies, as far as asked: "column 3", "row 2", "column 3, row 2",
+// or nothing. Counted from 1, as the keys' answers count.
+std::string cellPlace(int col, int row, bool newCol, bool newRow);
 
 // Where the player is, and the four cells around: "column 11, row 1; left
 // dot, right dot, up edge, down wall". Rows and columns count from 1, as a

@@ -18,6 +18,14 @@ WINDOW = sys.argv[1]
 COLS, ROWS = 20, 18
 CELL_NAMES = {"dot", "wall", "you", "trail", "enemy", "empty"}
 SCORE = re.compile(r"^score (-?\d+)$")
+# The current cell's name goes on to tell where it lies, as far as the last
+# move changed that: "dot, column 3", "wall, row 2", "you, column 11, row 1".
+NAMED = re.compile(r"^(\w+)((, column \d+)?(, row \d+)?)$")
+
+
+def kind(name):
+    m = NAMED.match(name or "")
+    return m.group(1) if m else name
 
 
 def fail(message):
@@ -86,7 +94,7 @@ if (table.nRows, table.nColumns) != (ROWS, COLS):
 
 
 def read_board():
-    names = [[table.getAccessibleAt(r, c).name for c in range(COLS)] for r in range(ROWS)]
+    names = [[kind(table.getAccessibleAt(r, c).name) for c in range(COLS)] for r in range(ROWS)]
     unknown = {n for row in names for n in row} - CELL_NAMES
     if unknown:
         fail("cells named %s, which is no kind of cell" % sorted(unknown))
@@ -140,10 +148,11 @@ def heard(event):
     except Exception:  # The source may be gone by now.
         source_role, where = None, None
     # Qt's bridge sends the object, not the new text, with a property change:
-    # the text is read back from the object, as a screen reader does.
+    # the text is read back from the object, as a screen reader does. What the
+    # game says by itself comes as a notification that shows.
     text = None
     try:
-        if event.type.endswith("accessible-name"):
+        if event.type.endswith("accessible-name") or event.type.startswith("object:state-changed:showing"):
             text = event.source.name
         elif event.type.endswith("accessible-description"):
             text = event.source.description
@@ -164,8 +173,9 @@ def focus_window():
     subprocess.run(["xdotool", "windowfocus", "--sync", WINDOW], check=True)
 
 
-def description_said(predicate):
-    return seen("object:property-change:accessible-description", lambda e: bool(e[2]) and predicate(e[2]))
+def announced(predicate):
+    return seen("object:state-changed:showing",
+                lambda e: e[1] == 1 and e[3] == "notification" and bool(e[2]) and predicate(e[2]))
 
 
 state = {"step": 0, "since": 0.0, "mark": 0, "error": None, "current": None}
@@ -188,7 +198,7 @@ def step():
             cells = [e for e in fresh if e[0] == "object:property-change:accessible-name" and e[3] == "table cell"]
             scores = [e for e in events if e[0] == "object:property-change:accessible-name" and e[3] == "label"]
             if cells and scores:
-                if any(e[2] not in CELL_NAMES for e in cells):
+                if any(kind(e[2]) not in CELL_NAMES for e in cells):
                     raise AssertionError("a cell was renamed to %r" % [e[2] for e in cells])
                 if not all(SCORE.match(e[2]) for e in scores):
                     raise AssertionError("the label was renamed to %r" % [e[2] for e in scores])
@@ -197,7 +207,7 @@ def step():
                 key("F8")
                 s.update(step=2, since=now)
         elif s["step"] == 2:
-            if description_said(lambda t: t == "paused"):
+            if announced(lambda t: t == "paused"):
                 say("F8 answered: paused")
                 s["current"] = focused_cell()
                 if s["current"] is None:
@@ -212,12 +222,15 @@ def step():
             if moved:
                 if focused_cell() != want:
                     raise AssertionError("after Right the focused cell is %r, not %r" % (focused_cell(), want))
-                say("Right moved the focus from cell %r to %r" % (s["current"], want))
+                name = table.getAccessibleAt(want[1], want[0]).name
+                if want != s["current"] and not name.endswith(", column %d" % (want[0] + 1)):
+                    raise AssertionError("the cell Right moved to is named %r, without its new column" % name)
+                say("Right moved the focus from cell %r to %r, named %r" % (s["current"], want, name))
                 s["mark"] = len(events)
                 key("F2")
                 s.update(step=4, since=now)
         elif s["step"] == 4:
-            answer = description_said(lambda t: t.startswith("column "))
+            answer = announced(lambda t: t.startswith("column "))
             if answer:
                 text = answer[-1][2]
                 names = read_board()
@@ -236,15 +249,22 @@ def step():
                 key("shift+F2")
                 s.update(step=5, since=now)
         elif s["step"] == 5:
-            # The score's own announcement ("score N") goes the same way on this
-            # Qt, and may come late on a slow machine: the answer has more to say.
-            answer = description_said(lambda t: t.startswith("score ") and "; " in t)
+            answer = announced(lambda t: t.startswith("score ") and "; " in t)
             if answer:
                 text = answer[-1][2]
                 number = SCORE.match(label.name).group(1)
                 if not text.startswith("score %s; enemy " % number):
                     raise AssertionError("Shift+F2 said %r while the label is named %r" % (text, label.name))
                 say("Shift+F2 answered: %r" % text)
+                # The score is heard when asked, not by itself; and nothing
+                # said stays on the board or its cells for a later read.
+                alone = announced(lambda t: SCORE.match(t) is not None)
+                if alone:
+                    raise AssertionError("the score was announced by itself: %r" % [e[2] for e in alone])
+                c, r = focused_cell()
+                for acc in (board, table.getAccessibleAt(r, c), window):
+                    if text in (acc.description or ""):
+                        raise AssertionError("the answer stayed as the description of %r" % acc.name)
                 return False
         if now - s["since"] > 10:
             raise AssertionError("step %d heard nothing it waited for in 10 s; heard %r" % (s["step"], fresh[-20:]))
@@ -267,6 +287,7 @@ pyatspi.Registry.registerEventListener(
     "object:active-descendant-changed",
     "object:property-change:accessible-name",
     "object:property-change:accessible-description",
+    "object:state-changed:showing",
 )
 GLib.timeout_add(100, poll)
 pyatspi.Registry.start()

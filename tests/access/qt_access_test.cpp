@@ -47,6 +47,8 @@ struct Heard {
     QString description;
     // The cell it is about, for a cell.
     std::optional<std::pair<int, int>> cell;
+    // What the game said by itself, if this is that.
+    std::optional<QString> announced;
 };
 
 std::vector<Heard> heard;
@@ -57,14 +59,14 @@ void listen(QAccessibleEvent* event)
     if (!about)
         return;
     Heard h {event->type(), about->role(), about->text(QAccessible::Name),
-        about->text(QAccessible::Description), {}};
+        about->text(QAccessible::Description), {}, {}};
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    // Announcements have an event of their own; what they say is kept as the
-    // description is for the older Qt.
-    if (event->type() == QAccessible::Announcement) {
-        h.type = QAccessible::DescriptionChanged;
-        h.description = static_cast<QAccessibleAnnouncementEvent*>(event)->message();
-    }
+    if (event->type() == QAccessible::Announcement)
+        h.announced = static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+#else
+    // Before the announcement event, a notification shows with the message.
+    if (event->type() == QAccessible::ObjectShow && about->role() == QAccessible::Notification)
+        h.announced = h.name;
 #endif
     if (QAccessibleTableCellInterface* cell = about->tableCellInterface())
         h.cell = std::pair {cell->columnIndex(), cell->rowIndex()};
@@ -80,13 +82,13 @@ std::vector<Heard> heardOf(QAccessible::Event type)
     return found;
 }
 
-// The texts said through descriptions, in order; the empty ones say nothing.
+// What the game said by itself, in order.
 QStringList said()
 {
     QStringList texts;
-    for (const Heard& h : heardOf(QAccessible::DescriptionChanged))
-        if (!h.description.isEmpty())
-            texts << h.description;
+    for (const Heard& h : heard)
+        if (h.announced)
+            texts << *h.announced;
     return texts;
 }
 
@@ -161,6 +163,7 @@ private slots:
         QCOMPARE(grid->childCount(), rows * cols);
 
         const std::vector<std::string> texts = board(form);
+        const auto [col, row] = currentCell(form);
         const QPoint origin = widget(form.mat).mapToGlobal(QPoint(0, 0));
         int yours = 0;
         for (int r = 0; r < rows; ++r)
@@ -169,7 +172,11 @@ private slots:
                 QVERIFY(cell);
                 const std::string text(form.mat.Cells(c, r));
                 QVERIFY2(nameOfText.count(text), text.c_str());
-                QCOMPARE(cell->text(QAccessible::Name), nameOfText.at(text));
+                // The current cell, reached as the grid took the focus, tells
+                // its whole place too.
+                const QString place
+                    = c == col && r == row ? QString(", column %1, row %2").arg(c + 1).arg(r + 1) : QString();
+                QCOMPARE(cell->text(QAccessible::Name), nameOfText.at(text) + place);
                 QCOMPARE(cell->role(), QAccessible::Cell);
                 // Row after row, as a reader walks the children.
                 QCOMPARE(grid->child(r * cols + c), cell);
@@ -181,15 +188,15 @@ private slots:
                 // the 2-pixel edge.
                 QCOMPARE(cell->rect(), QRect(origin + QPoint(2 + c * 19, 2 + r * 19), QSize(18, 18)));
                 QCOMPARE(grid->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
-                yours += cell->text(QAccessible::Name) == "you";
+                yours += cell->text(QAccessible::Name).startsWith("you");
             }
         QCOMPARE(yours, 1);
         QCOMPARE(table->cellAt(0, 10)->text(QAccessible::Name), QString("you"));
+        QCOMPARE(std::pair(col, row), std::pair(0, 0));
         QVERIFY(!table->cellAt(rows, 0));
         QVERIFY(!table->cellAt(0, cols));
 
         // The current cell alone is focused and selected.
-        const auto [col, row] = currentCell(form);
         QAccessibleInterface* current = table->cellAt(row, col);
         QCOMPARE(grid->focusChild(), current);
         QCOMPARE(table->selectedCells(), QList<QAccessibleInterface*> {current});
@@ -209,7 +216,10 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->role(), QAccessible::Window);
         QCOMPARE(window->text(QAccessible::Name), QString("tela"));
-        QVERIFY(window->text(QAccessible::Description).contains("F2"));
+        // How to play is the board's to tell when asked, not the window's at
+        // every arrival.
+        QVERIFY(window->text(QAccessible::Description).isEmpty());
+        QVERIFY(accessible(form.mat)->text(QAccessible::Description).contains("Ctrl+F2"));
         // The board is one of the window's children.
         QVERIFY(window->indexOfChild(accessible(form.mat)) >= 0);
 
@@ -257,17 +267,59 @@ private slots:
         }
     }
 
-    // The score's change is announced, then not again for a while: a tick is
-    // faster than speech.
-    void theFirstScoreIsAnnouncedAndThenNotEveryTick()
+    // A number that changes every tick is heard when asked, not by itself,
+    // however long the game runs; the label is renamed all the same.
+    void theScoreIsNotAnnouncedByItself()
     {
         Ttela& form = startForm();
         typeInto(form, Qt::Key_A);
-        form.KronosTimer(form);
-        QCOMPARE(said(), QStringList {"score 1"});
-        form.KronosTimer(form);
-        form.KronosTimer(form);
-        QCOMPARE(said(), QStringList {"score 1"});
+        for (int tick = 0; tick < 40; ++tick)
+            form.KronosTimer(form);
+        QCOMPARE(said(), QStringList {});
+        QVERIFY(accessible(form.score)->text(QAccessible::Name).startsWith("score "));
+        QVERIFY(!heardOf(QAccessible::NameChanged).empty());
+    }
+
+    // Each move of the reading cursor, and Ctrl+F2, which brings it to the
+    // player: the cell arrived at is named with what changed of its place;
+    // the one left is named as any other cell again. Nothing steers.
+    void theCursorsPlaceIsTold()
+    {
+        Ttela& form = startForm();
+        QAccessibleTableInterface* table = tableOf(form);
+        typeInto(form, Qt::Key_A);
+        const char direction = form.game().state.direction;
+        struct Move {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            std::pair<int, int> to;
+            QString name;
+        };
+        const std::vector<Move> moves {
+            {Qt::Key_Right, Qt::NoModifier, {1, 0}, "dot, column 2"},
+            {Qt::Key_Down, Qt::NoModifier, {1, 1}, "dot, row 2"},
+            {Qt::Key_F2, Qt::ControlModifier, {10, 0}, "you, column 11, row 1"},
+            {Qt::Key_Left, Qt::NoModifier, {9, 0}, "dot, column 10"},
+        };
+        for (const Move& move : moves) {
+            const auto [fromCol, fromRow] = currentCell(form);
+            heard.clear();
+            typeInto(form, move.key, move.modifiers);
+            QCOMPARE(currentCell(form), move.to);
+            QCOMPARE(table->cellAt(move.to.second, move.to.first)->text(QAccessible::Name), move.name);
+            QVERIFY(!table->cellAt(fromRow, fromCol)->text(QAccessible::Name).contains(","));
+            // Both renamed before the focus moves, for a reader that keeps names.
+            std::set<std::pair<int, int>> renamed;
+            for (const Heard& h : heardOf(QAccessible::NameChanged))
+                if (h.cell)
+                    renamed.insert(*h.cell);
+            QCOMPARE(renamed, (std::set {std::pair(fromCol, fromRow), move.to}));
+            const std::vector<Heard> focus = heardOf(QAccessible::Focus);
+            QCOMPARE(focus.size(), std::size_t(1));
+            QCOMPARE(focus[0].name, move.name);
+            QCOMPARE(said(), QStringList {});
+        }
+        QCOMPARE(form.game().state.direction, direction);
     }
 
     void arrowsMoveTheFocusedCell()
@@ -300,7 +352,7 @@ private slots:
         QCOMPARE(form.game().state.direction, direction);
     }
 
-    void readingKeysAreSpokenThroughTheFocusedCell_data()
+    void readingKeysAreAnnounced_data()
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
@@ -315,7 +367,7 @@ private slots:
         QTest::newRow("F8") << int(Qt::Key_F8) << int(Qt::NoModifier) << "^paused$";
     }
 
-    void readingKeysAreSpokenThroughTheFocusedCell()
+    void readingKeysAreAnnounced()
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
@@ -332,17 +384,34 @@ private slots:
         const QStringList texts = said();
         QCOMPARE(texts.size(), 1);
         QVERIFY2(QRegularExpression(answer).match(texts[0]).hasMatch(), qPrintable(texts[0]));
-        const std::vector<Heard> changes = heardOf(QAccessible::DescriptionChanged);
-        QCOMPARE(changes.back().cell, std::optional(currentCell(form)));
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-        // A reader reads it back from the cell after the event; once the focus
-        // moves on, the cell has nothing more to say.
-        QCOMPARE(cell->text(QAccessible::Description), texts[0]);
-        typeInto(form, Qt::Key_Right);
-        QCOMPARE(cell->text(QAccessible::Description), QString());
-#endif
+        // Nothing of it stays where a later read of the cell, the board or
+        // the window would find it.
+        for (QAccessibleInterface* place : {cell, grid, accessible(form)}) {
+            QVERIFY(!place->text(QAccessible::Description).contains(texts[0]));
+            QVERIFY(!place->text(QAccessible::Name).contains(texts[0]));
+        }
         // None of them stops or steers the player.
         QCOMPARE(form.game().state.direction, direction);
+    }
+
+    // An assertive message is said at once, cutting in; a polite one waits
+    // for the message before it to have been said, and those waiting go in
+    // turn, after anything assertive that came meanwhile.
+    void politeWaitsAndAssertiveCutsIn()
+    {
+        Ttela& form = startForm();
+        form.Announce("first polite words");
+        QCOMPARE(said(), QStringList {"first polite words"});
+        form.Announce("second");
+        form.Announce("third");
+        form.Announce("urgent", ui::TLiveSetting::Assertive);
+        form.Announce("urgent again", ui::TLiveSetting::Assertive);
+        QCOMPARE(said(), (QStringList {"first polite words", "urgent", "urgent again"}));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            said(), (QStringList {"first polite words", "urgent", "urgent again", "second"}), 5000);
+        QCOMPARE(said().size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(said().size(), 5, 5000);
+        QCOMPARE(said().last(), QString("third"));
     }
 
     void theEndIsAnnouncedBeforeTheBox()

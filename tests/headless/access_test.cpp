@@ -94,7 +94,8 @@ TEST_F(Access, noticesOfOneHandlerGoOutOnce)
 }
 
 // A cell's name is its text unless the form says more; names and
-// descriptions reach the platform.
+// descriptions reach the platform. A grid whose form gives no words for a
+// cell's place tells none.
 TEST_F(Access, namesReachThePlatform)
 {
     ui::TStringGrid& grid = form.grid;
@@ -102,6 +103,7 @@ TEST_F(Access, namesReachThePlatform)
     EXPECT_EQ(hl::accessibleCellName(grid, 2, 3), "X");
     grid.OnAccessibleCellName = [&](int c, int r) { return "cell " + std::string(grid.Cells(c, r)); };
     EXPECT_EQ(hl::accessibleCellName(grid, 2, 3), "cell X");
+    EXPECT_EQ(hl::accessibleCellPlace(grid, grid.Col(), grid.Row()), "");
 
     form.button.setAccessibleDescription("presses");
     grid.setAccessibleName("board");
@@ -228,8 +230,8 @@ TEST_F(GameAccess, theBoardIsATableOfNamedCells)
 }
 
 // One tick: the cells the player and the enemy left and entered, in one
-// notice; the score named as a score, and announced once, not every tick.
-TEST_F(GameAccess, aTickTellsItsCellsAndTheScoreOnlyNowAndThen)
+// notice; the score named as a score, and never announced by itself.
+TEST_F(GameAccess, aTickTellsItsCellsAndTheScoreIsQuiet)
 {
     // The enemy steps left once, then stands.
     Ttela& form = started({{-1, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}});
@@ -240,20 +242,52 @@ TEST_F(GameAccess, aTickTellsItsCellsAndTheScoreOnlyNowAndThen)
     EXPECT_EQ(sorted(changed[0].cells), (std::vector<GridCell> {{9, 0}, {10, 0}, {16, 7}, {17, 7}}));
     EXPECT_EQ(form.score.AccessibleName(), "score 1");
 
-    // The player walks to the wall: the score changes, and is told once in
-    // the first few seconds.
-    hl::advance(ui::TLabel::LiveInterval - 300);
-    EXPECT_NE(form.score.Caption(), "1");
-    std::vector<hl::Notice> live = noticesOf(Kind::LiveChange);
-    ASSERT_EQ(live.size(), 1u);
-    EXPECT_EQ(live[0].text, "score 1");
-    EXPECT_EQ(live[0].politeness, ui::TLiveSetting::Polite);
-    // Once the interval is over, the next change is told.
+    // The player walks to the wall and back for a while: the score changes
+    // and is renamed, but nothing is said of it.
+    hl::advance(3 * ui::TLabel::LiveInterval);
     hl::typeKey(form, 'D');
-    hl::advance(5 * 300);
-    live = noticesOf(Kind::LiveChange);
-    ASSERT_EQ(live.size(), 2u);
-    EXPECT_EQ(live[1].text, "score " + form.score.Caption());
+    hl::advance(3 * ui::TLabel::LiveInterval);
+    EXPECT_NE(form.score.Caption(), "1");
+    EXPECT_EQ(form.score.AccessibleName(), "score " + form.score.Caption());
+    EXPECT_EQ(hl::liveSetting(form.score), ui::TLiveSetting::Off);
+    EXPECT_TRUE(noticesOf(Kind::LiveChange).empty());
+    EXPECT_TRUE(announced().empty());
+}
+
+// The reading cursor's place, in the form's words, as far as each move
+// changed it; Ctrl+F2 brings the cursor to the player, steering nothing.
+// Arriving at the grid again tells the whole place.
+TEST_F(GameAccess, theCursorsPlaceIsToldAsItChanges)
+{
+    Ttela& form = started();
+    hl::typeKey(form, 'D');
+    EXPECT_EQ(hl::accessibleCellPlace(form.mat, 0, 0), "column 1, row 1");
+    const struct {
+        int key;
+        ui::TShiftState shift;
+        GridCell to;
+        const char* place;
+    } moves[] = {
+        {ui::vkRight, 0, {1, 0}, "column 2"},
+        {ui::vkDown, 0, {1, 1}, "row 2"},
+        {ui::vkF1 + 1, ui::ssCtrl, {10, 0}, "column 11, row 1"},
+        {ui::vkF1 + 1, ui::ssCtrl, {10, 0}, "column 11, row 1"},
+        {ui::vkLeft, 0, {9, 0}, "column 10"},
+        {ui::vkDown, 0, {9, 1}, "row 2"},
+    };
+    for (const auto& m : moves) {
+        hl::clearNotices();
+        hl::typeKey(form, m.key, m.shift);
+        EXPECT_EQ(hl::accessibleShape(form.mat).current, m.to) << m.place;
+        EXPECT_EQ(hl::accessibleCellPlace(form.mat, m.to.col, m.to.row), m.place);
+        // Only the current cell has a place to tell.
+        EXPECT_EQ(hl::accessibleCellPlace(form.mat, 0, 0), "") << m.place;
+        EXPECT_TRUE(announced().empty()) << m.place;
+        EXPECT_EQ(form.game().state.direction, tela::dir::right) << m.place;
+    }
+    form.Button1.SetFocus();
+    form.mat.SetFocus();
+    EXPECT_EQ(hl::accessibleCellPlace(form.mat, 9, 1), "column 10, row 2");
 }
 
 // The enemy coming beside the player is announced once, assertively, and not

@@ -239,13 +239,15 @@ TEST_F(Access, theBoardIsATableOfNamedCells)
     const ui::TRect other = form->mat.CellRect(3, 2);
     LONG x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(table->accLocation(&x, &y, &w, &h, child(1)), S_OK);
-    EXPECT_EQ(x, origin.x + ui::win32::toScreen(first.Left));
-    EXPECT_EQ(y, origin.y + ui::win32::toScreen(first.Top));
-    EXPECT_EQ(w, ui::win32::toScreen(first.Right) - ui::win32::toScreen(first.Left));
-    EXPECT_EQ(h, ui::win32::toScreen(first.Bottom) - ui::win32::toScreen(first.Top));
+    EXPECT_EQ(x, origin.x + ui::win32::scaleOf(grid).toScreen(first.Left));
+    EXPECT_EQ(y, origin.y + ui::win32::scaleOf(grid).toScreen(first.Top));
+    EXPECT_EQ(
+        w, ui::win32::scaleOf(grid).toScreen(first.Right) - ui::win32::scaleOf(grid).toScreen(first.Left));
+    EXPECT_EQ(
+        h, ui::win32::scaleOf(grid).toScreen(first.Bottom) - ui::win32::scaleOf(grid).toScreen(first.Top));
     ASSERT_EQ(table->accLocation(&x, &y, &w, &h, child(2 * 20 + 3 + 1)), S_OK);
-    EXPECT_EQ(x, origin.x + ui::win32::toScreen(other.Left));
-    EXPECT_EQ(y, origin.y + ui::win32::toScreen(other.Top));
+    EXPECT_EQ(x, origin.x + ui::win32::scaleOf(grid).toScreen(other.Left));
+    EXPECT_EQ(y, origin.y + ui::win32::scaleOf(grid).toScreen(other.Top));
     VARIANT hit;
     VariantInit(&hit);
     ASSERT_EQ(table->accHitTest(x + w / 2, y + h / 2, &hit), S_OK);
@@ -401,8 +403,8 @@ TEST_F(Access, theBoardFollowsTheSystemColours)
     postKey(grid, VK_PAUSE);
     runFor(application, 50);
     const ui::TRect corner = form->mat.CellRect(0, 17);
-    const int x = ui::win32::toScreen(corner.Left + 1);
-    const int y = ui::win32::toScreen(corner.Top + 1);
+    const int x = ui::win32::scaleOf(grid).toScreen(corner.Left + 1);
+    const int y = ui::win32::scaleOf(grid).toScreen(corner.Top + 1);
     const COLORREF classic = GetSysColor(COLOR_WINDOW);
     ASSERT_EQ(pixelOf(grid, x, y), classic);
 
@@ -430,8 +432,8 @@ TEST_F(Access, highContrastFollowsTheSystem)
     ASSERT_FALSE(application.HighContrast()) << "the prefix starts with high contrast off";
     // A line between the first two columns, and the enemy's cell.
     const ui::TRect first = form->mat.CellRect(0, 0);
-    const int lineX = ui::win32::toScreen(first.Right);
-    const int lineY = ui::win32::toScreen(first.Top + 2);
+    const int lineX = ui::win32::scaleOf(grid).toScreen(first.Right);
+    const int lineY = ui::win32::scaleOf(grid).toScreen(first.Top + 2);
     int enemyCol = -1, enemyRow = -1;
     for (int row = 0; row < 18; ++row)
         for (int col = 0; col < 20; ++col)
@@ -441,8 +443,8 @@ TEST_F(Access, highContrastFollowsTheSystem)
             }
     ASSERT_GE(enemyCol, 0);
     const ui::TRect enemy = form->mat.CellRect(enemyCol, enemyRow);
-    const int enemyX = ui::win32::toScreen(enemy.Left + 1);
-    const int enemyY = ui::win32::toScreen(enemy.Top + 1);
+    const int enemyX = ui::win32::scaleOf(grid).toScreen(enemy.Left + 1);
+    const int enemyY = ui::win32::scaleOf(grid).toScreen(enemy.Top + 1);
     EXPECT_EQ(pixelOf(grid, lineX, lineY), RGB(192, 192, 192));
     EXPECT_EQ(pixelOf(grid, enemyX, enemyY), RGB(75, 10, 148));
 

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -129,21 +128,10 @@ private:
     WPARAM held_ = 0;
 };
 
-// Rows of the shared tables this back end does not meet yet, and why: the
-// dialog manager walks the controls by their WS_TABSTOP style, which a tab stop
-// set through the layer does not change, and it takes Enter on a push button
-// for the dialog's default command rather than a click.
-const std::map<std::string_view, const char*> notYet = {
-    {"no tab stop", "the dialog manager still stops at a control whose tab stop is off"},
-    {"enter on the button", "the dialog manager takes Enter on the button for IDOK, not a click"},
-};
-
 template <class Case> class Shared : public ::testing::TestWithParam<Case> {
 protected:
     void play()
     {
-        if (const auto known = notYet.find(this->GetParam().name); known != notYet.end())
-            GTEST_SKIP() << known->second;
         ui::TApplication application;
         application.Initialize();
         SampleForm& form = application.CreateForm<SampleForm>();

@@ -172,6 +172,7 @@ TLiveSetting liveSetting(const TLabel& label);
 // The grid as a screen reader would query it through the platform.
 detail::GridShape accessibleShape(const TStringGrid& grid);
 std::string accessibleCellName(const TStringGrid& grid, int col, int row);
+std::string accessibleCellPlace(const TStringGrid& grid, int col, int row);
 
 // --- Time and the loop ---------------------------------------------------------------
 

@@ -457,6 +457,11 @@ std::string accessibleCellName(const TStringGrid& grid, int col, int row)
     return gridOf(grid).events().AccessibleCellName(col, row);
 }
 
+std::string accessibleCellPlace(const TStringGrid& grid, int col, int row)
+{
+    return gridOf(grid).events().AccessibleCellPlace(col, row);
+}
+
 TColor color(const TForm& form)
 {
     return nodeOf(form).window().color();

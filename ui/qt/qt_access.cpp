@@ -8,9 +8,13 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -18,12 +22,11 @@ namespace ui::qt {
 
 namespace {
 
-// The last text announced and the interface that says it.
-struct Speech {
-    const QAccessibleInterface* speaker = nullptr;
-    QString text;
-};
-Speech speech;
+void send(QAccessibleInterface* target, QAccessible::Event type)
+{
+    QAccessibleEvent event(target, type);
+    QAccessible::updateAccessibility(&event);
+}
 
 class GridAccessible;
 
@@ -83,16 +86,8 @@ public:
 
     ~GridAccessible() override
     {
-        forgetSpeech();
         for (const auto& [cell, id] : cells_)
             QAccessible::deleteAccessibleInterface(id);
-    }
-
-    // What one of its cells said goes with the cell's focus.
-    void forgetSpeech()
-    {
-        if (speech.speaker && (speech.speaker == this || speech.speaker->parent() == this))
-            speech = {};
     }
 
     detail::GridShape shape() const
@@ -113,12 +108,17 @@ public:
     bool hasFocus() const { return widget()->hasFocus(); }
     bool showing() const { return widget()->isVisible(); }
 
+    // The current cell's name says where it lies too, as far as the move
+    // that reached it changed that.
     QString cellName(int col, int row) const
     {
         const detail::GridEvents* events = grid_.accessibleEvents();
         if (!events || !contains(col, row))
             return {};
-        return toQString(events->AccessibleCellName(col, row));
+        std::string name = events->AccessibleCellName(col, row);
+        if (const std::string place = events->AccessibleCellPlace(col, row); !place.empty())
+            name += ", " + place;
+        return toQString(name);
     }
 
     QRect cellScreenRect(int col, int row) const
@@ -165,12 +165,6 @@ public:
             return nullptr;
         const detail::GridShape s = shape();
         return cellAt(s.current.row, s.current.col);
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Description && speech.speaker == this)
-            return speech.text;
-        return QAccessibleWidget::text(t);
     }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -220,8 +214,16 @@ public:
     // Cells are known by column and row, which a change of the shape keeps.
     void modelChange(QAccessibleTableModelChangeEvent*) override { }
 
+    // The cell that was current when last asked, which `now` replaces.
+    QAccessibleInterface* takeLastCurrent(detail::GridCell now)
+    {
+        const detail::GridCell last = std::exchange(lastCurrent_, now);
+        return cellAt(last.row, last.col);
+    }
+
 private:
     const AccessibleGrid& grid_;
+    detail::GridCell lastCurrent_ {-1, -1};
     // The cells asked for so far, by row and column, each registered with Qt.
     mutable std::map<std::pair<int, int>, QAccessible::Id> cells_;
 };
@@ -250,8 +252,6 @@ QString CellAccessible::text(QAccessible::Text t) const
 {
     if (t == QAccessible::Name)
         return table_.cellName(col_, row_);
-    if (t == QAccessible::Description && speech.speaker == this)
-        return speech.text;
     return {};
 }
 
@@ -279,6 +279,50 @@ QAccessible::State CellAccessible::state() const
     return state;
 }
 
+class FormAccessible;
+
+// What a form says by itself, as Orca 43 hears an application's own message:
+// a notification that shows, inside a status bar, which keeps the reader from
+// saying "notification" before every message. Neither is among the form's
+// children, so that reviewing the window finds no stale message; the reader
+// reaches them only through the event.
+class NoticeAccessible final : public QAccessibleInterface {
+public:
+    NoticeAccessible(FormAccessible& form, QAccessible::Role role)
+        : form_(form)
+        , role_(role)
+    {
+    }
+
+    void setText(const QString& text) { text_ = text; }
+    void setChild(QAccessibleInterface* child) { child_ = child; }
+    void setParent(QAccessibleInterface* parent) { parent_ = parent; }
+
+    bool isValid() const override { return true; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override;
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return parent_; }
+    QAccessibleInterface* child(int index) const override { return index == 0 ? child_ : nullptr; }
+    int childCount() const override { return child_ ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && child == child_ ? 0 : -1;
+    }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? text_ : QString(); }
+    void setText(QAccessible::Text, const QString&) override { }
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return role_; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    FormAccessible& form_;
+    QAccessible::Role role_;
+    QAccessibleInterface* parent_ = nullptr;
+    QAccessibleInterface* child_ = nullptr;
+    QString text_;
+};
+
 // A top-level form: a window, named by its caption, which Qt alone would
 // call a client area.
 class FormAccessible final : public QAccessibleWidget {
@@ -286,20 +330,97 @@ public:
     explicit FormAccessible(QWidget* widget)
         : QAccessibleWidget(widget, QAccessible::Window)
     {
+        wait_.setSingleShot(true);
+        QObject::connect(&wait_, &QTimer::timeout, [this] { next(); });
     }
     ~FormAccessible() override
     {
-        if (speech.speaker == this)
-            speech = {};
+        for (QAccessible::Id id : {noticeId_, statusId_})
+            if (id)
+                QAccessible::deleteAccessibleInterface(id);
     }
 
-    QString text(QAccessible::Text t) const override
+    // An assertive message goes out at once. Orca 43 says a notification as
+    // it shows, after what it is saying unless a key the player typed has cut
+    // that short, as a reading key does. A polite one waits until the form's
+    // last message has had the time to be said, at about the pace of a
+    // reader's default voice, and those waiting go in turn: so that they
+    // neither crowd the reader's queue nor go with it when a key empties it.
+    void say(const QString& text, TLiveSetting politeness)
     {
-        if (t == QAccessible::Description && speech.speaker == this)
-            return speech.text;
-        return QAccessibleWidget::text(t);
+        if (politeness == TLiveSetting::Assertive || (waiting_.isEmpty() && saying() == 0)) {
+            show(text);
+        } else {
+            waiting_ << text;
+        }
+        if (!waiting_.isEmpty() && !wait_.isActive())
+            wait_.start(saying());
     }
+
+private:
+    // Milliseconds until the last message has been said, by its words.
+    int saying() const
+    {
+        if (!said_.isValid())
+            return 0;
+        return int(std::max<qint64>(0, sayingFor_ - said_.elapsed()));
+    }
+
+    void show(const QString& text)
+    {
+        NoticeAccessible& notice = this->notice();
+        notice.setText(text);
+        // The name first, so that a reader that keeps names reads the new one.
+        send(&notice, QAccessible::NameChanged);
+        send(&notice, QAccessible::ObjectShow);
+        said_.start();
+        sayingFor_ = msPerMessage + msPerWord * qint64(text.count(QLatin1Char(' ')) + 1);
+    }
+
+    void next()
+    {
+        if (waiting_.isEmpty())
+            return;
+        if (const int left = saying(); left > 0) {
+            wait_.start(left);
+            return;
+        }
+        show(waiting_.takeFirst());
+        if (!waiting_.isEmpty())
+            wait_.start(saying());
+    }
+
+    // About 170 words a minute, and a pause between messages.
+    static constexpr qint64 msPerWord = 350;
+    static constexpr qint64 msPerMessage = 300;
+
+    // The notice, made the first time the form speaks.
+    NoticeAccessible& notice()
+    {
+        if (!noticeId_) {
+            auto* status = new NoticeAccessible(*this, QAccessible::StatusBar);
+            auto* notice = new NoticeAccessible(*this, QAccessible::Notification);
+            status->setParent(this);
+            status->setChild(notice);
+            notice->setParent(status);
+            statusId_ = QAccessible::registerAccessibleInterface(status);
+            noticeId_ = QAccessible::registerAccessibleInterface(notice);
+        }
+        return *static_cast<NoticeAccessible*>(QAccessible::accessibleInterface(noticeId_));
+    }
+
+    QAccessible::Id statusId_ = 0;
+    QAccessible::Id noticeId_ = 0;
+    QElapsedTimer said_;
+    qint64 sayingFor_ = 0;
+    QStringList waiting_;
+    QTimer wait_;
 };
+
+QWindow* NoticeAccessible::window() const
+{
+    return form_.window();
+}
 
 QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
 {
@@ -318,12 +439,6 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
 GridAccessible* gridInterface(QWidget& grid)
 {
     return dynamic_cast<GridAccessible*>(QAccessible::queryAccessibleInterface(&grid));
-}
-
-void send(QAccessibleInterface* target, QAccessible::Event type)
-{
-    QAccessibleEvent event(target, type);
-    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace
@@ -359,7 +474,11 @@ void gridCurrentMoved(QWidget& grid)
     QAccessibleInterface* current = table->cellAt(shape.current.row, shape.current.col);
     if (!current)
         return;
-    table->forgetSpeech();
+    // The current cell's name tells its place, the one left behind no more:
+    // a reader that keeps names reads both afresh.
+    if (QAccessibleInterface* left = table->takeLastCurrent(shape.current); left && left != current)
+        send(left, QAccessible::NameChanged);
+    send(current, QAccessible::NameChanged);
     // A reader that follows the table's active descendant hears the move even
     // while the focus is elsewhere; one that follows the focus hears it then.
     if (grid.hasFocus())
@@ -371,29 +490,19 @@ void announce(QWidget& window, const QString& text, TLiveSetting politeness)
 {
     if (!QAccessible::isActive() || text.isEmpty() || politeness == TLiveSetting::Off)
         return;
-    // The reader listens to what has the focus: the current cell of a grid
-    // with the focus, or else the window.
-    QAccessibleInterface* speaker = nullptr;
-    if (QWidget* focus = window.focusWidget(); focus && focus->hasFocus())
-        if (GridAccessible* table = gridInterface(*focus))
-            speaker = table->focusChild();
-    if (!speaker)
-        speaker = QAccessible::queryAccessibleInterface(&window);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleInterface* speaker = QAccessible::queryAccessibleInterface(&window);
     if (!speaker)
         return;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QAccessibleAnnouncementEvent event(speaker, text);
     event.setPoliteness(politeness == TLiveSetting::Assertive ? QAccessible::AnnouncementPoliteness::Assertive
                                                               : QAccessible::AnnouncementPoliteness::Polite);
     QAccessible::updateAccessibility(&event);
 #else
-    // No announcement event before Qt 6.8: the text becomes the description
-    // of what has the focus, which a screen reader speaks when it changes.
-    // Qt's bridge sends the object, not the text, with the change, so the
-    // reader reads the text back afterwards: it stays until the next
-    // announcement, or until the focus moves to another cell.
-    speech = {speaker, text};
-    send(speaker, QAccessible::DescriptionChanged);
+    // Before Qt 6.8 there is no announcement event; a reader speaks a
+    // notification as it shows, whatever has the focus.
+    if (auto* form = dynamic_cast<FormAccessible*>(QAccessible::queryAccessibleInterface(&window)))
+        form->say(text, politeness);
 #endif
 }
 

@@ -36,7 +36,8 @@ void gridCellsChanged(QWidget& grid, std::span<const detail::GridCell> cells);
 // The grid's current cell moved, or the grid took the focus: the cell is the
 // focus now.
 void gridCurrentMoved(QWidget& grid);
-// Says `text` through whatever has the focus in `window`.
+// Says `text` to a reader on behalf of `window`, whatever has the focus; a
+// polite text waits for the one before it to have been said.
 void announce(QWidget& window, const QString& text, TLiveSetting politeness);
 
 } // namespace ui::qt

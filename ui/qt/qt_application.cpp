@@ -2,6 +2,7 @@
 // The application object on QApplication: the message loop, the end asked for
 // by the system's signals, and the message box.
 #include "ui/qt/qt_access.h"
+#include "ui/qt/qt_contrast.h"
 #include "ui/qt/qt_native.h"
 #include "ui/qt/qt_startup.h"
 
@@ -171,6 +172,7 @@ public:
 
     ~QtApplication() override
     {
+        contrast_.reset();
         signals_.reset();
         startupFinished();
         if (!owned_)
@@ -197,6 +199,12 @@ public:
         }
         signals_ = std::make_unique<TerminationSignals>(application_);
         installAccessibility();
+        contrast_ = std::make_unique<ContrastWatch>([this] {
+            applyScheme(contrast_->on());
+            application_.ContrastChanged();
+        });
+        if (contrast_->on())
+            applyScheme(true);
     }
 
     void run() override { QApplication::exec(); }
@@ -228,6 +236,8 @@ public:
         return 1; // IDOK
     }
 
+    bool highContrast() const override { return contrast_ && contrast_->on(); }
+
 private:
     // A style's palette leaves some roles (the highlight among them) to be
     // filled in from the desktop's; setting each one keeps them all classic.
@@ -241,28 +251,54 @@ private:
         return full;
     }
 
+    // The colours of GNOME's high-contrast style: black on white, the
+    // selection in its dark blue, every edge black.
+    static TColor highContrastColor(TColor color)
+    {
+        switch (color) {
+        case clHighlight: return RGBColor(0x1A, 0x5F, 0xB4);
+        case clWindowText:
+        case clWindowFrame:
+        case clBtnText:
+        case clBtnShadow:
+        case cl3DDkShadow: return clBlack;
+        case clGrayText: return RGBColor(0x5E, 0x5C, 0x64);
+        default: return clWhite;
+        }
+    }
+
     // The classic look whatever the desktop's theme: Qt's "Windows" style in
-    // the layer's classic scheme. The style derives its bevel shades from the
-    // button face; the scheme's are the plain greys of the classic 3-D edges.
+    // the layer's classic scheme, or in the high-contrast one while the
+    // desktop asks for it. The style derives its bevel shades from the button
+    // face; the scheme's are the plain greys of the classic 3-D edges.
+    static void applyScheme(bool highContrast)
+    {
+        QStyle* style = QApplication::style();
+        if (!style || style->name().compare(QStringLiteral("windows"), Qt::CaseInsensitive) != 0)
+            return;
+        QPalette palette = everyRoleOf(style->standardPalette());
+        const auto scheme = [highContrast](TColor color) {
+            return toQColor(highContrast ? highContrastColor(color) : ClassicColor(color), QPalette());
+        };
+        for (const auto& [role, color] : {std::pair {QPalette::Window, clBtnFace},
+                 {QPalette::Button, clBtnFace}, {QPalette::Dark, clBtnShadow},
+                 {QPalette::Light, clBtnHighlight}, {QPalette::Shadow, cl3DDkShadow},
+                 {QPalette::Midlight, cl3DLight}, {QPalette::Base, clWindow}})
+            palette.setColor(role, scheme(color));
+        // Disabled text keeps the style's grey.
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            for (const auto& [role, color] :
+                {std::pair {QPalette::WindowText, clWindowText}, {QPalette::Text, clWindowText},
+                    {QPalette::ButtonText, clBtnText}, {QPalette::Highlight, clHighlight},
+                    {QPalette::HighlightedText, clHighlightText}, {QPalette::PlaceholderText, clGrayText}})
+                palette.setColor(group, role, scheme(color));
+        QApplication::setPalette(palette);
+    }
+
     static void configure()
     {
-        if (QStyle* style = QApplication::setStyle(QStringLiteral("Windows"))) {
-            QPalette palette = everyRoleOf(style->standardPalette());
-            const auto scheme = [](TColor color) { return toQColor(ClassicColor(color), QPalette()); };
-            for (const auto& [role, color] : {std::pair {QPalette::Window, clBtnFace},
-                     {QPalette::Button, clBtnFace}, {QPalette::Dark, clBtnShadow},
-                     {QPalette::Light, clBtnHighlight}, {QPalette::Shadow, cl3DDkShadow},
-                     {QPalette::Midlight, cl3DLight}, {QPalette::Base, clWindow}})
-                palette.setColor(role, scheme(color));
-            // Disabled text keeps the style's grey.
-            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-                for (const auto& [role, color] : {std::pair {QPalette::WindowText, clWindowText},
-                         {QPalette::Text, clWindowText}, {QPalette::ButtonText, clBtnText},
-                         {QPalette::Highlight, clHighlight}, {QPalette::HighlightedText, clHighlightText},
-                         {QPalette::PlaceholderText, clGrayText}})
-                    palette.setColor(group, role, scheme(color));
-            QApplication::setPalette(palette);
-        }
+        if (QApplication::setStyle(QStringLiteral("Windows")))
+            applyScheme(false);
         QApplication::setFont(toQFont(TFont {}));
         // The program ends by Terminate only, never because a window closed.
         QApplication::setQuitOnLastWindowClosed(false);
@@ -271,6 +307,7 @@ private:
     detail::ApplicationEvents& application_;
     std::unique_ptr<QApplication> owned_;
     std::unique_ptr<TerminationSignals> signals_;
+    std::unique_ptr<ContrastWatch> contrast_;
 };
 
 } // namespace

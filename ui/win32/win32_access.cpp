@@ -518,7 +518,7 @@ HRESULT GridAccessible::accLocation(LONG* x, LONG* y, LONG* w, LONG* h, VARIANT 
         const auto cell = cellOf(child);
         if (!cell)
             return E_INVALIDARG;
-        r = toScreen(grid_->AccessibleCellRect(cell->col, cell->row));
+        r = scaleOf(hwnd_).toScreen(grid_->AccessibleCellRect(cell->col, cell->row));
     }
     POINT origin {r.left, r.top};
     ClientToScreen(hwnd_, &origin);
@@ -592,8 +592,8 @@ HRESULT GridAccessible::accHitTest(LONG x, LONG y, VARIANT* out)
     GetClientRect(hwnd_, &client);
     if (!PtInRect(&client, at))
         return S_FALSE;
-    const int px = pointFromScreen(at.x);
-    const int py = pointFromScreen(at.y);
+    const int px = scaleOf(hwnd_).pointFromScreen(at.x);
+    const int py = scaleOf(hwnd_).pointFromScreen(at.y);
     const detail::GridShape shape = grid_->AccessibleShape();
     for (int row = 0; row < shape.rows; ++row)
         for (int col = 0; col < shape.cols; ++col) {

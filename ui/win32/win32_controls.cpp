@@ -48,11 +48,17 @@ public:
         return form().brush();
     }
 
+    void rescaled() override
+    {
+        applyFont();
+        fit();
+    }
+
 private:
     void applyFont()
     {
         FontHandle previous = std::move(font_);
-        font_ = makeFont(spec_);
+        font_ = makeFont(spec_, scale());
         SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
     }
 
@@ -69,9 +75,10 @@ private:
         ReleaseDC(hwnd(), dc);
 
         const TRect& at = placed();
-        SetWindowPos(hwnd(), nullptr, toScreen(at.Left), toScreen(at.Top), extent.cx, metrics.tmHeight,
-            SWP_NOZORDER | SWP_NOACTIVATE);
-        setPlaced({at.Left, at.Top, at.Left + fromScreen(extent.cx), at.Top + fromScreen(metrics.tmHeight)});
+        SetWindowPos(hwnd(), nullptr, scale().toScreen(at.Left), scale().toScreen(at.Top), extent.cx,
+            metrics.tmHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+        setPlaced({at.Left, at.Top, at.Left + scale().fromScreen(extent.cx),
+            at.Top + scale().fromScreen(metrics.tmHeight)});
     }
 
     std::wstring caption_;
@@ -152,8 +159,10 @@ public:
         , button_(button)
         , id_(form.nextCommandId())
     {
-        // A plain push button, never the default one: Enter elsewhere does not
-        // press it, and Space presses it while it has the focus.
+        // A plain push button. As on Windows' own dialogs it is the default
+        // button while it has the focus, so that Enter presses it as Space
+        // does; with the focus elsewhere no button is the default one, and
+        // Enter presses nothing.
         createSystem(0, L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, form.hwnd(),
             reinterpret_cast<HMENU>(INT_PTR(id_)));
         joinForm();
@@ -168,8 +177,19 @@ public:
     }
 
     bool followsFormFont() const override { return true; }
+    int defaultCommand() const override { return id_; }
 
 private:
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        // The dialog manager asks the focused control whether it is a default
+        // push button, and if it is, sends its click for Enter.
+        if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
+            SendMessageW(
+                hwnd(), BM_SETSTYLE, message == WM_SETFOCUS ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        return Control::handle(message, wParam, lParam);
+    }
+
     detail::ButtonEvents& button_;
     int id_ = 0;
 };

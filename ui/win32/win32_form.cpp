@@ -24,9 +24,10 @@ FormWindow::FormWindow(detail::FormEvents& form)
     , brush_(GetSysColorBrush(COLOR_BTNFACE))
 {
     create(0, formClass, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, nullptr, nullptr);
-    GetWindowRect(hwnd(), &screenRect_);
-    bounds_ = {fromScreen(screenRect_.left), fromScreen(screenRect_.top), fromScreen(screenRect_.right),
-        fromScreen(screenRect_.bottom)};
+    scale_ = Scale(windowDpi(hwnd()));
+    RECT r;
+    GetWindowRect(hwnd(), &r);
+    rememberScreenRect(r);
 }
 
 FormWindow::~FormWindow()
@@ -42,10 +43,22 @@ void FormWindow::freeBrush()
     ownsBrush_ = false;
 }
 
+void FormWindow::rememberScreenRect(const RECT& rect)
+{
+    screenRect_ = rect;
+    // The size is what the layout holds on to; the place comes with it.
+    const int left = scale_.fromScreen(rect.left);
+    const int top = scale_.fromScreen(rect.top);
+    bounds_ = {left, top, left + scale_.fromScreen(rect.right - rect.left),
+        top + scale_.fromScreen(rect.bottom - rect.top)};
+}
+
 void FormWindow::setBounds(const TRect& bounds)
 {
     bounds_ = bounds;
-    screenRect_ = toScreen(bounds);
+    const int left = scale_.toScreen(bounds.Left);
+    const int top = scale_.toScreen(bounds.Top);
+    screenRect_ = {left, top, left + scale_.toScreen(bounds.Width()), top + scale_.toScreen(bounds.Height())};
     SetWindowPos(hwnd(), nullptr, screenRect_.left, screenRect_.top, screenRect_.right - screenRect_.left,
         screenRect_.bottom - screenRect_.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -70,13 +83,13 @@ void FormWindow::activate()
 
 TRect FormWindow::workArea(const TRect& bounds) const
 {
-    const RECT wanted = toScreen(bounds);
+    const RECT wanted = scale_.toScreen(bounds);
     MONITORINFO info {};
     info.cbSize = sizeof info;
     HMONITOR monitor = MonitorFromRect(&wanted, MONITOR_DEFAULTTOPRIMARY);
     if (!monitor || !GetMonitorInfoW(monitor, &info))
         return {};
-    return insideFromScreen(info.rcWork);
+    return scale_.insideFromScreen(info.rcWork);
 }
 
 void FormWindow::setCaption(std::string_view caption)
@@ -99,11 +112,30 @@ void FormWindow::setColor(TColor color)
 
 void FormWindow::setFont(const TFont& font)
 {
+    fontSpec_ = font;
     FontHandle previous = std::move(font_);
-    font_ = makeFont(font);
+    font_ = makeFont(font, scale_);
     for (Child* child : children_)
         if (child->followsFormFont())
             SendMessageW(child->hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+}
+
+void FormWindow::relayout(int dpi)
+{
+    scale_ = Scale(dpi);
+    FontHandle previous = std::move(font_);
+    if (fontSpec_)
+        font_ = makeFont(*fontSpec_, scale_);
+    for (Child* child : children_) {
+        if (child->followsFormFont())
+            SendMessageW(child->hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        child->rescaled();
+    }
+    // The frame is the system's, at its metrics now; the window keeps its
+    // outer size, and the client area is what is left inside.
+    SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0,
+        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    RedrawWindow(hwnd(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void FormWindow::setAccessibleName(std::string_view name)
@@ -176,7 +208,11 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS: form_.Activated(); return 0;
     // The dialog manager asks these of the window IsDialogMessage runs for.
     case DM_GETDEFID:
-        // No default button: Enter presses nothing.
+        // A push button is the default one while it has the focus; otherwise
+        // there is none, and Enter presses nothing.
+        if (Child* focused = childOf(GetFocus()))
+            if (const int id = focused->defaultCommand())
+                return MAKELRESULT(id, DC_HASDEFID);
         return 0;
     case WM_NEXTDLGCTL:
         // Tab and Shift+Tab, from whichever control has the focus.
@@ -205,7 +241,22 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETTINGCHANGE:
         if (wParam == SPI_SETHIGHCONTRAST)
             noteContrastMayHaveChanged();
+        // The frames' and edges' metrics.
+        if (wParam == SPI_SETNONCLIENTMETRICS)
+            relayout(windowDpi(hwnd()));
         break;
+    case WM_THEMECHANGED: relayout(windowDpi(hwnd())); break;
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another scale, or the scale changed: the
+        // layout in the new one, in the rectangle the system suggests, which
+        // keeps the window's place under the pointer while it is dragged.
+        relayout(HIWORD(wParam));
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        if (suggested)
+            SetWindowPos(hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     case WM_CTLCOLORSTATIC:
         if (Child* child = childOf(reinterpret_cast<HWND>(lParam)))
             if (HBRUSH brush = child->controlColor(reinterpret_cast<HDC>(wParam)))
@@ -217,10 +268,8 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (!IsIconic(hwnd())) {
             RECT r;
             GetWindowRect(hwnd(), &r);
-            if (!EqualRect(&r, &screenRect_)) {
-                screenRect_ = r;
-                bounds_ = {fromScreen(r.left), fromScreen(r.top), fromScreen(r.right), fromScreen(r.bottom)};
-            }
+            if (!EqualRect(&r, &screenRect_))
+                rememberScreenRect(r);
         }
         break;
     default: break;

@@ -14,12 +14,16 @@ namespace {
 // The grid's fonts, made once each: a repaint selects the cell font 360 times.
 class FontCache {
 public:
-    HFONT get(const TFont& font)
+    HFONT get(const TFont& font, const Scale& scale)
     {
+        if (!(scale == scale_)) {
+            entries_.clear();
+            scale_ = scale;
+        }
         for (const Entry& entry : entries_)
             if (entry.name == font.Name && entry.height == font.Height)
                 return entry.handle.get();
-        entries_.push_back({font.Name, font.Height, makeFont(font)});
+        entries_.push_back({font.Name, font.Height, makeFont(font, scale)});
         return entries_.back().handle.get();
     }
 
@@ -30,14 +34,16 @@ private:
         FontHandle handle;
     };
     std::vector<Entry> entries_;
+    Scale scale_;
 };
 
 // The layer's canvas over a device context, in layout pixels.
 class GdiCanvas final : public TCanvas {
 public:
-    GdiCanvas(HDC dc, FontCache& fonts)
+    GdiCanvas(HDC dc, FontCache& fonts, const Scale& scale)
         : dc_(dc)
         , fonts_(fonts)
+        , scale_(scale)
         , savedFont_(GetCurrentObject(dc, OBJ_FONT))
     {
         SetBkMode(dc_, TRANSPARENT);
@@ -49,7 +55,7 @@ public:
 
     void FillRect(const TRect& rect) override
     {
-        const RECT r = toScreen(rect);
+        const RECT r = scale_.fillToScreen(rect);
         SetDCBrushColor(dc_, resolve(Brush().Color()));
         ::FillRect(dc_, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
     }
@@ -59,14 +65,15 @@ public:
         if (text.empty())
             return;
         const std::wstring wide = widen(text);
-        SelectObject(dc_, fonts_.get(Font()));
+        SelectObject(dc_, fonts_.get(Font(), scale_));
         SetTextColor(dc_, resolve(Font().Color));
-        ::TextOutW(dc_, toScreen(x), toScreen(y), wide.data(), int(wide.size()));
+        ::TextOutW(dc_, scale_.toScreen(x), scale_.toScreen(y), wide.data(), int(wide.size()));
     }
 
     void DrawFocusRect(const TRect& rect) override
     {
-        const RECT r = toScreen(rect);
+        // Along the edge of the cell as its fill lands.
+        const RECT r = scale_.fillToScreen(rect);
         // The dotted pattern takes the text and background colours; black on
         // white inverts to the usual frame on any cell.
         SetTextColor(dc_, RGB(0, 0, 0));
@@ -77,6 +84,7 @@ public:
 private:
     HDC dc_;
     FontCache& fonts_;
+    Scale scale_;
     HGDIOBJ savedFont_;
 };
 
@@ -133,7 +141,7 @@ public:
     void invalidate(std::span<const TRect> rects) override
     {
         for (const TRect& rect : rects) {
-            const RECT r = toScreen(rect);
+            const RECT r = scale().paintedToScreen(rect);
             InvalidateRect(hwnd(), &r, FALSE);
         }
     }
@@ -146,12 +154,19 @@ public:
         invalidateAll();
     }
 
+    void rescaled() override
+    {
+        buffer_.reset();
+        Child::rescaled();
+        invalidateAll();
+    }
+
 private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
     void paint();
     void typed(wchar_t unit);
-    int x(LPARAM lParam) const { return pointFromScreen(GET_X_LPARAM(lParam)); }
-    int y(LPARAM lParam) const { return pointFromScreen(GET_Y_LPARAM(lParam)); }
+    int x(LPARAM lParam) const { return scale().pointFromScreen(GET_X_LPARAM(lParam)); }
+    int y(LPARAM lParam) const { return scale().pointFromScreen(GET_Y_LPARAM(lParam)); }
 
     detail::GridEvents& grid_;
     bool doubleBuffered_ = false;
@@ -181,16 +196,16 @@ void GridWindow::paint()
         HDC memory = CreateCompatibleDC(dc);
         HGDIOBJ saved = SelectObject(memory, buffer_.get());
         {
-            GdiCanvas canvas(memory, fonts_);
-            grid_.Paint(canvas, coverFromScreen(dirty));
+            GdiCanvas canvas(memory, fonts_, scale());
+            grid_.Paint(canvas, scale().coverFromScreen(dirty));
         }
         BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
             ps.rcPaint.bottom - ps.rcPaint.top, memory, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
         SelectObject(memory, saved);
         DeleteDC(memory);
     } else {
-        GdiCanvas canvas(dc, fonts_);
-        grid_.Paint(canvas, coverFromScreen(ps.rcPaint));
+        GdiCanvas canvas(dc, fonts_, scale());
+        grid_.Paint(canvas, scale().coverFromScreen(ps.rcPaint));
     }
     EndPaint(hwnd(), &ps);
 }

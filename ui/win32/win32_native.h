@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,17 +26,46 @@ namespace ui::win32 {
 std::wstring widen(std::string_view text);
 std::string narrow(std::wstring_view text);
 
-// The layer lays out at 96 pixels per inch; the screen has its own resolution.
-int screenDpi();
-int toScreen(int length);
-RECT toScreen(const TRect& rect);
-int fromScreen(int length);
-// A point's coordinate, rounded down: the layout pixel the screen pixel lies in.
-int pointFromScreen(int coordinate);
-// The smallest layout rectangle that covers the screen rectangle.
-TRect coverFromScreen(const RECT& rect);
-// The largest layout rectangle that the screen rectangle covers.
-TRect insideFromScreen(const RECT& rect);
+// The layer lays out at 96 pixels per inch; each form's screen has its own
+// resolution, which changes when the form moves to a monitor of another scale
+// or the user picks another scale while it runs.
+class Scale {
+public:
+    explicit Scale(int dpi = 96)
+        : dpi_(dpi > 0 ? dpi : 96)
+    {
+    }
+    int dpi() const { return dpi_; }
+    int toScreen(int length) const { return MulDiv(length, dpi_, 96); }
+    RECT toScreen(const TRect& rect) const;
+    int fromScreen(int length) const { return MulDiv(length, 96, dpi_); }
+    // A point's coordinate, rounded down: the layout pixel the screen pixel lies in.
+    int pointFromScreen(int coordinate) const;
+    // The smallest layout rectangle that covers the screen rectangle.
+    TRect coverFromScreen(const RECT& rect) const;
+    // The largest layout rectangle that the screen rectangle covers.
+    TRect insideFromScreen(const RECT& rect) const;
+    // Where a fill of the layer lands on the screen. A fill one layout pixel
+    // thin is a line, as the grid's are, and stays one device pixel at any
+    // scale: the last of the layout pixel's device pixels. A wider fill takes
+    // the others of the layout pixel after it, so that a cell and the line
+    // beside it leave no gap between them. At 100 % both are the plain scale.
+    RECT fillToScreen(const TRect& rect) const;
+    // The device pixels that paints inside the rectangle may reach, its
+    // fills' share of the layout pixels after it included: what a repaint
+    // of the rectangle must cover.
+    RECT paintedToScreen(const TRect& rect) const;
+
+    friend bool operator==(const Scale&, const Scale&) = default;
+
+private:
+    int dpi_;
+};
+
+// The resolution the system gives the window's monitor, for this program.
+int windowDpi(HWND hwnd);
+// The scale a window of the program is laid out at: its form's.
+Scale scaleOf(HWND hwnd);
 
 COLORREF resolve(TColor color);
 
@@ -43,8 +73,8 @@ struct FontDeleter {
     void operator()(HFONT font) const { DeleteObject(font); }
 };
 using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
-// The font at the screen's resolution. Its colour is not part of it.
-FontHandle makeFont(const TFont& font);
+// The font at this scale. Its colour is not part of it.
+FontHandle makeFont(const TFont& font, const Scale& scale);
 
 HINSTANCE instance();
 // Sets the process up for windows once: resolution awareness, window classes.
@@ -100,10 +130,17 @@ public:
 
     // WM_COMMAND from this control.
     virtual void command(WORD /*code*/, WORD /*id*/) { }
+    // The command the dialog manager sends for Enter while this control has
+    // the focus, as the default button's; 0 for none.
+    virtual int defaultCommand() const { return 0; }
     // WM_CTLCOLOR* from this control: the brush to paint its background with.
     virtual HBRUSH controlColor(HDC /*dc*/) { return nullptr; }
     // Buttons and edits use the form's font; the grid and labels have their own.
     virtual bool followsFormFont() const { return false; }
+    // The form's scale changed, or a system metric that frames take: the
+    // control takes its place and its fonts again at the form's scale.
+    virtual void rescaled();
+    const Scale& scale() const;
 
 protected:
     // Places the control; positions are in the form's client area.
@@ -112,6 +149,8 @@ protected:
     void setPlaced(const TRect& bounds) { bounds_ = bounds; }
     // Called once the window exists: joins the form's list and font.
     void joinForm();
+    // Turns these bits of the window's style on or off.
+    void setStyle(LONG_PTR bits, bool on);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -129,6 +168,7 @@ public:
     void setBounds(const TRect& bounds) override { place(bounds); }
     void setVisible(bool visible) override { ShowWindow(hwnd(), visible ? SW_SHOWNA : SW_HIDE); }
     void setFocus() override;
+    void setTabStop(bool stops) override { setStyle(WS_TABSTOP, stops); }
     void setAccessibleName(std::string_view name) override
     {
         if (accessibleText_.setName(name))
@@ -171,6 +211,7 @@ public:
     void announce(std::string_view text, TLiveSetting politeness) override;
 
     HFONT font() const { return font_.get(); }
+    const Scale& scale() const { return scale_; }
     HBRUSH brush() const { return brush_; }
     COLORREF color() const { return resolve(color_); }
     bool active() const { return GetActiveWindow() == hwnd(); }
@@ -183,13 +224,18 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
     Child* childOf(HWND hwnd) const;
     void freeBrush();
+    // Lays the form's fonts and controls out again at this resolution.
+    void relayout(int dpi);
+    void rememberScreenRect(const RECT& rect);
 
     detail::FormEvents& form_;
+    Scale scale_;
     TRect bounds_;
     RECT screenRect_ {};
     TColor color_ = clBtnFace;
     HBRUSH brush_ = nullptr;
     bool ownsBrush_ = false;
+    std::optional<TFont> fontSpec_;
     FontHandle font_;
     std::vector<Child*> children_;
     bool shownBefore_ = false;
@@ -204,6 +250,11 @@ private:
 inline FormWindow& formOf(detail::NativeForm& form)
 {
     return static_cast<FormWindow&>(form);
+}
+
+inline const Scale& Child::scale() const
+{
+    return form_.scale();
 }
 
 template <class Interface> void Control<Interface>::setFocus()

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace ui::win32 {
@@ -143,50 +144,76 @@ bool isFormWindow(HWND hwnd)
     return formAtom != 0 && GetClassLongPtrW(hwnd, GCW_ATOM) == formAtom;
 }
 
-int screenDpi()
+int windowDpi(HWND hwnd)
 {
-    prepareProcess();
-    static const int dpi = [] {
-        HDC screen = GetDC(nullptr);
-        const int ppi = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-        return ppi > 0 ? ppi : 96;
-    }();
-    return dpi;
+    // Windows 10 (1607 and later) and wine know each window's resolution;
+    // older systems have one for the whole screen.
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto dpiForWindow = reinterpret_cast<DpiForWindow>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (dpiForWindow && hwnd)
+        if (const UINT dpi = dpiForWindow(hwnd); dpi > 0)
+            return int(dpi);
+    HDC screen = GetDC(nullptr);
+    const int ppi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return ppi > 0 ? ppi : 96;
 }
 
-int toScreen(int length)
+Scale scaleOf(HWND hwnd)
 {
-    return MulDiv(length, screenDpi(), 96);
+    HWND root = hwnd ? GetAncestor(hwnd, GA_ROOT) : nullptr;
+    if (root && isFormWindow(root))
+        if (auto* form = dynamic_cast<FormWindow*>(WindowObject::of(root)))
+            return form->scale();
+    return Scale(windowDpi(hwnd));
 }
 
-RECT toScreen(const TRect& rect)
+RECT Scale::toScreen(const TRect& rect) const
 {
     return {toScreen(rect.Left), toScreen(rect.Top), toScreen(rect.Right), toScreen(rect.Bottom)};
 }
 
-int fromScreen(int length)
+int Scale::pointFromScreen(int coordinate) const
 {
-    return MulDiv(length, 96, screenDpi());
+    return floorDiv(coordinate * 96, dpi_);
 }
 
-int pointFromScreen(int coordinate)
+TRect Scale::coverFromScreen(const RECT& rect) const
 {
-    return floorDiv(coordinate * 96, screenDpi());
+    return {floorDiv(int(rect.left) * 96, dpi_), floorDiv(int(rect.top) * 96, dpi_),
+        -floorDiv(-int(rect.right) * 96, dpi_), -floorDiv(-int(rect.bottom) * 96, dpi_)};
 }
 
-TRect coverFromScreen(const RECT& rect)
+TRect Scale::insideFromScreen(const RECT& rect) const
 {
-    const int dpi = screenDpi();
-    return {floorDiv(int(rect.left) * 96, dpi), floorDiv(int(rect.top) * 96, dpi),
-        -floorDiv(-int(rect.right) * 96, dpi), -floorDiv(-int(rect.bottom) * 96, dpi)};
+    return {-floorDiv(-int(rect.left) * 96, dpi_), -floorDiv(-int(rect.top) * 96, dpi_),
+        floorDiv(int(rect.right) * 96, dpi_), floorDiv(int(rect.bottom) * 96, dpi_)};
 }
 
-TRect insideFromScreen(const RECT& rect)
+RECT Scale::paintedToScreen(const TRect& rect) const
 {
-    const int dpi = screenDpi();
-    return {-floorDiv(-int(rect.left) * 96, dpi), -floorDiv(-int(rect.top) * 96, dpi),
-        floorDiv(int(rect.right) * 96, dpi), floorDiv(int(rect.bottom) * 96, dpi)};
+    const auto end = [this](int to) { return std::max(toScreen(to), toScreen(to + 1) - 1); };
+    return {toScreen(rect.Left), toScreen(rect.Top), end(rect.Right), end(rect.Bottom)};
+}
+
+RECT Scale::fillToScreen(const TRect& rect) const
+{
+    const auto span = [this](int from, int to, LONG& start, LONG& end) {
+        if (to - from == 1) {
+            end = toScreen(to);
+            start = end - 1;
+        } else {
+            start = toScreen(from);
+            end = std::max(toScreen(to), toScreen(to + 1) - 1);
+        }
+    };
+    RECT r {};
+    if (rect.Right <= rect.Left || rect.Bottom <= rect.Top)
+        return r;
+    span(rect.Left, rect.Right, r.left, r.right);
+    span(rect.Top, rect.Bottom, r.top, r.bottom);
+    return r;
 }
 
 COLORREF resolve(TColor color)
@@ -196,19 +223,51 @@ COLORREF resolve(TColor color)
     return COLORREF(color & 0xFFFFFF);
 }
 
-FontHandle makeFont(const TFont& font)
+namespace {
+
+// Whether the font is a raster one. A raster face comes in a few sizes, made
+// for 96 pixels per inch, and GDI makes the others by stretching one by whole
+// multiples (wine only spaces its characters wider).
+bool isRaster(HFONT font)
+{
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ saved = SelectObject(screen, font);
+    TEXTMETRICW metrics {};
+    const bool measured = GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, saved);
+    ReleaseDC(nullptr, screen);
+    return measured && !(metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE));
+}
+
+} // namespace
+
+FontHandle makeFont(const TFont& font, const Scale& scale)
 {
     LOGFONTW logFont {};
-    logFont.lfHeight = toScreen(font.Height);
+    logFont.lfHeight = scale.toScreen(font.Height);
     logFont.lfWeight = FW_NORMAL;
     logFont.lfCharSet = DEFAULT_CHARSET;
     logFont.lfOutPrecision = OUT_DEFAULT_PRECIS;
     logFont.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     logFont.lfQuality = DEFAULT_QUALITY;
     logFont.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-    const std::wstring name = widen(font.Name);
+    std::wstring name = widen(font.Name);
     name.copy(logFont.lfFaceName, LF_FACESIZE - 1);
-    return FontHandle(CreateFontIndirectW(&logFont));
+    FontHandle made(CreateFontIndirectW(&logFont));
+    if (scale.dpi() == 96 || !made || !isRaster(made.get()))
+        return made;
+    // At any other scale its outline twin draws the same letters at the
+    // height asked for: Windows' own for the classic
+    // dialog face, or the system's nearest sans serif outline font.
+    if (CompareStringOrdinal(name.c_str(), -1, L"MS Sans Serif", -1, TRUE) == CSTR_EQUAL)
+        name = L"Microsoft Sans Serif";
+    std::fill(std::begin(logFont.lfFaceName), std::end(logFont.lfFaceName), L'\0');
+    name.copy(logFont.lfFaceName, LF_FACESIZE - 1);
+    logFont.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+    logFont.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    if (HFONT outline = CreateFontIndirectW(&logFont))
+        made.reset(outline);
+    return made;
 }
 
 // --- WindowObject -------------------------------------------------------------------------
@@ -307,12 +366,26 @@ void Child::joinForm()
     form_.add(*this);
 }
 
+void Child::setStyle(LONG_PTR bits, bool on)
+{
+    const LONG_PTR style = GetWindowLongPtrW(hwnd(), GWL_STYLE);
+    SetWindowLongPtrW(hwnd(), GWL_STYLE, on ? style | bits : style & ~bits);
+}
+
 void Child::place(const TRect& bounds)
 {
     bounds_ = bounds;
-    const RECT r = toScreen(bounds);
+    const RECT r = scale().toScreen(bounds);
     SetWindowPos(
         hwnd(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Child::rescaled()
+{
+    place(bounds_);
+    // The sunken edge is the system's, drawn at the metrics it has now.
+    SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0,
+        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 LRESULT Child::handle(UINT message, WPARAM wParam, LPARAM lParam)
