@@ -137,6 +137,11 @@ bool TWinControl::CanFocus() const
     return Visible() && form_;
 }
 
+bool TWinControl::Showing() const
+{
+    return Visible() && form_ && form_->Visible();
+}
+
 void TWinControl::focusEntered()
 {
     if (form_)

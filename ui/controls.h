@@ -106,6 +106,9 @@ public:
     bool Focused() const;
     // A visible control on a form; a form itself takes no focus of its own.
     bool CanFocus() const;
+    // Visible, on a form that is visible too: what assistive technology may
+    // find on the screen.
+    bool Showing() const;
 
 protected:
     // A form.

@@ -17,7 +17,11 @@ namespace ui::detail {
 // times. Outside any scope a repaint goes out at once.
 class EventScope {
 public:
-    EventScope() { ++depth_; }
+    EventScope()
+    {
+        if (depth_++ == 0)
+            ++handling_;
+    }
     ~EventScope()
     {
         if (--depth_ == 0)
@@ -27,6 +31,9 @@ public:
     EventScope& operator=(const EventScope&) = delete;
 
     static bool open() { return depth_ > 0; }
+    // Which outermost scope is open, or was the last to be: a number that
+    // changes with each.
+    static unsigned handling() { return handling_; }
     static void defer(TStringGrid& grid);
     static void forget(TStringGrid& grid);
     static void flush();
@@ -51,6 +58,7 @@ public:
 
 private:
     static inline int depth_ = 0;
+    static inline unsigned handling_ = 0;
     static inline std::vector<TStringGrid*> pending_;
 };
 

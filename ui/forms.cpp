@@ -53,6 +53,8 @@ void TForm::Announce(std::string_view text, TLiveSetting politeness)
     if (windowGone_ || text.empty() || politeness == TLiveSetting::Off)
         return;
     native().announce(text, politeness);
+    lastSaid_ = text;
+    lastSaidIn_ = detail::EventScope::open() ? detail::EventScope::handling() : 0;
 }
 
 void TForm::setCaption(std::string_view value)
@@ -309,12 +311,17 @@ void TApplication::Terminate()
 
 int TApplication::MessageBox(std::string_view text, std::string_view caption, int /*flags*/)
 {
+    TForm* main = MainForm();
+    // What the handler that opens the box has just said to the player.
+    const bool saidJustNow
+        = main && detail::EventScope::open() && main->lastSaidIn_ == detail::EventScope::handling();
+    const std::string said = saidJustNow ? main->lastSaid_ : std::string();
     ++modalDepth_;
     const detail::ScopeExit modal([this] { --modalDepth_; });
     const detail::EventScope::Suspension suspended;
-    TForm* main = MainForm();
     detail::NativeForm* owner = main && main->Visible() && !main->windowGone_ ? &main->native() : nullptr;
-    const int result = native_->messageBox(text, caption, owner);
+    const int result = said.empty() ? native_->messageBox(text, caption, owner)
+                                    : native_->messageBoxAfter(text, caption, owner, said);
     if (main && main->windowGone_ && modalDepth_ == 1)
         Terminate();
     return result;

@@ -80,6 +80,10 @@ private:
     std::vector<TWinControl*> controls_;
     TWinControl* activeControl_ = nullptr;
     int nextSerial_ = 0;
+    // The last announcement, and the handling it was made in: a box opened by
+    // the same handler is told it.
+    std::string lastSaid_;
+    unsigned lastSaidIn_ = 0;
 };
 
 // MessageBox flags and results, as Win32 has them. No back end sees these

@@ -139,9 +139,42 @@ std::string TStringGrid::AccessibleCellPlace(int col, int row) const
 
 std::string TStringGrid::AccessibleCellName(int col, int row) const
 {
+    if (!AccessibleShape().contains({col, row}))
+        return {};
     if (OnAccessibleCellName)
         return OnAccessibleCellName(col, row);
     return std::string(Cells(col, row));
+}
+
+std::string TStringGrid::AccessibleCellPosition(int col, int row) const
+{
+    if (!OnAccessibleCellPlace || !AccessibleShape().contains({col, row}))
+        return {};
+    return OnAccessibleCellPlace(col, row, true, true);
+}
+
+std::optional<detail::GridCell> TStringGrid::AccessibleCellAt(int x, int y) const
+{
+    int col = 0;
+    int row = 0;
+    if (!MouseToCell(x, y, col, row))
+        return std::nullopt;
+    return detail::GridCell {col, row};
+}
+
+detail::CellStates TStringGrid::AccessibleCellStates(int col, int row, bool platformFocus) const
+{
+    detail::CellStates states;
+    states.current = col == col_ && row == row_;
+    states.focused = states.current && platformFocus;
+    // Whether the whole cell fits in the client area: one cut off by the
+    // grid's edge is partly out of view, which a reader is told as out of it.
+    const TRect cell = CellRect(col, row);
+    const TRect client = detail::gridClientRect(BoundsRect());
+    const bool inside
+        = cell.Left >= 0 && cell.Top >= 0 && cell.Right <= client.Right && cell.Bottom <= client.Bottom;
+    states.invisible = !Showing() || !inside;
+    return states;
 }
 
 void TStringGrid::resizeCells(int colCount, int rowCount)

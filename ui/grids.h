@@ -105,6 +105,9 @@ private:
     void MouseDown(int x, int y, TShiftState shift) override;
     void MouseMove(int x, int y, TShiftState shift) override;
     TRect CurrentCellRect() const override { return CellRect(col_, row_); }
+    std::string AccessibleCellPosition(int col, int row) const override;
+    std::optional<detail::GridCell> AccessibleCellAt(int x, int y) const override;
+    detail::CellStates AccessibleCellStates(int col, int row, bool platformFocus) const override;
     detail::GridShape AccessibleShape() const override { return {colCount_, rowCount_, {col_, row_}}; }
     std::string AccessibleCellName(int col, int row) const override;
     TRect AccessibleCellRect(int col, int row) const override { return CellRect(col, row); }

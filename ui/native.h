@@ -18,6 +18,7 @@
 #include "ui/keys.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,11 +46,41 @@ struct GridCell {
 };
 
 // The shape of a grid as assistive technology reads it: a table of Cols x Rows
-// cells, one of them current.
+// cells, one of them current. Cells are numbered from 0, row after row; a
+// platform that counts its children otherwise (MSAA from 1) translates these
+// numbers in one place.
 struct GridShape {
     int cols = 0;
     int rows = 0;
     GridCell current;
+
+    int count() const { return cols * rows; }
+    bool contains(GridCell cell) const
+    {
+        return cell.col >= 0 && cell.row >= 0 && cell.col < cols && cell.row < rows;
+    }
+    // The number of a cell inside the table; -1 for one outside it.
+    int indexOf(GridCell cell) const { return contains(cell) ? cell.row * cols + cell.col : -1; }
+    // The cell of a number; none for a number outside the table.
+    std::optional<GridCell> cellAt(int index) const
+    {
+        if (index < 0 || index >= count())
+            return std::nullopt;
+        return GridCell {index % cols, index / cols};
+    }
+};
+
+// What assistive technology is told of a cell besides its name. A cell of
+// the table can always take the focus and be selected; these say what it is
+// now.
+struct CellStates {
+    // The grid's current cell: the one selected.
+    bool current = false;
+    // The current cell while the grid has the platform's focus.
+    bool focused = false;
+    // The grid does not show, or the cell lies outside its client area.
+    bool invisible = false;
+    friend bool operator==(const CellStates&, const CellStates&) = default;
 };
 
 // --- Up: what a back end reports ------------------------------------------------
@@ -117,6 +148,17 @@ public:
     virtual void MouseMove(int x, int y, TShiftState shift) = 0;
     // Where an input method shows what is being composed: the current cell.
     virtual TRect CurrentCellRect() const = 0;
+
+    // Where a cell lies in words, as the form says it ("column 3, row 2"), for
+    // a platform whose table tells no place of its own; empty where the form
+    // gives none, and outside the table.
+    virtual std::string AccessibleCellPosition(int col, int row) const = 0;
+    // The cell under a point of the client area; none between or beyond the
+    // cells.
+    virtual std::optional<GridCell> AccessibleCellAt(int x, int y) const = 0;
+    // A cell's states, given whether the grid has the platform's focus now,
+    // which only the back end knows.
+    virtual CellStates AccessibleCellStates(int col, int row, bool platformFocus) const = 0;
 
     // What assistive technology reads: the table, each cell's name (which
     // may say more than its text: the form knows what a cell means), and where
@@ -194,6 +236,8 @@ public:
     // empty rectangle where the back end knows of no screen.
     virtual TRect workArea(const TRect& bounds) const = 0;
     // Says `text` to the player's assistive technology now, if it listens.
+    // The layer sends no empty text and nothing with politeness Off, nor
+    // anything once the window is gone.
     virtual void announce(std::string_view /*text*/, TLiveSetting /*politeness*/) { }
 };
 
@@ -231,10 +275,10 @@ public:
     virtual void setFont(const TFont& font) = 0;
     // The label is a live region: its changes are to be announced, this
     // urgently. The layer says when one is due (liveChanged), never more often
-    // than speech can follow; the back end announces the label's accessible
-    // name then.
+    // than speech can follow, and what is to be said (never empty): the
+    // label's accessible name, or its caption where it has none.
     virtual void setLiveSetting(TLiveSetting /*setting*/) { }
-    virtual void liveChanged() { }
+    virtual void liveChanged(std::string_view /*spoken*/) { }
 };
 
 // The layer keeps the lines; the native memo shows what it is given, and is
@@ -281,6 +325,15 @@ public:
     // when there is one. Returns once it is dismissed (IDOK), having run the
     // messages of the program meanwhile.
     virtual int messageBox(std::string_view text, std::string_view caption, NativeForm* owner) = 0;
+    // The same box, opened by a handler that has just said `said` (never
+    // empty) to assistive technology. A box takes the focus as it opens,
+    // which cuts off what was being said: the back end says it again once
+    // the box shows, or lets the box carry it. By default the box alone.
+    virtual int messageBoxAfter(
+        std::string_view text, std::string_view caption, NativeForm* owner, std::string_view /*said*/)
+    {
+        return messageBox(text, caption, owner);
+    }
     // Whether the platform asks for high contrast (Windows' high-contrast mode,
     // forced colours in a browser, a high-contrast desktop theme). The system
     // colours then come from the platform's scheme, not the classic one, and

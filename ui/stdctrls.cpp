@@ -40,19 +40,19 @@ void TLabel::setLiveSetting(TLiveSetting value)
     native().setLiveSetting(live_);
 }
 
-// What a reader hears of the label is its accessible name, or its caption
-// where it has none: a change of either counts.
+// A change of the name or of the caption counts; a label that falls silent
+// has nothing to say.
 void TLabel::spokenChanged()
 {
-    const std::string& spoken = AccessibleName().empty() ? caption_ : AccessibleName();
-    if (live_ == TLiveSetting::Off || spoken == lastSpoken_)
+    const std::string& spoken = SpokenText();
+    if (live_ == TLiveSetting::Off || spoken.empty() || spoken == lastSpoken_)
         return;
     const long long now = detail::monotonicMs();
     if (now - lastLive_ < LiveInterval)
         return;
     lastLive_ = now;
     lastSpoken_ = spoken;
-    native().liveChanged();
+    native().liveChanged(spoken);
 }
 
 void TLabel::setFont(const TFont& value)

@@ -27,6 +27,9 @@ public:
     TLiveSetting LiveSetting() const { return live_; }
     void setLiveSetting(TLiveSetting value);
     static constexpr int LiveInterval = 5000;
+    // What a reader hears of the label: its accessible name, or its caption
+    // where it has none.
+    const std::string& SpokenText() const { return AccessibleName().empty() ? caption_ : AccessibleName(); }
 
 private:
     detail::NativeLabel& native() const;

@@ -6,6 +6,7 @@ argument. It reads the board's table, listens to the events the game sends,
 and types the keys a player would (xdotool), checking each answer against
 what the table says. Prints each finding; exits 1 on the first fault.
 """
+import os
 import re
 import subprocess
 import sys
@@ -16,7 +17,21 @@ from gi.repository import GLib
 
 WINDOW = sys.argv[1]
 COLS, ROWS = 20, 18
-CELL_NAMES = {"dot", "wall", "you", "trail", "enemy", "empty"}
+
+
+def cell_names():
+    """What a reader calls each text the rules write, from the table every
+    suite of the accessibility APIs reads."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "access_cases.h")
+    with open(header, encoding="utf-8") as f:
+        table = re.search(r"cellWords\[\] = \{([^;]*)\};", f.read())
+    names = set(re.findall(r'\{"[^"]*", "([^"]+)"\}', table.group(1))) if table else set()
+    if not names:
+        sys.exit("atspi_client: tests/support/access_cases.h has no cellWords")
+    return names
+
+
+CELL_NAMES = cell_names()
 SCORE = re.compile(r"^score (-?\d+)$")
 # The current cell's name goes on to tell where it lies, as far as the last
 # move changed that: "dot, column 3", "wall, row 2", "you, column 11, row 1".

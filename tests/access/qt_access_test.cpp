@@ -4,6 +4,7 @@
 // the buttons by name, and the events a screen reader hears as the game runs
 // and as the player types. No bus is needed: Qt hands its events to the
 // handler installed here instead of to its bridge, once accessibility is on.
+#include "tests/support/access_cases.h"
 #include "tests/support/form_support.h"
 
 #include <QAccessible>
@@ -16,14 +17,12 @@
 #include <qpa/qplatformintegration.h>
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-using formtest::board;
 using formtest::BoxAnswerer;
 using formtest::runsToTermination;
 using formtest::showActive;
@@ -31,12 +30,8 @@ using formtest::widget;
 
 namespace {
 
-constexpr int cols = 20;
-constexpr int rows = 18;
-
-// What a reader should call each kind of cell the rules write.
-const std::map<std::string, QString> nameOfText {
-    {"*", "dot"}, {"X", "wall"}, {"P", "you"}, {"F", "enemy"}, {"~", "trail"}, {"", "empty"}};
+using accesscases::boardCols;
+using accesscases::boardRows;
 
 // One event as a reader would have received it: what it is about, read at
 // the moment it was sent.
@@ -113,6 +108,131 @@ void typeInto(Ttela& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::No
     QTest::keyClick(widget(form).windowHandle(), key, modifiers);
 }
 
+// The Qt key of the few virtual keys the shared table types: letters are
+// their own codes, and the arrows and function keys lie in the same order.
+Qt::Key qtKeyOf(int virtualKey)
+{
+    if (virtualKey >= ui::vkLeft && virtualKey <= ui::vkDown)
+        return Qt::Key(Qt::Key_Left + (virtualKey - ui::vkLeft));
+    if (virtualKey >= ui::vkF1 && virtualKey < ui::vkF1 + 12)
+        return Qt::Key(Qt::Key_F1 + (virtualKey - ui::vkF1));
+    return Qt::Key(virtualKey);
+}
+
+std::optional<ui::detail::GridCell> cellOf(QAccessibleInterface* cell)
+{
+    QAccessibleTableCellInterface* place = cell ? cell->tableCellInterface() : nullptr;
+    if (!place)
+        return std::nullopt;
+    return ui::detail::GridCell {place->columnIndex(), place->rowIndex()};
+}
+
+accesscases::Role roleOf(QAccessible::Role role)
+{
+    using accesscases::Role;
+    switch (role) {
+    case QAccessible::Window: return Role::window;
+    case QAccessible::Table: return Role::table;
+    case QAccessible::Cell: return Role::cell;
+    case QAccessible::StaticText: return Role::text;
+    case QAccessible::Button: return Role::button;
+    default: return Role::other;
+    }
+}
+
+// The shared table of what a reader must find, through Qt's interfaces.
+class QtReader final : public accesscases::Reader {
+public:
+    explicit QtReader(formtest::Session& session)
+        : session_(session)
+    {
+    }
+    bool ready = false;
+
+    Ttela& start(std::unique_ptr<tela::testing::ScriptedRandom> dice) override
+    {
+        form_ = &session_.createForm(std::move(dice));
+        ready = showActive(*form_);
+        // Only the reader's ticks count: the form's own timer runs, too slowly
+        // to ring.
+        form_->Kronos.setInterval(1 << 30);
+        QCoreApplication::processEvents();
+        ::heard.clear();
+        return *form_;
+    }
+    accesscases::Shown control(const ui::TControl& control) override
+    {
+        QAccessibleInterface* shown = accessible(control);
+        if (!shown)
+            return {};
+        return {roleOf(shown->role()), shown->text(QAccessible::Name).toStdString(),
+            shown->text(QAccessible::Description).toStdString()};
+    }
+    accesscases::TableShown table(const ui::TStringGrid& grid) override
+    {
+        QAccessibleInterface* shown = accessible(grid);
+        QAccessibleTableInterface* table = shown ? shown->tableInterface() : nullptr;
+        if (!table)
+            return {};
+        return {table->columnCount(), table->rowCount(), shown->childCount()};
+    }
+    accesscases::CellShown cell(const ui::TStringGrid& grid, int col, int row) override
+    {
+        QAccessibleInterface* shown = accessible(grid);
+        QAccessibleInterface* cell
+            = shown && shown->tableInterface() ? shown->tableInterface()->cellAt(row, col) : nullptr;
+        if (!cell)
+            return {};
+        const QAccessible::State state = cell->state();
+        return {true, roleOf(cell->role()), cell->text(QAccessible::Name).toStdString(), cellOf(cell), {},
+            bool(state.selected), bool(state.focused), bool(state.focusable), bool(state.invisible)};
+    }
+    std::optional<ui::detail::GridCell> cellAtMiddleOf(const ui::TStringGrid& grid, int col, int row) override
+    {
+        const ui::TRect r = grid.CellRect(col, row);
+        const int edge = ui::detail::gridEdgeWidth;
+        const QPoint at
+            = widget(grid).mapToGlobal(QPoint(edge + (r.Left + r.Right) / 2, edge + (r.Top + r.Bottom) / 2));
+        QAccessibleInterface* shown = accessible(grid);
+        return shown ? cellOf(shown->childAt(at.x(), at.y())) : std::nullopt;
+    }
+    std::optional<ui::detail::GridCell> focusedCell(const ui::TStringGrid& grid) override
+    {
+        QAccessibleInterface* shown = accessible(grid);
+        return shown ? cellOf(shown->focusChild()) : std::nullopt;
+    }
+    void type(int virtualKey, ui::TShiftState shift) override
+    {
+        typeInto(*form_, qtKeyOf(virtualKey), shift & ui::ssShift ? Qt::ShiftModifier : Qt::NoModifier);
+        QCoreApplication::processEvents();
+    }
+    void tick() override
+    {
+        form_->KronosTimer(*form_);
+        QCoreApplication::processEvents();
+    }
+    std::vector<accesscases::Heard> heard() override
+    {
+        using Kind = accesscases::Heard::Kind;
+        std::vector<accesscases::Heard> out;
+        for (const Heard& h : ::heard) {
+            if (h.type == QAccessible::Focus && h.cell)
+                out.push_back({Kind::focus, ui::detail::GridCell {h.cell->first, h.cell->second}, {}});
+            else if (h.type == QAccessible::NameChanged && h.cell)
+                out.push_back({Kind::renamed, ui::detail::GridCell {h.cell->first, h.cell->second},
+                    h.name.toStdString()});
+            else if (h.announced)
+                out.push_back({Kind::said, std::nullopt, h.announced->toStdString()});
+        }
+        ::heard.clear();
+        return out;
+    }
+
+private:
+    formtest::Session& session_;
+    Ttela* form_ = nullptr;
+};
+
 } // namespace
 
 class AccessTest : public QObject {
@@ -149,64 +269,62 @@ private slots:
         session_.reset();
     }
 
-    void boardIsATableOfNamedCells()
+    void theStartIsWhatAReaderMustFind()
+    {
+        QtReader reader(*session_);
+        const std::vector<std::string> faults = accesscases::readStart(reader);
+        QVERIFY(reader.ready);
+        for (const std::string& fault : faults)
+            qWarning("%s", fault.c_str());
+        QVERIFY(faults.empty());
+    }
+
+    void thePlayIsWhatAReaderMustHear()
+    {
+        QtReader reader(*session_);
+        const std::vector<std::string> faults = accesscases::readEvents(reader);
+        QVERIFY(reader.ready);
+        for (const std::string& fault : faults)
+            qWarning("%s", fault.c_str());
+        QVERIFY(faults.empty());
+    }
+
+    // Qt's own ways to the cells: children row after row, each cell's parent
+    // the table, and its place on the screen where the layer paints it.
+    void theTableHandsOutItsCellsRowAfterRow()
     {
         Ttela& form = startForm();
         QAccessibleInterface* grid = accessible(form.mat);
         QVERIFY(grid);
-        QCOMPARE(grid->role(), QAccessible::Table);
-        QCOMPARE(grid->text(QAccessible::Name), QString("board"));
         QAccessibleTableInterface* table = grid->tableInterface();
         QVERIFY(table);
-        QCOMPARE(table->rowCount(), rows);
-        QCOMPARE(table->columnCount(), cols);
-        QCOMPARE(grid->childCount(), rows * cols);
-
-        const std::vector<std::string> texts = board(form);
-        const auto [col, row] = currentCell(form);
-        const QPoint origin = widget(form.mat).mapToGlobal(QPoint(0, 0));
-        int yours = 0;
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c) {
+        const int edge = ui::detail::gridEdgeWidth;
+        const QPoint origin = widget(form.mat).mapToGlobal(QPoint(edge, edge));
+        for (int r = 0; r < boardRows; ++r)
+            for (int c = 0; c < boardCols; ++c) {
                 QAccessibleInterface* cell = table->cellAt(r, c);
                 QVERIFY(cell);
-                const std::string text(form.mat.Cells(c, r));
-                QVERIFY2(nameOfText.count(text), text.c_str());
-                // The current cell, reached as the grid took the focus, tells
-                // its whole place too.
-                const QString place
-                    = c == col && r == row ? QString(", column %1, row %2").arg(c + 1).arg(r + 1) : QString();
-                QCOMPARE(cell->text(QAccessible::Name), nameOfText.at(text) + place);
-                QCOMPARE(cell->role(), QAccessible::Cell);
-                // Row after row, as a reader walks the children.
-                QCOMPARE(grid->child(r * cols + c), cell);
-                QCOMPARE(grid->indexOfChild(cell), r * cols + c);
+                QCOMPARE(grid->child(r * boardCols + c), cell);
+                QCOMPARE(grid->indexOfChild(cell), r * boardCols + c);
                 QCOMPARE(cell->parent(), grid);
-                QCOMPARE(cell->tableCellInterface()->rowIndex(), r);
-                QCOMPARE(cell->tableCellInterface()->columnIndex(), c);
-                // Where the cell is painted: 18 pixels and a line each, inside
-                // the 2-pixel edge.
-                QCOMPARE(cell->rect(), QRect(origin + QPoint(2 + c * 19, 2 + r * 19), QSize(18, 18)));
-                QCOMPARE(grid->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
-                yours += cell->text(QAccessible::Name).startsWith("you");
+                const ui::TRect painted = form.mat.CellRect(c, r);
+                QCOMPARE(cell->rect(),
+                    QRect(origin + QPoint(painted.Left, painted.Top),
+                        QSize(painted.Width(), painted.Height())));
             }
-        QCOMPARE(yours, 1);
-        QCOMPARE(table->cellAt(0, 10)->text(QAccessible::Name), QString("you"));
-        QCOMPARE(std::pair(col, row), std::pair(0, 0));
-        QVERIFY(!table->cellAt(rows, 0));
-        QVERIFY(!table->cellAt(0, cols));
-
-        // The current cell alone is focused and selected.
-        QAccessibleInterface* current = table->cellAt(row, col);
-        QCOMPARE(grid->focusChild(), current);
-        QCOMPARE(table->selectedCells(), QList<QAccessibleInterface*> {current});
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c) {
-                const QAccessible::State state = table->cellAt(r, c)->state();
-                QCOMPARE(bool(state.focused), c == col && r == row);
-                QCOMPARE(bool(state.selected), c == col && r == row);
-                QVERIFY(state.focusable);
-            }
+        QVERIFY(!table->cellAt(boardRows, 0));
+        QVERIFY(!table->cellAt(0, boardCols));
+        QVERIFY(!grid->child(boardRows * boardCols));
+        // Between two cells lies the table itself.
+        const ui::TRect first = form.mat.CellRect(0, 0);
+        const QPoint line = origin + QPoint(first.Right, first.Top + 5);
+        QVERIFY(!grid->childAt(line.x(), line.y()));
+        QCOMPARE(table->selectedCells(), QList<QAccessibleInterface*> {grid->focusChild()});
+        // The current cell, reached as the grid took the focus, tells its
+        // whole place too.
+        QCOMPARE(form.mat.Col(), 0);
+        QCOMPARE(form.mat.Row(), 0);
+        QCOMPARE(grid->focusChild()->text(QAccessible::Name), QString("dot, column 1, row 1"));
     }
 
     void windowLabelAndButtonSayWhatTheyAre()
@@ -237,34 +355,6 @@ private slots:
         const auto renamed = heardOf(QAccessible::NameChanged);
         QVERIFY(std::any_of(renamed.begin(), renamed.end(),
             [](const Heard& h) { return h.role == QAccessible::StaticText && h.name == "score 1"; }));
-    }
-
-    void eachTickRenamesTheCellsItChanged()
-    {
-        Ttela& form = startForm(+1, 0);
-        typeInto(form, Qt::Key_A);
-        for (int tick = 0; tick < 3; ++tick) {
-            const std::vector<std::string> before = board(form);
-            heard.clear();
-            form.KronosTimer(form);
-            const std::vector<std::string> after = board(form);
-            std::set<std::pair<int, int>> changed;
-            for (int r = 0; r < rows; ++r)
-                for (int c = 0; c < cols; ++c)
-                    if (before[std::size_t(r)][std::size_t(c)] != after[std::size_t(r)][std::size_t(c)])
-                        changed.insert({c, r});
-            QVERIFY(!changed.empty());
-            std::set<std::pair<int, int>> renamed;
-            for (const Heard& h : heardOf(QAccessible::NameChanged)) {
-                if (!h.cell)
-                    continue;
-                const auto [c, r] = *h.cell;
-                // Each cell once a tick, with its new name already in place.
-                QVERIFY(renamed.insert(*h.cell).second);
-                QCOMPARE(h.name, nameOfText.at(std::string(form.mat.Cells(c, r))));
-            }
-            QCOMPARE(renamed, changed);
-        }
     }
 
     // A number that changes every tick is heard when asked, not by itself,
@@ -330,7 +420,7 @@ private slots:
         typeInto(form, Qt::Key_A);
         const char direction = form.game().state.direction;
         QCOMPARE(direction, 'l');
-        QVERIFY(col + 1 < cols && row + 1 < rows);
+        QVERIFY(col + 1 < boardCols && row + 1 < boardRows);
 
         typeInto(form, Qt::Key_Right);
         QCOMPARE(currentCell(form), std::pair(col + 1, row));

@@ -26,27 +26,16 @@ out=${5:-.}
 mkdir -p "$out" || exit 1
 out=$(cd "$out" && pwd)
 
-# The display, the waits and reading the board off a screenshot, shared with the
-# test of the Linux program.
-# shellcheck source-path=SCRIPTDIR source=../e2e/x11_session.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/x11_session.sh" || exit 1
+here=$(dirname "${BASH_SOURCE[0]}")
+say_as=tela_e2e_win32
+# The display, the prefix's wine server and the traps that stop them, shared
+# with the other tests of the Windows program; the waits and reading the board
+# off a screenshot come with the display, shared with the test of the Linux
+# program.
+# shellcheck source-path=SCRIPTDIR source=../package/win32_session.sh
+source "$here/../package/win32_session.sh" || exit 1
 
-say() { echo "tela_e2e_win32: $*"; }
-
-session_init tela.exe
-server_up=0
-
-export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-
-cleanup() {
-    [ -z "$tela_pid" ] || stop "$tela_pid"
-    # Ends this prefix's server and the wine services it runs, no other.
-    [ "$server_up" -eq 0 ] || timeout -k 5 30 wineserver -k >/dev/null 2>&1
-    [ -z "$xvfb_pid" ] || stop "$xvfb_pid"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
+# In place of the session's own: this one names the screenshots too.
 fail() {
     echo "tela_e2e_win32: FAIL: $*" >&2
     local log
@@ -59,23 +48,13 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb xdpyinfo xdotool import convert od awk wine wineserver timeout; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh --win32 installs it)"
-done
 [ -f "$tela" ] || fail "no program at $tela"
 [ -f "$probe" ] || fail "no probe at $probe"
 rm -f "$out"/shot-*.png "$out"/*.log
 
 # --- A display of our own, and wine on it --------------------------------------------
 
-start_display
-say "Xvfb runs on $DISPLAY"
-
-"$prepare" "$prefix" >"$out/prefix.log" 2>&1 || fail "the wine prefix could not be made: $(cat "$out/prefix.log")"
-# A server left from an earlier run would hold on to a display that is gone.
-timeout -k 5 30 wineserver -k >/dev/null 2>&1
-server_up=1
-"$prepare" --start "$prefix" >>"$out/prefix.log" 2>&1 || fail "wine does not start: $(cat "$out/prefix.log")"
+win32_begin "$here/../e2e/x11_session.sh" "$probe" "$prepare" "$prefix" import convert od awk
 
 # The screen's resolution as Windows reports it to programs started afterwards.
 set_ppi() {
@@ -134,23 +113,29 @@ say "the window is up"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 # Wine draws the frame itself in an undecorated X window: the X window is the
 # whole form, frame and caption included.
-[ "$X,$Y" = "452,238" ] || fail "the X window is at $X,$Y, expected 452,238"
-[ "${WIDTH}x$HEIGHT" = "490x466" ] || fail "the X window is ${WIDTH}x$HEIGHT, expected 490x466"
+form_bounds tela
+[ "$X,$Y" = "$bounds_left,$bounds_top" ] || fail "the X window is at $X,$Y, expected $bounds_left,$bounds_top"
+[ "${WIDTH}x$HEIGHT" = "${bounds_width}x$bounds_height" ] ||
+    fail "the X window is ${WIDTH}x$HEIGHT, expected ${bounds_width}x$bounds_height"
 
 run_probe window window || fail "the probe could not read the window"
-expect_line window "window 452 238 490 466"
+expect_line window "window $bounds_left $bounds_top $bounds_width $bounds_height"
 expect_line window "style caption=1 sizable=1 sysmenu=1 minimize=1 maximize=1"
 grid_line=$(report window "child TelaGrid ")
+form_bounds mat
+# Inside its 2-pixel sunken edge.
+grid_place="at $bounds_left $bounds_top size $bounds_width $bounds_height client $((bounds_width - 4)) $((bounds_height - 4))"
 case "$grid_line" in
-    *'at 8 0 size 401 369 client 397 365 visible=1 tabstop=1 sunken=1 vscroll=0') ;;
-    *) fail "the grid is not a sunken 401 x 369 control at 8,0 with a 397 x 365 inside: '$grid_line'" ;;
+    *"$grid_place visible=1 tabstop=1 sunken=1 vscroll=0") ;;
+    *) fail "the grid is not a sunken control $grid_place: '$grid_line'" ;;
 esac
 # The log starts with the line "log"; each tick adds "-1", "0" or "1".
 memo_line=$(report window "child Edit ")
 memo_pattern='^child Edit "log(\\n(-1|0|1))*" at 432 80 size 185 265 .* visible=0 tabstop=1 sunken=1 vscroll=1$'
 [[ $memo_line =~ $memo_pattern ]] ||
     fail "the log is not a hidden 185 x 265 edit at 432,80 with a vertical scroll bar holding the log: '$memo_line'"
-expect_line window 'child Button "fechar" at 336 376 size 65 25 client 65 25 visible=1 tabstop=1 sunken=0 vscroll=0'
+form_bounds Button1
+expect_line window "child Button \"fechar\" at $bounds_left $bounds_top size $bounds_width $bounds_height client $bounds_width $bounds_height visible=1 tabstop=1 sunken=0 vscroll=0"
 label_line=$(report window "child Static ")
 case "$label_line" in
     *'at 416 8 size '*'visible=1 tabstop=0 '*) ;;
@@ -161,9 +146,7 @@ say "the form stands at 452,238, 490 x 466, sizable with its caption buttons; it
 
 read -r _ client_x client_y _ < <(report window "client ")
 [ -n "$client_y" ] || fail "no client area in the probe's report"
-# The grid stands at 8,0 in the client area with a 2-pixel sunken edge.
-grid_x=$((client_x + 8 + 2))
-grid_y=$((client_y + 0 + 2))
+place_grid "$client_x" "$client_y"
 
 wait_until 10 "the first paint" painted || fail "the board is not drawn within 10 s"
 [ "$bad_lines" -eq 0 ] || fail "$bad_lines pixels of the grid lines are not silver (#$line_hex)"
@@ -319,8 +302,7 @@ framed 5 4 || fail "the current cell (5,4) has no focus frame: $(describe 5 4)"
 ! framed 4 3 || fail "the focus frame stayed on (4,3)"
 say "a click and a Shift+click select (2,2) to (4,3); Right and Shift+Down make (5,3) to (5,4) the selection"
 
-# "fechar" stands at 336,376 in the client area and is 65 x 25, as checked above.
-xdotool mousemove --sync $((client_x + 336 + 32)) $((client_y + 376 + 12)) click 1 || fail "xdotool could not click"
+click_fechar "$client_x" "$client_y"
 wait_for_exit 10 "the click on \"fechar\""
 
 # === A game closed by its title bar ===================================================

@@ -78,15 +78,16 @@ wx=$X wy=$Y
 say "window $win at $wx,$wy, size ${WIDTH}x$HEIGHT"
 # With no window manager there is no frame: the X window is the client area and
 # stands exactly where the form asked to be.
-[ "$wx,$wy" = "452,238" ] || fail "window at $wx,$wy, expected 452,238"
-[ "${WIDTH}x$HEIGHT" = "490x466" ] || fail "window size ${WIDTH}x$HEIGHT, expected 490x466"
+form_bounds tela
+[ "$wx,$wy" = "$bounds_left,$bounds_top" ] || fail "window at $wx,$wy, expected $bounds_left,$bounds_top"
+[ "${WIDTH}x$HEIGHT" = "${bounds_width}x$bounds_height" ] ||
+    fail "window size ${WIDTH}x$HEIGHT, expected ${bounds_width}x$bounds_height"
 
 # --- Reading the board off the screen ---------------------------------------------
 
-# The grid stands at 8,0 in the client area with a 2-pixel sunken border; each
+# The grid stands where the form puts it, with a 2-pixel sunken border; each
 # cell is 18 pixels square with a 1-pixel line to its right and below it.
-grid_x=$((wx + 8 + 2))
-grid_y=$((wy + 0 + 2))
+place_grid "$wx" "$wy"
 
 full_purple_cells() {
     local c r list=""
@@ -188,7 +189,6 @@ say "the player walked left to (6,0) and stays there against the wall at (5,0)"
 
 # --- Closing ----------------------------------------------------------------------
 
-# "fechar" stands at 336,376 and is 65 x 25.
-xdotool mousemove --sync $((wx + 336 + 32)) $((wy + 376 + 12)) click 1 || fail "xdotool could not click"
+click_fechar "$wx" "$wy"
 wait_for_exit 10 "the click on \"fechar\""
 say "PASS"

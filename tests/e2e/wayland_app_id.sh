@@ -22,16 +22,9 @@ command -v weston >/dev/null || fail "weston is not installed (scripts/setup.sh 
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
 weston_pid="" tela_pid=""
-stop() {
-    local pid=$1 i
-    kill "$pid" 2>/dev/null || return 0
-    for ((i = 0; i < 50; i++)); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-}
+# Only for stop(), which ends our children by PID alone.
+# shellcheck source-path=SCRIPTDIR source=x11_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/x11_session.sh" || exit 1
 cleanup() {
     [ -z "$tela_pid" ] || stop "$tela_pid"
     [ -z "$weston_pid" ] || stop "$weston_pid"

@@ -36,6 +36,41 @@ session_init() {
     declare -gA purple=() distinct=() pixels=()
 }
 
+# --- The form's layout -----------------------------------------------------------------
+
+# The bounds the form gives one of its controls (the form itself: "tela"), read
+# from the one place they are written, window/Unit1.cpp: sets bounds_left,
+# bounds_top, bounds_width and bounds_height, in 96-ppi pixels.
+form_bounds() {
+    local who=$1 line unit
+    unit="$(dirname "${BASH_SOURCE[0]}")/../../window/Unit1.cpp"
+    if [ "$who" = tela ]; then
+        line=$(grep -m 1 -E '^    SetBounds\(' "$unit")
+    else
+        line=$(grep -m 1 -E "^    $who\.SetBounds\(" "$unit")
+    fi
+    [[ $line =~ SetBounds\(([0-9]+),\ ([0-9]+),\ ([0-9]+),\ ([0-9]+)\) ]] ||
+        fail "no bounds for $who in $unit"
+    bounds_left=${BASH_REMATCH[1]} bounds_top=${BASH_REMATCH[2]}
+    bounds_width=${BASH_REMATCH[3]} bounds_height=${BASH_REMATCH[4]}
+}
+
+# Clicks the middle of the form's button "fechar", the client area's top left
+# being at the screen's $1,$2.
+click_fechar() {
+    form_bounds Button1
+    xdotool mousemove --sync $(($1 + bounds_left + bounds_width / 2)) $(($2 + bounds_top + bounds_height / 2)) click 1 ||
+        fail "xdotool could not click"
+}
+
+# The screen position of the grid's first cell, inside its 2-pixel sunken
+# edge, the client area's top left being at the screen's $1,$2.
+place_grid() {
+    form_bounds mat
+    grid_x=$(($1 + bounds_left + 2))
+    grid_y=$(($2 + bounds_top + 2))
+}
+
 # --- Children and time limits --------------------------------------------------------
 
 # Asks one of our children to end, and makes it if it will not within 5 s.

@@ -4,6 +4,7 @@
 // faster than speech, and the game's own words: the reading keys, the pause,
 // the enemy beside the player and the end.
 #include "headless_fixture.h"
+#include "tests/support/access_cases.h"
 #include "tests/support/colours.h"
 #include "tests/support/fake_random.h"
 #include "window/Unit1.h"
@@ -155,6 +156,88 @@ TEST_F(Access, aLiveLabelDoesNotTalkFasterThanSpeech)
     EXPECT_EQ(live(), (std::vector<std::string> {"1", "3", "score 4"}));
 }
 
+// What every mapping translates is decided here: a cell's number and its
+// reverse, the cell at a point, its states and its place in words.
+TEST_F(Access, theGridDecidesWhatAMappingTranslates)
+{
+    ui::TStringGrid& grid = form.grid;
+    const ui::detail::GridShape shape = hl::accessibleShape(grid);
+    ASSERT_EQ(shape.count(), 30);
+    for (int index = 0; index < shape.count(); ++index) {
+        const auto cell = shape.cellAt(index);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(shape.indexOf(*cell), index);
+        EXPECT_EQ(*cell, (GridCell {index % 6, index / 6}));
+    }
+    for (const GridCell outside : {GridCell {-1, 0}, GridCell {6, 0}, GridCell {0, 5}, GridCell {0, -1}})
+        EXPECT_EQ(shape.indexOf(outside), -1) << outside.col << "," << outside.row;
+    EXPECT_FALSE(shape.cellAt(-1));
+    EXPECT_FALSE(shape.cellAt(30));
+
+    // The middle of each cell finds it; a grid line or beyond finds none.
+    const struct {
+        int x, y;
+        std::optional<GridCell> cell;
+    } points[] = {
+        {centreX(0), centreY(0), GridCell {0, 0}},
+        {centreX(5), centreY(4), GridCell {5, 4}},
+        {18, centreY(1), std::nullopt},
+        {centreX(2), 37, std::nullopt},
+        {centreX(6), centreY(0), std::nullopt},
+        {-1, centreY(0), std::nullopt},
+    };
+    for (const auto& p : points)
+        EXPECT_EQ(hl::accessibleCellAt(grid, p.x, p.y), p.cell) << p.x << "," << p.y;
+
+    // The place is the form's to say, whole for any cell; outside the table
+    // there is none.
+    EXPECT_EQ(hl::accessibleCellPosition(grid, 2, 1), "");
+    grid.OnAccessibleCellPlace = [](int c, int r, bool newCol, bool newRow) {
+        return std::to_string(c) + "/" + std::to_string(r) + (newCol && newRow ? " whole" : " part");
+    };
+    EXPECT_EQ(hl::accessibleCellPosition(grid, 2, 1), "2/1 whole");
+    EXPECT_EQ(hl::accessibleCellPosition(grid, 6, 1), "");
+    EXPECT_EQ(hl::accessibleCellName(grid, 6, 1), "");
+
+    // Current, focused while the grid has the platform's focus, and out of
+    // view while the form is hidden or the cell lies past the client area.
+    using States = ui::detail::CellStates;
+    grid.setCol(1);
+    grid.setRow(1);
+    EXPECT_EQ(hl::accessibleCellStates(grid, 1, 1), (States {true, false, true}));
+    showActive();
+    grid.SetFocus();
+    EXPECT_EQ(hl::accessibleCellStates(grid, 1, 1), (States {true, true, false}));
+    EXPECT_EQ(hl::accessibleCellStates(grid, 2, 1), (States {false, false, false}));
+    form.button.SetFocus();
+    EXPECT_EQ(hl::accessibleCellStates(grid, 1, 1), (States {true, false, false}));
+    grid.setRowCount(7);
+    EXPECT_EQ(hl::accessibleCellStates(grid, 0, 4), (States {false, false, false}));
+    EXPECT_EQ(hl::accessibleCellStates(grid, 0, 5), (States {false, false, true}));
+    grid.setVisible(false);
+    EXPECT_EQ(hl::accessibleCellStates(grid, 0, 0), (States {false, false, true}));
+}
+
+// A live label says its name, else its caption; one that falls silent says
+// nothing.
+TEST_F(Access, aLiveLabelSaysItsNameElseItsCaption)
+{
+    ui::TLabel& label = form.label;
+    label.setLiveSetting(ui::TLiveSetting::Assertive);
+    EXPECT_EQ(label.SpokenText(), "label");
+    label.setAccessibleName("named");
+    EXPECT_EQ(label.SpokenText(), "named");
+    hl::advance(ui::TLabel::LiveInterval);
+    label.setAccessibleName("");
+    hl::advance(ui::TLabel::LiveInterval);
+    label.setCaption("");
+    const std::vector<hl::Notice> live = noticesOf(Kind::LiveChange);
+    ASSERT_EQ(live.size(), 2u);
+    EXPECT_EQ(live[0].text, "named");
+    EXPECT_EQ(live[0].politeness, ui::TLiveSetting::Assertive);
+    EXPECT_EQ(live[1].text, "label");
+}
+
 TEST_F(Access, theFormAnnounces)
 {
     showActive();
@@ -208,25 +291,113 @@ TEST_F(GameAccess, readingKeysSayTheBoard)
     }
 }
 
-// The table as a reader queries it: 18 rows of 20 cells named by what they
-// hold, the enemy's square among them.
-TEST_F(GameAccess, theBoardIsATableOfNamedCells)
+// The shared table of what a reader must find, read off what the layer tells
+// the headless back end.
+class HeadlessReader final : public accesscases::Reader {
+public:
+    explicit HeadlessReader(ui::TApplication& app)
+        : app_(app)
+    {
+    }
+    Ttela& start(std::unique_ptr<tela::testing::ScriptedRandom> dice) override
+    {
+        form_ = &app_.CreateForm<Ttela>(std::move(dice));
+        form_->Show();
+        hl::processPending();
+        hl::clearNotices();
+        return *form_;
+    }
+    accesscases::Shown control(const ui::TControl& control) override
+    {
+        using accesscases::Role;
+        Role role = Role::other;
+        if (dynamic_cast<const ui::TForm*>(&control))
+            role = Role::window;
+        else if (dynamic_cast<const ui::TStringGrid*>(&control))
+            role = Role::table;
+        else if (dynamic_cast<const ui::TLabel*>(&control))
+            role = Role::text;
+        else if (dynamic_cast<const ui::TButton*>(&control))
+            role = Role::button;
+        // As a platform does, the caption names what has no name of its own.
+        const std::string& name = hl::accessibleName(control);
+        return {role, name.empty() ? hl::caption(control) : name, hl::accessibleDescription(control)};
+    }
+    accesscases::TableShown table(const ui::TStringGrid& grid) override
+    {
+        const ui::detail::GridShape shape = hl::accessibleShape(grid);
+        return {shape.cols, shape.rows, shape.count()};
+    }
+    accesscases::CellShown cell(const ui::TStringGrid& grid, int col, int row) override
+    {
+        if (!hl::accessibleShape(grid).contains({col, row}))
+            return {};
+        const ui::detail::CellStates states = hl::accessibleCellStates(grid, col, row);
+        return {true, accesscases::Role::cell, hl::accessibleCellName(grid, col, row), std::nullopt,
+            hl::accessibleCellPosition(grid, col, row), states.current, states.focused, true,
+            states.invisible};
+    }
+    std::optional<GridCell> cellAtMiddleOf(const ui::TStringGrid& grid, int col, int row) override
+    {
+        const ui::TRect r = grid.CellRect(col, row);
+        return hl::accessibleCellAt(grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    }
+    std::optional<GridCell> focusedCell(const ui::TStringGrid& grid) override
+    {
+        if (!hl::hasFocus(grid))
+            return std::nullopt;
+        return hl::accessibleShape(grid).current;
+    }
+    void type(int virtualKey, ui::TShiftState shift) override { hl::typeKey(*form_, virtualKey, shift); }
+    void tick() override { hl::advance(form_->Kronos.Interval()); }
+    std::vector<accesscases::Heard> heard() override
+    {
+        using accesscases::Heard;
+        std::vector<Heard> out;
+        for (const hl::Notice& n : hl::notices())
+            switch (n.kind) {
+            case Kind::CurrentCellMoved:
+                out.push_back({Heard::Kind::focus, focusedCell(form_->mat), {}});
+                break;
+            case Kind::CellsChanged:
+                for (const GridCell& c : n.cells)
+                    out.push_back(
+                        {Heard::Kind::renamed, c, hl::accessibleCellName(form_->mat, c.col, c.row)});
+                break;
+            case Kind::Announcement:
+            case Kind::LiveChange: out.push_back({Heard::Kind::said, std::nullopt, n.text}); break;
+            }
+        hl::clearNotices();
+        return out;
+    }
+
+private:
+    ui::TApplication& app_;
+    Ttela* form_ = nullptr;
+};
+
+TEST_F(GameAccess, theStartIsWhatAReaderMustFind)
+{
+    HeadlessReader reader(app);
+    for (const std::string& fault : accesscases::readStart(reader))
+        ADD_FAILURE() << fault;
+}
+
+TEST_F(GameAccess, thePlayIsWhatAReaderMustHear)
+{
+    HeadlessReader reader(app);
+    for (const std::string& fault : accesscases::readEvents(reader))
+        ADD_FAILURE() << fault;
+}
+
+// Every text the rules write has its word, through the form's own naming.
+TEST_F(GameAccess, eachCellIsNamedByWhatItHolds)
 {
     Ttela& form = started();
-    const ui::detail::GridShape shape = hl::accessibleShape(form.mat);
-    EXPECT_EQ(shape.cols, 20);
-    EXPECT_EQ(shape.rows, 18);
-    EXPECT_EQ(hl::accessibleName(form.mat), "board");
-    const struct {
-        int col, row;
-        const char* name;
-    } cells[] = {{10, 0, "you"}, {5, 0, "wall"}, {0, 0, "dot"}, {17, 7, "enemy"}};
-    for (const auto& c : cells)
-        EXPECT_EQ(hl::accessibleCellName(form.mat, c.col, c.row), c.name);
-    form.mat.setCells(3, 3, "~");
-    form.mat.setCells(4, 3, "");
-    EXPECT_EQ(hl::accessibleCellName(form.mat, 3, 3), "trail");
-    EXPECT_EQ(hl::accessibleCellName(form.mat, 4, 3), "empty");
+    for (const accesscases::CellWord& word : accesscases::cellWords) {
+        form.mat.setCells(3, 3, word.text);
+        EXPECT_EQ(hl::accessibleCellName(form.mat, 3, 3), word.name) << word.text;
+    }
 }
 
 // One tick: the cells the player and the enemy left and entered, in one
@@ -311,6 +482,35 @@ TEST_F(GameAccess, theEnemyBesideAndTheEndAreAnnounced)
     ASSERT_EQ(hl::boxes().size(), 1u);
     ASSERT_EQ(atTheBox.size(), 2u);
     EXPECT_EQ(atTheBox[1], "game over, score " + form.score.Caption() + " (assertive)");
+    // The box is told it, to say again once it shows.
+    EXPECT_EQ(hl::boxes()[0].said, "game over, score " + form.score.Caption());
+}
+
+// A box carries what the handler that opens it has just said; words said by
+// an earlier handler, or none, go with no box.
+TEST_F(Access, aBoxCarriesWhatItsHandlerHasJustSaid)
+{
+    showActive();
+    hl::answerBoxes([](const hl::Box&) {});
+    ui::TTimer timer;
+    timer.setInterval(100);
+    int tick = 0;
+    timer.OnTimer = [&](ui::TObject&) {
+        switch (tick++) {
+        case 0:
+            form.Announce("first");
+            form.Announce("last", ui::TLiveSetting::Assertive);
+            app.MessageBox("a", "with words", ui::MB_OK);
+            break;
+        case 1: form.Announce("before"); break;
+        case 2: app.MessageBox("b", "after another handler", ui::MB_OK); break;
+        default: timer.setEnabled(false);
+        }
+    };
+    hl::advance(400);
+    ASSERT_EQ(hl::boxes().size(), 2u);
+    EXPECT_EQ(hl::boxes()[0].said, "last");
+    EXPECT_EQ(hl::boxes()[1].said, "");
 }
 
 // F8, or the Pause key, stands the game still and starts it again; the log

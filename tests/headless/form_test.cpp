@@ -2,6 +2,7 @@
 // The form's life and the application's loop, the message box, the timer,
 // the memo and the label.
 #include "headless_fixture.h"
+#include "tests/support/life_cases.h"
 
 #include <string>
 #include <vector>
@@ -10,36 +11,81 @@ using namespace headlesstest;
 
 using FormLife = Headless;
 
-// OnShow runs once, with Visible already true and before the native window
-// shows or anything paints; showing the form again does not run it.
-TEST_F(FormLife, onShowRunsOnceJustBeforeTheFirstShow)
-{
-    int shows = 0;
-    int painted = 0;
-    bool visibleInHandler = false;
-    bool nativeShownInHandler = true;
-    int paintedInHandler = -1;
-    form.grid.OnDrawCell = [&](ui::TObject&, int, int, const ui::TRect&, ui::TGridDrawState) { ++painted; };
-    form.OnShow = [&](ui::TObject&) {
-        ++shows;
-        visibleInHandler = form.Visible();
-        nativeShownInHandler = hl::showing(form);
-        paintedInHandler = painted;
-    };
-    hl::processPending();
-    EXPECT_EQ(shows, 0);
-    showActive();
-    EXPECT_EQ(shows, 1);
-    EXPECT_TRUE(visibleInHandler);
-    EXPECT_FALSE(nativeShownInHandler);
-    EXPECT_EQ(paintedInHandler, 0);
-    EXPECT_GT(painted, 0);
+// The form's life as every back end lives it, on the headless one.
+class HeadlessLife final : public lifecases::Driver {
+public:
+    HeadlessLife(ui::TApplication& app, SampleForm& form)
+        : app_(app)
+        , form_(form)
+    {
+    }
+    ui::TApplication& application() override { return app_; }
+    SampleForm& form() override { return form_; }
+    bool showActive(ui::TForm& form) override
+    {
+        form.Show();
+        hl::processPending();
+        return hl::isActive(form);
+    }
+    void hideAndShowAgain(ui::TForm& form) override
+    {
+        form.Hide();
+        form.Show();
+    }
+    void settle() override { hl::processPending(); }
+    void requestClose(ui::TForm& form) override { hl::requestClose(form); }
+    void answerBoxes(std::function<void()> inside) override
+    {
+        hl::answerBoxes([inside](const hl::Box&) { inside(); });
+    }
+    bool run(std::function<void()> act) override
+    {
+        hl::schedule(0, std::move(act));
+        app_.Run();
+        return app_.Terminated();
+    }
 
+private:
+    ui::TApplication& app_;
+    SampleForm& form_;
+};
+
+TEST(FormLifeTable, runsOnTheHeadlessBackEnd)
+{
+    for (const lifecases::LifeCase& c : lifecases::all) {
+        ui::TApplication app;
+        app.Initialize();
+        HeadlessLife life(app, app.CreateForm<SampleForm>());
+        for (const std::string& fault : c.check(life))
+            ADD_FAILURE() << c.name << ": " << fault;
+    }
+}
+
+// Terminate from inside a handler ends the loop as soon as the handler has
+// returned: no time passes after it.
+TEST_F(FormLife, terminateInsideAHandlerEndsTheLoopAtOnce)
+{
+    ui::TTimer timer;
+    timer.setInterval(10);
+    timer.OnTimer = [&](ui::TObject&) { ui::Application().Terminate(); };
+    const long long start = hl::now();
+    app.Run();
+    EXPECT_EQ(hl::now() - start, 10);
+}
+
+// OnShow runs before the native window shows; hidden and shown again, the
+// native window follows the form.
+TEST_F(FormLife, theNativeWindowShowsAfterOnShow)
+{
+    bool nativeShownInHandler = true;
+    form.OnShow = [&](ui::TObject&) { nativeShownInHandler = hl::showing(form); };
+    showActive();
+    EXPECT_FALSE(nativeShownInHandler);
+    EXPECT_TRUE(hl::showing(form));
     form.Hide();
     EXPECT_FALSE(hl::showing(form));
     form.Show();
     hl::processPending();
-    EXPECT_EQ(shows, 1);
     EXPECT_TRUE(hl::showing(form));
 }
 
@@ -56,54 +102,6 @@ TEST_F(FormLife, nativeWindowFollowsTheFormsProperties)
     EXPECT_EQ(hl::color(form), ui::clWindow);
     EXPECT_EQ(hl::font(form).Height, -21);
     EXPECT_EQ(hl::caption(form.button), "press");
-}
-
-// The title bar's close button on the main form ends the loop, and the window
-// stays until the program ends. Another form is only hidden, and while a box
-// is open nothing closes.
-TEST_F(FormLife, closingTheMainFormEndsTheLoop)
-{
-    SampleForm& other = app.CreateForm<SampleForm>();
-    bool otherHidden = false;
-    bool closedDuringBox = true;
-    bool closedAfterBox = true;
-    hl::answerBoxes([&](const hl::Box&) {
-        hl::requestClose(form);
-        closedDuringBox = app.Terminated();
-    });
-    hl::schedule(10, [&] {
-        other.Show();
-        hl::requestClose(other);
-        otherHidden = !other.Visible() && !app.Terminated();
-        app.MessageBox("text", "caption", ui::MB_OK);
-        closedAfterBox = app.Terminated();
-        hl::requestClose(form);
-    });
-    app.Run();
-    EXPECT_TRUE(otherHidden);
-    EXPECT_FALSE(closedDuringBox);
-    EXPECT_FALSE(closedAfterBox);
-    EXPECT_TRUE(app.Terminated());
-    EXPECT_TRUE(form.Visible());
-}
-
-// Terminate from inside a handler takes effect once the handler returns.
-TEST_F(FormLife, terminateInsideAHandlerEndsTheLoopAfterIt)
-{
-    ui::TTimer timer;
-    int ticks = 0;
-    bool handlerFinished = false;
-    timer.setInterval(10);
-    timer.OnTimer = [&](ui::TObject&) {
-        ++ticks;
-        ui::Application().Terminate();
-        handlerFinished = true;
-    };
-    const long long start = hl::now();
-    app.Run();
-    EXPECT_EQ(ticks, 1);
-    EXPECT_TRUE(handlerFinished);
-    EXPECT_EQ(hl::now() - start, 10);
 }
 
 // The system's request to end (SIGTERM on Linux) ends the loop as Terminate

@@ -172,12 +172,16 @@ TEST_F(Game, nativeControlsShowTheLayout)
 {
     Ttela& form = started();
     EXPECT_EQ(hl::caption(form), "tela");
-    EXPECT_EQ(form.BoundsRect(), (ui::TRect {452, 238, 452 + 490, 238 + 466}));
     EXPECT_EQ(hl::caption(form.Button1), "fechar");
     EXPECT_TRUE(hl::showing(form.Button1));
     EXPECT_EQ(hl::caption(form.score), "score");
-    EXPECT_EQ(form.score.BoundsRect(),
-        (ui::TRect {416, 8, 416 + hl::textWidth("score", form.score.Font()), 8 + 21}));
+    // Each native stands where the layer placed its control (the form's own
+    // test holds the numbers); the label is as wide as its caption.
+    for (const ui::TControl* control :
+        std::initializer_list<const ui::TControl*> {&form, &form.mat, &form.score, &form.log, &form.Button1})
+        EXPECT_EQ(ui::detail::nativeOf(*control).bounds(), control->BoundsRect());
+    EXPECT_EQ(form.score.Width(), hl::textWidth("score", form.score.Font()));
+    EXPECT_EQ(form.score.Height(), hl::em(form.score.Font()));
     EXPECT_TRUE(hl::verticalScrollBar(form.log));
     EXPECT_TRUE(hl::doubleBuffered(form.mat));
     EXPECT_TRUE(hl::hasFocus(form.mat));

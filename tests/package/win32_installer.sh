@@ -24,7 +24,7 @@ source "$(dirname "$0")/win32_session.sh"
 
 [ -f "$installer" ] || fail "no installer at $installer"
 say "$(basename "$installer"), $(stat -c %s "$installer") bytes"
-win32_begin "$3" "$4" "$5" "$work/prefix"
+win32_begin "$3" "$4" "$5" "$work/prefix" import convert
 
 users=$WINEPREFIX/drive_c/users
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\tela'

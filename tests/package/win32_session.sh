@@ -7,8 +7,10 @@
 # functions and the traps that stop what they started.
 #
 # The sourcing script sets say_as (its name in messages) and out, then calls
-#   win32_begin <x11_session.sh> <probe.exe> <wine-prefix.sh> <prefix>
-# and afterwards
+#   win32_begin <x11_session.sh> <probe.exe> <wine-prefix.sh> <prefix> [<tool>...]
+# which checks that the tools it needs besides wine and the display's are
+# there, starts the display and the prefix's wine server, and sets the traps;
+# a script may define its own fail afterwards. Afterwards
 #   win32_play <tela.exe> walk|close
 # which starts the program from its own folder, waits for its window, and with
 # "walk" types "a" and sees the player leave its start; then it clicks
@@ -31,13 +33,14 @@ fail() {
 win32_begin() {
     local session=$1
     probe=$2 prepare=$3 prefix=$4
+    shift 4
     # shellcheck source=../e2e/x11_session.sh
     source "$session" || exit 1
     session_init tela.exe
     server_up=0
     trap win32_cleanup EXIT
     trap 'exit 130' INT TERM
-    for tool in Xvfb xdpyinfo xdotool import convert wine wineserver timeout; do
+    for tool in Xvfb xdpyinfo xdotool wine wineserver timeout "$@"; do
         command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh --win32 installs it)"
     done
     # winemenubuilder would copy the installer's Start-menu entries into this
@@ -46,6 +49,7 @@ win32_begin() {
     start_display
     say "Xvfb runs on $DISPLAY"
     "$prepare" "$prefix" >"$out/prefix.log" 2>&1 || fail "the wine prefix could not be made"
+    # A server left from an earlier run would hold on to a display that is gone.
     timeout -k 5 30 wineserver -k >/dev/null 2>&1
     server_up=1
     "$prepare" --start "$prefix" >>"$out/prefix.log" 2>&1 || fail "wine does not start"
@@ -72,8 +76,7 @@ win32_start() {
 }
 
 win32_close() {
-    # "fechar" stands at 336,376 in the client area and is 65 x 25.
-    xdotool mousemove --sync $((client_x + 336 + 32)) $((client_y + 376 + 12)) click 1 || fail "xdotool could not click"
+    click_fechar "$client_x" "$client_y"
     wait_for_exit 10 "the click on \"fechar\""
 }
 
@@ -81,9 +84,7 @@ win32_play() {
     local exe=$1 mode=$2
     win32_start "$exe"
     if [ "$mode" = walk ]; then
-        # The grid stands at 8,0 in the client area with a 2-pixel sunken edge.
-        grid_x=$((client_x + 8 + 2))
-        grid_y=$((client_y + 0 + 2))
+        place_grid "$client_x" "$client_y"
         wait_until 10 "the first paint" painted || fail "the board is not drawn within 10 s"
         player=${pixels[10,0]}
         xdotool windowfocus --sync "$win" || fail "xdotool could not focus the window"

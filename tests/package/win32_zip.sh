@@ -29,6 +29,6 @@ crlf=$(grep -c $'\r$' "$dir/README.txt")
 [ "$lines" -gt 0 ] && [ "$lines" -eq "$crlf" ] || fail "README.txt has $crlf of $lines lines ending in CR LF"
 head -n 1 "$dir/LICENSE.txt" | grep -q '^MIT License' || fail "LICENSE.txt is not the MIT licence"
 
-win32_begin "$3" "$4" "$5" "$work/prefix"
+win32_begin "$3" "$4" "$5" "$work/prefix" import convert
 win32_play "$dir/tela.exe" walk
 say "PASS"

@@ -5,6 +5,7 @@
 #include "ui_test_support.h"
 
 #include "../support/key_cases.h"
+#include "../support/life_cases.h"
 #include "../support/paint_cases.h"
 #include "../support/sample_cases.h"
 #include "ui/qt/qt_keys.h"
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using support::BoxAnswerer;
 using support::LoopGuard;
@@ -39,63 +41,31 @@ Q_DECLARE_METATYPE(std::u32string)
 
 namespace {
 
-// Qt's keys and the Win32 virtual-key codes they stand for, written out: every
-// key the key table presses, and the other keys of the same kind. Letters and
-// digits are their own codes; a key that types a letter of no key of its own
-// (as an input method's) stands for none.
+// Qt's keys and the virtual keys they stand for: every row of the shared key
+// table (its qtKey) and these, which the table cannot press on every
+// platform: Tab moves the focus, Qt gives Shift+Tab and the keypad's Enter
+// keys of their own, Alt alone opens Windows' menu, and a key of no virtual
+// key of its own (an input method's) stands for none.
 struct QtKeyPair {
     Qt::Key qt;
     int virtualKey;
 };
-constexpr QtKeyPair qtKeyPairs[] = {
-    {Qt::Key_A, 0x41},
-    {Qt::Key_D, 0x44},
-    {Qt::Key_Q, 0x51},
-    {Qt::Key_S, 0x53},
-    {Qt::Key_W, 0x57},
-    {Qt::Key_Z, 0x5A},
-    {Qt::Key_0, 0x30},
-    {Qt::Key_1, 0x31},
-    {Qt::Key_7, 0x37},
-    {Qt::Key_9, 0x39},
-    {Qt::Key_Backspace, 0x08},
+constexpr QtKeyPair qtOnlyKeys[] = {
     {Qt::Key_Tab, 0x09},
     {Qt::Key_Backtab, 0x09},
-    {Qt::Key_Return, 0x0D},
     {Qt::Key_Enter, 0x0D},
-    {Qt::Key_Shift, 0x10},
-    {Qt::Key_Control, 0x11},
     {Qt::Key_Alt, 0x12},
-    {Qt::Key_Pause, 0x13},
-    {Qt::Key_CapsLock, 0x14},
-    {Qt::Key_Escape, 0x1B},
-    {Qt::Key_Space, 0x20},
-    {Qt::Key_PageUp, 0x21},
-    {Qt::Key_PageDown, 0x22},
-    {Qt::Key_End, 0x23},
-    {Qt::Key_Home, 0x24},
-    {Qt::Key_Left, 0x25},
-    {Qt::Key_Up, 0x26},
-    {Qt::Key_Right, 0x27},
-    {Qt::Key_Down, 0x28},
-    {Qt::Key_Insert, 0x2D},
-    {Qt::Key_Delete, 0x2E},
-    {Qt::Key_F1, 0x70},
-    {Qt::Key_F5, 0x74},
-    {Qt::Key_F12, 0x7B},
-    {Qt::Key_F24, 0x87},
-    {Qt::Key_Eacute, 0},
     {Qt::Key_unknown, 0},
 };
 
-// The Qt key of a row of the key table; the rows with no virtual key are typed
-// as the letter they give, é on its own key, the emoji on none.
-Qt::Key qtKeyOf(const keycases::KeyCase& press)
+// The Qt key of a virtual key: the shared table's, else one of Qt's own.
+Qt::Key qtKeyOf(int virtualKey)
 {
-    if (press.key == 0)
-        return press.platformText == U"\u00e9" ? Qt::Key_Eacute : Qt::Key_unknown;
-    for (const QtKeyPair& pair : qtKeyPairs)
-        if (pair.virtualKey == press.key)
+    for (const keycases::KeyCase& press : keycases::all)
+        if (press.key == virtualKey && virtualKey != 0)
+            return Qt::Key(press.qtKey);
+    for (const QtKeyPair& pair : qtOnlyKeys)
+        if (pair.virtualKey == virtualKey)
             return pair.qt;
     return Qt::Key_unknown;
 }
@@ -128,11 +98,9 @@ public:
     }
     void key(int virtualKey, ui::TShiftState shift) override
     {
-        keycases::KeyCase press;
-        press.key = virtualKey;
         // Qt gives Shift+Tab a key of its own.
         const Qt::Key key
-            = virtualKey == ui::vkTab && (shift & ui::ssShift) ? Qt::Key_Backtab : qtKeyOf(press);
+            = virtualKey == ui::vkTab && (shift & ui::ssShift) ? Qt::Key_Backtab : qtKeyOf(virtualKey);
         Q_ASSERT(key != Qt::Key_unknown);
         test::typeKey(form_, key, modifiersOf(shift));
     }
@@ -256,6 +224,54 @@ QPoint inkOrigin(const QString& text, const ui::TFont& font, const QColor& backg
 }
 
 } // namespace
+
+// The form's life as every back end lives it, on Qt: shown again by the
+// window system too, closed by its close button, the loop guarded.
+class QtLife final : public lifecases::Driver {
+public:
+    QtLife(ui::TApplication& app, SampleForm& form)
+        : app_(app)
+        , form_(form)
+    {
+    }
+    ui::TApplication& application() override { return app_; }
+    SampleForm& form() override { return form_; }
+    bool showActive(ui::TForm& form) override { return test::showActive(form); }
+    void hideAndShowAgain(ui::TForm& form) override
+    {
+        form.Hide();
+        form.Show();
+        QWidget& window = widget(form);
+        window.showMinimized();
+        QCoreApplication::processEvents();
+        window.showNormal();
+        QShowEvent again;
+        QApplication::sendEvent(&window, &again);
+    }
+    void settle() override
+    {
+        QCoreApplication::processEvents();
+        // Qt paints once the window system has exposed the window.
+        QTest::qWait(50);
+    }
+    void requestClose(ui::TForm& form) override { widget(form).close(); }
+    void answerBoxes(std::function<void()> inside) override
+    {
+        answerer_.emplace([inside](QMessageBox&) { inside(); });
+    }
+    bool run(std::function<void()> act) override
+    {
+        const LoopGuard guard;
+        QTimer::singleShot(0, guard.scope(), act);
+        app_.Run();
+        return !guard.fired();
+    }
+
+private:
+    ui::TApplication& app_;
+    SampleForm& form_;
+    std::optional<BoxAnswerer> answerer_;
+};
 
 class ComponentsTest : public QObject {
     Q_OBJECT
@@ -422,7 +438,10 @@ private slots:
     // The back end's own mapping of Qt's keys to virtual keys, pair by pair.
     void qtKeysMapToTheirVirtualKeys()
     {
-        for (const QtKeyPair& pair : qtKeyPairs)
+        std::vector<QtKeyPair> pairs(std::begin(qtOnlyKeys), std::end(qtOnlyKeys));
+        for (const keycases::KeyCase& press : keycases::all)
+            pairs.push_back({Qt::Key(press.qtKey), press.key});
+        for (const QtKeyPair& pair : pairs)
             QVERIFY2(ui::qt::virtualKey(pair.qt) == pair.virtualKey,
                 qPrintable(QString("Qt key 0x%1 gave 0x%2, not 0x%3")
                                .arg(int(pair.qt), 0, 16)
@@ -446,7 +465,7 @@ private slots:
             const QString text
                 = QString::fromUcs4(press.platformText.data(), qsizetype(press.platformText.size()));
             const Qt::KeyboardModifiers modifiers = modifiersOf(press.shift);
-            const Qt::Key key = qtKeyOf(press);
+            const Qt::Key key = Qt::Key(press.qtKey);
             QVERIFY2(key != Qt::Key_unknown || press.key == 0,
                 qPrintable(QString("no Qt key written down for the row ") + press.name.data()));
             QTest::newRow(std::string(press.name).c_str())
@@ -582,40 +601,20 @@ private slots:
         QCOMPARE(QFontInfo(widget(form().label).font()).pixelSize(), pixels);
     }
 
-    void onShowRunsOnceJustBeforeTheFirstShow()
+    void theFormsLife_data()
     {
-        int shows = 0;
-        bool visibleInHandler = false;
-        int paintedBefore = -1;
-        int painted = 0;
-        form().grid.OnDrawCell
-            = [&](ui::TObject&, int, int, const ui::TRect&, ui::TGridDrawState) { ++painted; };
-        // A handler that puts the focus somewhere keeps it there.
-        form().OnShow = [&](ui::TObject&) {
-            form().button.SetFocus();
-            ++shows;
-            visibleInHandler = form().Visible();
-            paintedBefore = painted;
-        };
-        QCOMPARE(shows, 0);
-        QVERIFY(test::showActive(form()));
-        QCOMPARE(shows, 1);
-        QVERIFY(visibleInHandler);
-        QCOMPARE(paintedBefore, 0);
-        QTRY_VERIFY(painted > 0);
-        QVERIFY(form().button.Focused());
-
-        form().Hide();
-        QVERIFY(!form().Visible());
-        form().Show();
-        widget(form()).showMinimized();
-        QCoreApplication::processEvents();
-        widget(form()).showNormal();
-        QShowEvent again;
-        QApplication::sendEvent(&widget(form()), &again);
-        QCoreApplication::processEvents();
-        QCOMPARE(shows, 1);
-        QVERIFY(form().Visible());
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < std::size(lifecases::all); ++i)
+            QTest::newRow(lifecases::all[i].name) << int(i);
+    }
+    void theFormsLife()
+    {
+        QFETCH(int, index);
+        QtLife life(*app_, form());
+        std::string said;
+        for (const std::string& line : lifecases::all[std::size_t(index)].check(life))
+            said += line + "\n";
+        QVERIFY2(said.empty(), said.c_str());
     }
 
     void formShowsItsSettings()
@@ -647,54 +646,6 @@ private slots:
                 {ui::clHighlight, QColor(10, 36, 106)}, {ui::clWindowText, QColor(0, 0, 0)},
                 {ui::clBtnShadow, QColor(128, 128, 128)}, {ui::cl3DDkShadow, QColor(64, 64, 64)}})
             QCOMPARE(systemColor(color), classic);
-    }
-
-    // The title bar's close button on the main form ends the loop; the window
-    // stays until the program ends. Another form is only hidden, and while a
-    // box is open nothing closes.
-    void closingTheMainFormEndsTheLoop()
-    {
-        SampleForm& other = app_->CreateForm<SampleForm>();
-        LoopGuard guard;
-        bool otherHidden = false;
-        bool closedDuringBox = false;
-        QTimer::singleShot(0, [&] {
-            other.Show();
-            widget(other).close();
-            otherHidden = !other.Visible() && !app_->Terminated();
-            const BoxAnswerer answerer([&](QMessageBox&) {
-                widget(form()).close();
-                closedDuringBox = app_->Terminated();
-            });
-            app_->MessageBox("text", "caption", ui::MB_OK);
-            QVERIFY(!app_->Terminated());
-            widget(form()).close();
-        });
-        app_->Run();
-        QVERIFY(!guard.fired());
-        QVERIFY(otherHidden);
-        QVERIFY(!closedDuringBox);
-        QVERIFY(app_->Terminated());
-        QVERIFY(form().Visible());
-    }
-
-    // Terminate from inside a handler takes effect once the handler returns.
-    void terminateInsideAHandlerEndsTheLoopAfterIt()
-    {
-        LoopGuard guard;
-        ui::TTimer timer;
-        int ticks = 0;
-        bool handlerFinished = false;
-        timer.setInterval(10);
-        timer.OnTimer = [&](ui::TObject&) {
-            ++ticks;
-            ui::Application().Terminate();
-            handlerFinished = true;
-        };
-        app_->Run();
-        QVERIFY(!guard.fired());
-        QCOMPARE(ticks, 1);
-        QVERIFY(handlerFinished);
     }
 
     // SIGTERM, SIGINT and SIGHUP end the loop as Terminate does, a modal

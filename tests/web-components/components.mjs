@@ -39,8 +39,9 @@ function keyName(vk) {
   if (vk >= 0x30 && vk <= 0x39) return `Digit${String.fromCharCode(vk)}`;
   if (vk >= 0x70 && vk <= 0x87) return `F${vk - 0x6f}`;
   return {
-    0x08: 'Backspace', 0x0d: 'Enter', 0x10: 'Shift', 0x14: 'CapsLock', 0x1b: 'Escape', 0x20: 'Space',
-    0x22: 'PageDown', 0x24: 'Home', 0x25: 'ArrowLeft', 0x26: 'ArrowUp', 0x27: 'ArrowRight', 0x28: 'ArrowDown',
+    0x08: 'Backspace', 0x0d: 'Enter', 0x10: 'Shift', 0x11: 'Control', 0x13: 'Pause', 0x14: 'CapsLock', 0x1b: 'Escape',
+    0x20: 'Space', 0x21: 'PageUp', 0x22: 'PageDown', 0x23: 'End', 0x24: 'Home', 0x25: 'ArrowLeft', 0x26: 'ArrowUp',
+    0x27: 'ArrowRight', 0x28: 'ArrowDown',
     0x2d: 'Insert', 0x2e: 'Delete',
   }[vk];
 }
@@ -49,6 +50,7 @@ function keyName(vk) {
 const skipped = {
   altgr_letter: 'a US layout has no AltGr: Ctrl+Alt+Q types "q" there',
   f5_with_text: 'F5 is the browser\'s reload; the row is about X11 giving F5 an escape sequence',
+  f24: 'Playwright\'s keyboard has no F24',
 };
 
 try {

@@ -2,7 +2,7 @@
 // The page as a screen reader finds it: Chromium's accessibility tree, read
 // over the DevTools protocol while a game is played. The board as a grid of
 // named cells and its current cell, the live regions and what the reading keys
-// say in them, the score's announcements and how often they come, the box as
+// say in them, the score quiet while the game runs, the box as
 // an alert dialog, the focus after the end, and forced colours: the canvas in
 // the system colours, and back. axe-core's rules run over the page twice.
 //
@@ -12,12 +12,12 @@ import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { cols, edge, enemyRgb, firstStep, lineRgb, pitch, rows } from './lib/board.mjs';
+import { cellNames as cellWords, cols, edge, enemyRgb, firstStep, lineRgb, pitch, rows } from './lib/board.mjs';
 import { cleanupOnExit, launchChromium, serveFolder, webTestsDir } from './lib/browser.mjs';
 
 const appDir = path.resolve(process.argv[2] ?? '');
-const cellNames = new Set(['dot', 'wall', 'you', 'trail', 'enemy', 'empty']);
-// The layer's interval between two announcements of the score (TLabel::LiveInterval).
+const cellNames = new Set(cellWords.values());
+// The layer's interval between two announcements of a live label (TLabel::LiveInterval).
 const liveInterval = 5000;
 
 let server;
@@ -316,17 +316,12 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
     await until('"playing"', 3, async () => (await said(page, 'assertive')).at(-1).text === 'playing');
   });
 
-  await t.test('the score is announced politely as "score N", no sooner than the interval after the last', async () => {
-    await until('two announcements of the score', 2 * liveInterval / 1000 + 5, async () => (await said(page, 'polite')).length >= 2);
-    const polite = await said(page, 'polite');
-    for (const [i, line] of polite.entries()) {
-      assert.match(line.text, /^score -?\d+$/);
-      if (i > 0) {
-        // The page's clock and the recorder's differ by the few milliseconds
-        // the recorder's callback comes after the change.
-        assert.ok(line.at - polite[i - 1].at >= liveInterval - 20, `${line.at - polite[i - 1].at} ms between two`);
-      }
-    }
+  await t.test('the score is not said by itself while the game runs, and is named "score N" for a reader that reviews', async () => {
+    // Longer than a live label waits between two changes.
+    await sleep(liveInterval + 1000);
+    const byItself = [...(await said(page, 'polite')), ...(await said(page, 'assertive'))]
+      .filter((line) => /^score -?\d+$/.test(line.text));
+    assert.deepEqual(byItself.map((line) => line.text), []);
     // The visible number says no more than the number; its hidden twin names it.
     const ax = await axTree(cdp);
     const named = ax.find((n) => ax.role(n) === 'StaticText' && /^score -?\d+$/.test(ax.name(n)));

@@ -5,18 +5,19 @@
 // hook (SetWinEventHook) hears while the game's own message loop runs.
 // The form's headers come first: the layer's names must not meet the macros
 // of <windows.h>.
+#include "tests/support/access_cases.h"
 #include "tests/support/fake_random.h"
 #include "window/Unit1.h"
 #include "window/reading.h"
 
 #include "ui/win32/win32_native.h"
 
-#include <ole2.h>
-#include <oleacc.h>
+#include "tests/win32/msaa_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,104 +35,35 @@ HWND hwndOf(const ui::TForm& form)
     return window ? window->hwnd() : nullptr;
 }
 
-// An IAccessible, released at the end of the scope.
-struct Accessible {
-    IAccessible* object = nullptr;
-    Accessible() = default;
-    Accessible(const Accessible&) = delete;
-    Accessible& operator=(const Accessible&) = delete;
-    ~Accessible()
-    {
-        if (object)
-            object->Release();
-    }
-    IAccessible* operator->() const { return object; }
-};
+using msaa::Accessible;
+using msaa::accessibleOf;
+using msaa::child;
+using msaa::Heard;
+using msaa::heard;
+using msaa::liveRegionChanged;
+using msaa::postKey;
 
-bool accessibleOf(HWND hwnd, Accessible& out)
-{
-    return SUCCEEDED(AccessibleObjectFromWindow(
-               hwnd, DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&out.object)))
-        && out.object;
-}
-
-VARIANT child(LONG id)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = id;
-    return v;
-}
-
-std::string utf8(BSTR text)
-{
-    if (!text)
-        return {};
-    std::string out = ui::win32::narrow(std::wstring_view(text, SysStringLen(text)));
-    SysFreeString(text);
-    return out;
-}
-
+// What the objects answer, with what a refusal reads as in a test's words.
 std::string nameOf(IAccessible* object, LONG id)
 {
-    BSTR name = nullptr;
-    if (FAILED(object->get_accName(child(id), &name)))
-        return "(failed)";
-    return utf8(name);
+    return msaa::nameOf(object, id).value_or("(failed)");
 }
-
 std::string descriptionOf(IAccessible* object, LONG id)
 {
-    BSTR text = nullptr;
-    if (FAILED(object->get_accDescription(child(id), &text)))
-        return "(failed)";
-    return utf8(text);
+    return msaa::descriptionOf(object, id).value_or("(failed)");
 }
-
 LONG roleOf(IAccessible* object, LONG id)
 {
-    VARIANT role;
-    VariantInit(&role);
-    if (FAILED(object->get_accRole(child(id), &role)) || role.vt != VT_I4)
-        return -1;
-    return role.lVal;
+    return msaa::roleOf(object, id).value_or(-1);
 }
-
 LONG stateOf(IAccessible* object, LONG id)
 {
-    VARIANT state;
-    VariantInit(&state);
-    if (FAILED(object->get_accState(child(id), &state)) || state.vt != VT_I4)
-        return -1;
-    return state.lVal;
+    return msaa::stateOf(object, id).value_or(-1);
 }
-
 LONG focusOf(IAccessible* object)
 {
-    VARIANT focus;
-    VariantInit(&focus);
-    if (FAILED(object->get_accFocus(&focus)) || focus.vt != VT_I4)
-        return -1;
-    return focus.lVal;
+    return msaa::focusOf(object).value_or(-1);
 }
-
-// What a reader's out-of-context hook heard: the hook runs while the thread
-// waits for messages, here inside the game's own loop.
-struct Heard {
-    DWORD event;
-    HWND hwnd;
-    LONG object;
-    LONG child;
-};
-std::vector<Heard> heard;
-
-void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG childId, DWORD, DWORD)
-{
-    heard.push_back({event, hwnd, object, childId});
-}
-
-constexpr DWORD liveRegionChanged = 0x8019;
 
 std::vector<Heard> heardOf(DWORD event, HWND hwnd)
 {
@@ -156,11 +88,194 @@ void runFor(ui::TApplication& application, UINT ms)
     KillTimer(nullptr, timer);
 }
 
-void postKey(HWND hwnd, int key)
+// A length of the layout in the grid's pixels on the screen.
+int onScreen(HWND grid, int length)
 {
-    const UINT scan = MapVirtualKeyW(UINT(key), MAPVK_VK_TO_VSC);
-    PostMessageW(hwnd, WM_KEYDOWN, WPARAM(key), LPARAM(1 | (scan << 16)));
-    PostMessageW(hwnd, WM_KEYUP, WPARAM(key), LPARAM(1 | (scan << 16) | (3u << 30)));
+    return ui::win32::scaleOf(grid).toScreen(length);
+}
+
+// MSAA numbers the table's cells from 1, row after row.
+LONG idOf(int col, int row)
+{
+    return LONG(row * accesscases::boardCols + col + 1);
+}
+
+std::optional<ui::detail::GridCell> cellOfId(LONG id)
+{
+    if (id < 1 || id > accesscases::boardCols * accesscases::boardRows)
+        return std::nullopt;
+    return ui::detail::GridCell {
+        int((id - 1) % accesscases::boardCols), int((id - 1) / accesscases::boardCols)};
+}
+
+accesscases::Role roleWord(LONG role)
+{
+    using accesscases::Role;
+    switch (role) {
+    case ROLE_SYSTEM_WINDOW:
+    case ROLE_SYSTEM_CLIENT: return Role::window;
+    case ROLE_SYSTEM_TABLE: return Role::table;
+    case ROLE_SYSTEM_CELL: return Role::cell;
+    case ROLE_SYSTEM_STATICTEXT: return Role::text;
+    case ROLE_SYSTEM_PUSHBUTTON: return Role::button;
+    default: return Role::other;
+    }
+}
+
+// The shared table of what a reader must find, through MSAA from inside the
+// program: the objects the windows hand out, and what a reader's hook hears
+// while the game's own loop runs.
+class MsaaReader final : public accesscases::Reader {
+public:
+    MsaaReader(ui::TApplication& application, Ttela& form)
+        : application_(application)
+        , form_(form)
+    {
+    }
+    // The fixture's form is made before the reader: it rolls the fixture's dice.
+    Ttela& start(std::unique_ptr<tela::testing::ScriptedRandom>) override
+    {
+        runFor(application_, 50);
+        // Only the reader's ticks count: the form's own timer runs, too slowly
+        // to ring.
+        form_.Kronos.setInterval(1 << 30);
+        ::heard.clear();
+        return form_;
+    }
+    accesscases::Shown control(const ui::TControl& control) override
+    {
+        Accessible object;
+        const HWND hwnd = dynamic_cast<const ui::TForm*>(&control)
+            ? hwndOf(static_cast<const ui::TForm&>(control))
+            : hwndOf(control);
+        if (!accessibleOf(hwnd, object))
+            return {};
+        const LONG role = roleOf(object.object, CHILDID_SELF);
+        accesscases::Role word = roleWord(role);
+        // A label's and a button's role is the system's own for a static
+        // text and a push button, which wine calls a client.
+        const bool label = dynamic_cast<const ui::TLabel*>(&control) != nullptr;
+        if (label || dynamic_cast<const ui::TButton*>(&control)) {
+            IAccessible* standard = nullptr;
+            if (SUCCEEDED(CreateStdAccessibleObject(
+                    hwnd, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&standard)))) {
+                const bool systems = roleOf(standard, CHILDID_SELF) == role;
+                word = !systems ? accesscases::Role::other
+                    : label     ? accesscases::Role::text
+                                : accesscases::Role::button;
+                standard->Release();
+            }
+        }
+        return {word, nameOf(object.object, CHILDID_SELF), descriptionOf(object.object, CHILDID_SELF)};
+    }
+    accesscases::TableShown table(const ui::TStringGrid& grid) override
+    {
+        Accessible object;
+        LONG count = 0;
+        if (!accessibleOf(hwndOf(grid), object) || object->get_accChildCount(&count) != S_OK)
+            return {};
+        // MSAA counts no rows or columns: a reader walks them from the first
+        // cell, right and down, to the edge.
+        const auto walk = [&](LONG direction) {
+            int cells = 1;
+            VARIANT at = child(1);
+            VARIANT next;
+            VariantInit(&next);
+            while (cells <= count && object->accNavigate(direction, at, &next) == S_OK && next.vt == VT_I4) {
+                at = next;
+                ++cells;
+            }
+            return cells;
+        };
+        return {walk(NAVDIR_RIGHT), walk(NAVDIR_DOWN), int(count)};
+    }
+    accesscases::CellShown cell(const ui::TStringGrid& grid, int col, int row) override
+    {
+        Accessible object;
+        if (!accessibleOf(hwndOf(grid), object))
+            return {};
+        const LONG id = idOf(col, row);
+        const LONG state = stateOf(object.object, id);
+        if (state < 0)
+            return {};
+        return {true, roleWord(roleOf(object.object, id)), nameOf(object.object, id), std::nullopt,
+            descriptionOf(object.object, id), (state & STATE_SYSTEM_SELECTED) != 0,
+            (state & STATE_SYSTEM_FOCUSED) != 0, (state & STATE_SYSTEM_FOCUSABLE) != 0,
+            (state & STATE_SYSTEM_INVISIBLE) != 0};
+    }
+    std::optional<ui::detail::GridCell> cellAtMiddleOf(const ui::TStringGrid& grid, int col, int row) override
+    {
+        Accessible object;
+        if (!accessibleOf(hwndOf(grid), object))
+            return std::nullopt;
+        const ui::TRect r = grid.CellRect(col, row);
+        POINT at {
+            onScreen(hwndOf(grid), (r.Left + r.Right) / 2), onScreen(hwndOf(grid), (r.Top + r.Bottom) / 2)};
+        ClientToScreen(hwndOf(grid), &at);
+        VARIANT hit;
+        VariantInit(&hit);
+        if (object->accHitTest(at.x, at.y, &hit) != S_OK || hit.vt != VT_I4)
+            return std::nullopt;
+        return cellOfId(hit.lVal);
+    }
+    std::optional<ui::detail::GridCell> focusedCell(const ui::TStringGrid& grid) override
+    {
+        Accessible object;
+        if (!accessibleOf(hwndOf(grid), object))
+            return std::nullopt;
+        return cellOfId(focusOf(object.object));
+    }
+    void type(int virtualKey, ui::TShiftState shift) override
+    {
+        // The grid reads Shift off the thread's keyboard state, which a posted
+        // key does not change: it is held there while the key is handled.
+        BYTE keyboard[256] = {};
+        GetKeyboardState(keyboard);
+        const BYTE shiftBefore = keyboard[VK_SHIFT];
+        if (shift & ui::ssShift) {
+            keyboard[VK_SHIFT] = 0x80;
+            SetKeyboardState(keyboard);
+        }
+        postKey(hwndOf(form_.mat), virtualKey);
+        runFor(application_, 100);
+        keyboard[VK_SHIFT] = shiftBefore;
+        SetKeyboardState(keyboard);
+    }
+    void tick() override
+    {
+        form_.KronosTimer(form_);
+        // The hook hears the tick's events once the thread waits again.
+        runFor(application_, 50);
+    }
+    std::vector<accesscases::Heard> heard() override;
+
+private:
+    ui::TApplication& application_;
+    Ttela& form_;
+};
+
+std::vector<accesscases::Heard> MsaaReader::heard()
+{
+    using Kind = accesscases::Heard::Kind;
+    std::vector<accesscases::Heard> out;
+    const HWND grid = hwndOf(form_.mat);
+    Accessible table;
+    const bool haveTable = accessibleOf(grid, table);
+    for (const Heard& h : ::heard) {
+        if (h.object != OBJID_CLIENT)
+            continue;
+        if (h.hwnd == grid && h.event == EVENT_OBJECT_FOCUS)
+            out.push_back({Kind::focus, cellOfId(h.child), {}});
+        else if (h.hwnd == grid && h.event == EVENT_OBJECT_NAMECHANGE && haveTable)
+            out.push_back({Kind::renamed, cellOfId(h.child), nameOf(table.object, h.child)});
+        else if (h.event == liveRegionChanged) {
+            Accessible region;
+            if (accessibleOf(h.hwnd, region))
+                out.push_back({Kind::said, std::nullopt, nameOf(region.object, CHILDID_SELF)});
+        }
+    }
+    ::heard.clear();
+    return out;
 }
 
 class Access : public testing::Test {
@@ -176,8 +291,7 @@ protected:
         form->BringToFront();
         grid = hwndOf(form->mat);
         heard.clear();
-        hook = SetWinEventHook(
-            EVENT_MIN, EVENT_MAX, nullptr, onEvent, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+        hook = msaa::listen(GetCurrentProcessId());
     }
     ~Access() override
     {
@@ -191,124 +305,88 @@ protected:
     HWINEVENTHOOK hook = nullptr;
 };
 
-// The board is a table of 18 rows of 20 cells, named by what they hold, the
-// player's cell "you"; each cell says where it lies, on the screen and on
-// the board; the current cell is the focused, selected one.
-TEST_F(Access, theBoardIsATableOfNamedCells)
+TEST_F(Access, theStartIsWhatAReaderMustFind)
+{
+    ASSERT_NE(grid, nullptr);
+    MsaaReader reader(application, *form);
+    for (const std::string& fault : accesscases::readStart(reader))
+        ADD_FAILURE() << fault;
+}
+
+TEST_F(Access, thePlayIsWhatAReaderMustHear)
+{
+    ASSERT_NE(grid, nullptr);
+    MsaaReader reader(application, *form);
+    for (const std::string& fault : accesscases::readEvents(reader))
+        ADD_FAILURE() << fault;
+}
+
+// MSAA's own ways to the cells: simple children with no objects of their own,
+// ids past the last refused, each placed on the screen where the layer paints
+// it, and the neighbours a reader navigates to.
+TEST_F(Access, theCellsAreSimpleChildren)
 {
     ASSERT_NE(grid, nullptr);
     runFor(application, 50);
-    ASSERT_EQ(GetFocus(), grid);
     Accessible table;
     ASSERT_TRUE(accessibleOf(grid, table));
-
-    EXPECT_EQ(roleOf(table.object, CHILDID_SELF), ROLE_SYSTEM_TABLE);
-    EXPECT_EQ(nameOf(table.object, CHILDID_SELF), "board");
-    EXPECT_EQ(descriptionOf(table.object, CHILDID_SELF),
-        "20 columns by 18 rows; the arrows move the reading cursor");
-    LONG count = 0;
-    ASSERT_EQ(table->get_accChildCount(&count), S_OK);
-    ASSERT_EQ(count, 360);
-
-    const tela::Game& game = form->game();
-    int you = 0;
-    for (int row = 0; row < 18; ++row)
-        for (int col = 0; col < 20; ++col) {
-            const LONG id = row * 20 + col + 1;
-            const std::string name = nameOf(table.object, id);
-            ASSERT_EQ(name, tela::reading::cellName(game.readCell(col, row))) << col << "," << row;
-            ASSERT_EQ(roleOf(table.object, id), ROLE_SYSTEM_CELL);
-            if (name == "you") {
-                ++you;
-                EXPECT_EQ(col, game.state.playerCol);
-                EXPECT_EQ(row, game.state.playerRow);
-            }
-        }
-    EXPECT_EQ(you, 1);
-    EXPECT_EQ(descriptionOf(table.object, 2 * 20 + 5 + 1), "column 6, row 3");
     IDispatch* cell = reinterpret_cast<IDispatch*>(1);
     EXPECT_EQ(table->get_accChild(child(1), &cell), S_FALSE);
     EXPECT_EQ(cell, nullptr);
-    EXPECT_EQ(nameOf(table.object, 361), "(failed)");
+    EXPECT_EQ(nameOf(table.object, idOf(0, accesscases::boardRows)), "(failed)");
+    EXPECT_EQ(nameOf(table.object, 0 - 1), "(failed)");
 
-    // The cell's place on the screen is the painted cell's: the grid's client
-    // area starts there, and the cells of one row lie side by side.
     POINT origin {0, 0};
     ClientToScreen(grid, &origin);
+    for (const ui::detail::GridCell at :
+        {ui::detail::GridCell {0, 0}, ui::detail::GridCell {3, 2}, ui::detail::GridCell {19, 17}}) {
+        const ui::TRect painted = form->mat.CellRect(at.col, at.row);
+        LONG x = 0, y = 0, w = 0, h = 0;
+        ASSERT_EQ(table->accLocation(&x, &y, &w, &h, child(idOf(at.col, at.row))), S_OK);
+        EXPECT_EQ(x, origin.x + onScreen(grid, painted.Left));
+        EXPECT_EQ(y, origin.y + onScreen(grid, painted.Top));
+        EXPECT_EQ(w, onScreen(grid, painted.Right) - onScreen(grid, painted.Left));
+        EXPECT_EQ(h, onScreen(grid, painted.Bottom) - onScreen(grid, painted.Top));
+    }
+    // Between two cells lies the table itself.
     const ui::TRect first = form->mat.CellRect(0, 0);
-    const ui::TRect other = form->mat.CellRect(3, 2);
-    LONG x = 0, y = 0, w = 0, h = 0;
-    ASSERT_EQ(table->accLocation(&x, &y, &w, &h, child(1)), S_OK);
-    EXPECT_EQ(x, origin.x + ui::win32::scaleOf(grid).toScreen(first.Left));
-    EXPECT_EQ(y, origin.y + ui::win32::scaleOf(grid).toScreen(first.Top));
-    EXPECT_EQ(
-        w, ui::win32::scaleOf(grid).toScreen(first.Right) - ui::win32::scaleOf(grid).toScreen(first.Left));
-    EXPECT_EQ(
-        h, ui::win32::scaleOf(grid).toScreen(first.Bottom) - ui::win32::scaleOf(grid).toScreen(first.Top));
-    ASSERT_EQ(table->accLocation(&x, &y, &w, &h, child(2 * 20 + 3 + 1)), S_OK);
-    EXPECT_EQ(x, origin.x + ui::win32::scaleOf(grid).toScreen(other.Left));
-    EXPECT_EQ(y, origin.y + ui::win32::scaleOf(grid).toScreen(other.Top));
     VARIANT hit;
     VariantInit(&hit);
-    ASSERT_EQ(table->accHitTest(x + w / 2, y + h / 2, &hit), S_OK);
-    ASSERT_EQ(hit.vt, VT_I4);
-    EXPECT_EQ(hit.lVal, 2 * 20 + 3 + 1);
+    ASSERT_EQ(table->accHitTest(
+                  origin.x + onScreen(grid, first.Right), origin.y + onScreen(grid, first.Top + 5), &hit),
+        S_OK);
+    EXPECT_EQ(hit.lVal, CHILDID_SELF);
 
-    const LONG current = form->mat.Row() * 20 + form->mat.Col() + 1;
-    EXPECT_EQ(focusOf(table.object), current);
-    EXPECT_TRUE(stateOf(table.object, current) & STATE_SYSTEM_FOCUSED);
-    EXPECT_TRUE(stateOf(table.object, current) & STATE_SYSTEM_SELECTED);
-    const LONG another = current == 1 ? 2 : 1;
-    EXPECT_FALSE(stateOf(table.object, another) & (STATE_SYSTEM_FOCUSED | STATE_SYSTEM_SELECTED));
-    EXPECT_TRUE(stateOf(table.object, another) & STATE_SYSTEM_FOCUSABLE);
-    VARIANT right;
-    VariantInit(&right);
-    ASSERT_EQ(table->accNavigate(NAVDIR_DOWN, child(1), &right), S_OK);
-    EXPECT_EQ(right.lVal, 21);
-    EXPECT_EQ(table->accNavigate(NAVDIR_UP, child(1), &right), S_FALSE);
-}
-
-// An arrow moves the current cell and a reader hears the focus on the cell
-// it moved to; a tick changes cells and the reader hears their names change,
-// each cell's name then being what the board holds.
-TEST_F(Access, theFocusAndChangedCellsAreHeard)
-{
-    ASSERT_NE(grid, nullptr);
-    runFor(application, 50);
-    ASSERT_EQ(GetFocus(), grid);
-    const LONG before = form->mat.Row() * 20 + form->mat.Col() + 1;
-    heard.clear();
-    postKey(grid, VK_DOWN);
-    runFor(application, 100);
-    const LONG after = form->mat.Row() * 20 + form->mat.Col() + 1;
-    ASSERT_EQ(after, before + 20);
-    const std::vector<Heard> focus = heardOf(EVENT_OBJECT_FOCUS, grid);
-    ASSERT_FALSE(focus.empty());
-    EXPECT_EQ(focus.back().child, after);
-    Accessible table;
-    ASSERT_TRUE(accessibleOf(grid, table));
-    EXPECT_EQ(focusOf(table.object), after);
-
-    heard.clear();
-    runFor(application, 700);
-    const std::vector<Heard> changed = heardOf(EVENT_OBJECT_NAMECHANGE, grid);
-    ASSERT_FALSE(changed.empty());
-    for (const Heard& h : changed) {
-        ASSERT_GE(h.child, 1);
-        ASSERT_LE(h.child, 360);
-        const int col = int((h.child - 1) % 20);
-        const int row = int((h.child - 1) / 20);
-        EXPECT_EQ(nameOf(table.object, h.child), tela::reading::cellName(form->game().readCell(col, row)));
+    const struct {
+        LONG from;
+        LONG direction;
+        HRESULT result;
+        LONG to;
+    } moves[] = {
+        {idOf(0, 0), NAVDIR_DOWN, S_OK, idOf(0, 1)},
+        {idOf(0, 0), NAVDIR_UP, S_FALSE, 0},
+        {idOf(19, 0), NAVDIR_RIGHT, S_FALSE, 0},
+        {idOf(19, 0), NAVDIR_NEXT, S_OK, idOf(0, 1)},
+        {idOf(0, 0), NAVDIR_PREVIOUS, S_FALSE, 0},
+        {idOf(19, 17), NAVDIR_NEXT, S_FALSE, 0},
+        {CHILDID_SELF, NAVDIR_FIRSTCHILD, S_OK, idOf(0, 0)},
+        {CHILDID_SELF, NAVDIR_LASTCHILD, S_OK, idOf(19, 17)},
+    };
+    for (const auto& move : moves) {
+        VARIANT to;
+        VariantInit(&to);
+        EXPECT_EQ(table->accNavigate(move.direction, child(move.from), &to), move.result)
+            << move.from << " " << move.direction;
+        if (move.result == S_OK) {
+            EXPECT_EQ(to.lVal, move.to) << move.from << " " << move.direction;
+        }
     }
-    // The enemy's old cell and its new one, at the least.
-    const bool enemyNamed = std::any_of(changed.begin(), changed.end(),
-        [&](const Heard& h) { return nameOf(table.object, h.child) == "enemy"; });
-    EXPECT_TRUE(enemyNamed);
 }
 
-// The score says what it is, and is a live region that reports its change;
-// the other controls and the form carry their names and descriptions, the
-// system's object saying the rest.
+// The score says what it is, and its name changes as it does, for a reader
+// that reviews the window; it is no live region, so nothing is said of it
+// while the game runs. The other controls and the form carry their names and
+// descriptions, the system's object saying the rest.
 TEST_F(Access, theControlsSayWhatTheyAre)
 {
     runFor(application, 700);
@@ -326,7 +404,7 @@ TEST_F(Access, theControlsSayWhatTheyAre)
     EXPECT_EQ(roleOf(score.object, CHILDID_SELF), roleOf(standard, CHILDID_SELF));
     EXPECT_NE(nameOf(standard, CHILDID_SELF), nameOf(score.object, CHILDID_SELF));
     standard->Release();
-    EXPECT_FALSE(heardOf(liveRegionChanged, label).empty());
+    EXPECT_TRUE(heardOf(liveRegionChanged, label).empty());
     EXPECT_FALSE(heardOf(EVENT_OBJECT_NAMECHANGE, label).empty());
 
     Accessible button;
@@ -365,6 +443,74 @@ TEST_F(Access, aReadingKeyIsHeard)
     // Last among the form's children: the controls keep their order.
     EXPECT_NE(GetWindow(hwndOf(*form), GW_CHILD), region);
     EXPECT_EQ(GetWindow(region, GW_HWNDNEXT), nullptr);
+}
+
+BOOL CALLBACK findBox(HWND hwnd, LPARAM out)
+{
+    wchar_t name[16] = {};
+    if (GetClassNameW(hwnd, name, 16) && std::wstring_view(name) == L"#32770" && IsWindowVisible(hwnd)) {
+        *reinterpret_cast<HWND*>(out) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The message box the thread has open, if any.
+HWND openBox()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), findBox, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+HWND dismissedBox = nullptr;
+
+void CALLBACK dismissBox(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (const HWND box = openBox()) {
+        KillTimer(nullptr, timer);
+        dismissedBox = box;
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+}
+
+// The end of the game: the form says it and the score, and the box opens,
+// taking the focus, which a reader follows and reads. The same words come
+// again from inside the box once it has the focus, so that they are heard
+// with it, not cut off by it.
+TEST_F(Access, theEndAndTheScoreAreSaidAsTheBoxOpens)
+{
+    runFor(application, 50);
+    // No enemy left on the board: the next tick ends the game.
+    form->mat.setCells(17, 7, "");
+    dismissedBox = nullptr;
+    heard.clear();
+    const UINT_PTR dismiss = SetTimer(nullptr, 0, 400, dismissBox);
+    runFor(application, 3000);
+    KillTimer(nullptr, dismiss);
+    ASSERT_NE(dismissedBox, nullptr) << "no box opened";
+    ASSERT_TRUE(application.Terminated());
+    const std::string words = "game over, score " + form->score.Caption();
+
+    // Where the box took the focus, and where the words came from it.
+    std::size_t focused = heard.size();
+    std::size_t saidInBox = heard.size();
+    bool saidBefore = false;
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        const Heard& h = heard[i];
+        if (h.event == EVENT_OBJECT_FOCUS && h.root == dismissedBox && focused == heard.size())
+            focused = i;
+        if (h.event == liveRegionChanged && h.text == words) {
+            if (h.root == dismissedBox && saidInBox == heard.size())
+                saidInBox = i;
+            else if (h.root == hwndOf(*form))
+                saidBefore = true;
+        }
+    }
+    EXPECT_TRUE(saidBefore) << "the form did not say \"" << words << "\" before the box";
+    ASSERT_LT(focused, heard.size()) << "the box never took the focus";
+    ASSERT_LT(saidInBox, heard.size()) << "the box never said \"" << words << "\"";
+    EXPECT_GT(saidInBox, focused) << "the box said the words before it took the focus";
 }
 
 bool systemHighContrast()

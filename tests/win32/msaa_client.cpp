@@ -11,19 +11,15 @@
 //                        the text of each, and the score's name
 //
 // Failures go to stderr with status 1.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
-#include <ole2.h>
-#include <oleacc.h>
+#include "tests/win32/msaa_support.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,30 +30,15 @@ namespace {
     std::exit(1);
 }
 
-std::string utf8(const wchar_t* text, int length)
-{
-    if (!text || length <= 0)
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string out(std::size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
-    return out;
-}
+using msaa::child;
+using msaa::heard;
+using msaa::Heard;
 
-std::string take(BSTR text)
+template <class T> T must(const std::optional<T>& answer, const char* what)
 {
-    std::string out = text ? utf8(text, int(SysStringLen(text))) : std::string();
-    SysFreeString(text);
-    return out;
-}
-
-VARIANT child(LONG id)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = id;
-    return v;
+    if (!answer)
+        fail(what);
+    return *answer;
 }
 
 HWND form()
@@ -81,31 +62,20 @@ HWND gridOf(HWND top)
 
 IAccessible* accessibleOf(HWND hwnd)
 {
-    IAccessible* object = nullptr;
-    const HRESULT hr = AccessibleObjectFromWindow(
-        hwnd, DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&object));
-    if (FAILED(hr) || !object)
-        fail("AccessibleObjectFromWindow failed", hr);
-    return object;
+    msaa::Accessible object;
+    if (!msaa::accessibleOf(hwnd, object))
+        fail("AccessibleObjectFromWindow failed");
+    return std::exchange(object.object, nullptr);
 }
 
 std::string nameOf(IAccessible* object, LONG id)
 {
-    BSTR name = nullptr;
-    const HRESULT hr = object->get_accName(child(id), &name);
-    if (FAILED(hr))
-        fail("get_accName failed", hr);
-    return take(name);
+    return must(msaa::nameOf(object, id), "get_accName failed");
 }
 
 LONG roleOf(IAccessible* object, LONG id)
 {
-    VARIANT role;
-    VariantInit(&role);
-    const HRESULT hr = object->get_accRole(child(id), &role);
-    if (FAILED(hr) || role.vt != VT_I4)
-        fail("get_accRole failed", hr);
-    return role.lVal;
+    return must(msaa::roleOf(object, id), "get_accRole failed");
 }
 
 const char* roleWord(LONG role)
@@ -158,30 +128,13 @@ int tableCommand()
         }
         std::printf("row %ld %s\n", static_cast<long>(row + 1), line.c_str());
     }
-    VARIANT focus;
-    VariantInit(&focus);
-    if (SUCCEEDED(table->get_accFocus(&focus)) && focus.vt == VT_I4)
-        std::printf("focus %ld\n", static_cast<long>(focus.lVal));
+    if (const auto focus = msaa::focusOf(table))
+        std::printf("focus %ld\n", static_cast<long>(*focus));
     else
         std::printf("focus none\n");
     table->Release();
     return 0;
 }
-
-struct Heard {
-    DWORD event;
-    HWND hwnd;
-    LONG object;
-    LONG child;
-};
-std::vector<Heard> heard;
-
-void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG childId, DWORD, DWORD)
-{
-    heard.push_back({event, hwnd, object, childId});
-}
-
-constexpr DWORD liveRegionChanged = 0x8019;
 
 void pumpFor(DWORD ms)
 {
@@ -194,13 +147,6 @@ void pumpFor(DWORD ms)
             DispatchMessageW(&msg);
         }
     }
-}
-
-void press(HWND hwnd, UINT key)
-{
-    const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
-    PostMessageW(hwnd, WM_KEYDOWN, WPARAM(key), LPARAM(1 | (scan << 16)));
-    PostMessageW(hwnd, WM_KEYUP, WPARAM(key), LPARAM(1 | (scan << 16) | (3u << 30)));
 }
 
 std::string windowName(HWND hwnd)
@@ -217,12 +163,11 @@ int eventsCommand()
     HWND grid = gridOf(top);
     DWORD process = 0;
     GetWindowThreadProcessId(top, &process);
-    HWINEVENTHOOK hook
-        = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, onEvent, process, 0, WINEVENT_OUTOFCONTEXT);
+    HWINEVENTHOOK hook = msaa::listen(process);
     if (!hook)
         fail("SetWinEventHook failed");
 
-    press(grid, VK_DOWN);
+    msaa::postKey(grid, VK_DOWN);
     pumpFor(500);
     for (const Heard& h : heard)
         if (h.event == EVENT_OBJECT_FOCUS && h.hwnd == grid && h.object == OBJID_CLIENT && h.child > 0)
@@ -240,11 +185,11 @@ int eventsCommand()
     std::printf("renamed cells %s\n", renamed() ? "some" : "none");
 
     heard.clear();
-    press(grid, VK_F1 + 1);
+    msaa::postKey(grid, VK_F1 + 1);
     pumpFor(800);
     std::vector<HWND> regions;
     for (const Heard& h : heard)
-        if (h.event == liveRegionChanged && h.object == OBJID_CLIENT)
+        if (h.event == msaa::liveRegionChanged && h.object == OBJID_CLIENT)
             if (std::find(regions.begin(), regions.end(), h.hwnd) == regions.end())
                 regions.push_back(h.hwnd);
     for (HWND region : regions)

@@ -15,37 +15,13 @@ out=${5:?missing the output folder}
 mkdir -p "$out" || exit 1
 out=$(cd "$out" && pwd)
 
-# shellcheck source-path=SCRIPTDIR source=../e2e/x11_session.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/x11_session.sh" || exit 1
-say() { echo "msaa_e2e: $*"; }
-session_init tela.exe
-server_up=0
-
-export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-    [ -z "$tela_pid" ] || stop "$tela_pid"
-    [ "$server_up" -eq 0 ] || timeout -k 5 30 wineserver -k >/dev/null 2>&1
-    [ -z "$xvfb_pid" ] || stop "$xvfb_pid"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-fail() {
-    echo "msaa_e2e: FAIL: $*" >&2
-    local log
-    for log in "$out"/*.log; do
-        [ -s "$log" ] || continue
-        echo "--- $(basename "$log"):" >&2
-        tail -n 30 "$log" >&2
-    done
-    exit 1
-}
-
-start_display
-"$prepare" "$prefix" >"$out/prefix.log" 2>&1 || fail "the wine prefix could not be made"
-timeout -k 5 30 wineserver -k >/dev/null 2>&1
-server_up=1
-"$prepare" --start "$prefix" >>"$out/prefix.log" 2>&1 || fail "wine does not start"
+here=$(dirname "${BASH_SOURCE[0]}")
+say_as=msaa_e2e
+# The display, the prefix's wine server and the traps that stop them, shared
+# with the other tests of the Windows program; no probe is needed here.
+# shellcheck source-path=SCRIPTDIR source=../package/win32_session.sh
+source "$here/../package/win32_session.sh" || exit 1
+win32_begin "$here/../e2e/x11_session.sh" "" "$prepare" "$prefix"
 
 timeout -k 5 300 wine "$tela" </dev/null >"$out/tela.log" 2>&1 &
 tela_pid=$!

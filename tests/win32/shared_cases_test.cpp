@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The shared tables on the Windows back end: of the sample form
 // (tests/support/sample_cases.h) the grid's selection, the focus chain and the
-// button's keys, and the game's form played (tests/support/form_cases.h), with
+// button's keys, the form's life (tests/support/life_cases.h), and the game's
+// form played (tests/support/form_cases.h), with
 // the window messages the system sends. Keys are posted to the
 // window with the focus, with their modifiers in the keyboard state, and mouse
 // messages to the grid in its client coordinates (inside its own sunken edge);
 // each event is handled in the application's message loop, whose dialog manager
 // moves the focus with Tab.
 #include "tests/support/form_cases.h"
+#include "tests/support/life_cases.h"
 #include "tests/support/sample_cases.h"
 
 #include "ui/forms.h"
@@ -19,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -216,5 +219,125 @@ TEST_P(FormCases, PlayAsTheTableSays)
     EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
 }
 INSTANTIATE_TEST_SUITE_P(Win32, FormCases, ::testing::ValuesIn(formcases::all()), CaseName());
+
+// The form's life: the title bar's close button as the window manager sends
+// it, the system's message box answered from a timer of the thread, and the
+// loop guarded by another.
+class Win32Life final : public lifecases::Driver {
+public:
+    Win32Life(ui::TApplication& application, SampleForm& form)
+        : application_(application)
+        , form_(form)
+    {
+        current = this;
+    }
+    ~Win32Life() override
+    {
+        KillTimer(nullptr, boxTimer_);
+        current = nullptr;
+    }
+    ui::TApplication& application() override { return application_; }
+    SampleForm& form() override { return form_; }
+    bool showActive(ui::TForm& form) override
+    {
+        form.Show();
+        form.BringToFront();
+        pump();
+        return GetActiveWindow() == hwndOf(form);
+    }
+    void hideAndShowAgain(ui::TForm& form) override
+    {
+        form.Hide();
+        form.Show();
+        ShowWindow(hwndOf(form), SW_MINIMIZE);
+        ShowWindow(hwndOf(form), SW_RESTORE);
+    }
+    // Not through the application's loop, which would show the main form.
+    void settle() override
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    void requestClose(ui::TForm& form) override { SendMessageW(hwndOf(form), WM_SYSCOMMAND, SC_CLOSE, 0); }
+    void answerBoxes(std::function<void()> inside) override
+    {
+        inside_ = std::move(inside);
+        boxTimer_ = SetTimer(nullptr, 0, 20, answerBox);
+    }
+    bool run(std::function<void()> act) override
+    {
+        act_ = std::move(act);
+        guardFired_ = false;
+        const UINT_PTR start = SetTimer(nullptr, 0, 0, startAct);
+        const UINT_PTR guard = SetTimer(nullptr, 0, 5000, endRun);
+        application_.Run();
+        KillTimer(nullptr, start);
+        KillTimer(nullptr, guard);
+        return !guardFired_;
+    }
+
+private:
+    static inline Win32Life* current = nullptr;
+
+    static void CALLBACK startAct(HWND, UINT, UINT_PTR timer, DWORD)
+    {
+        KillTimer(nullptr, timer);
+        if (current && current->act_)
+            std::exchange(current->act_, {})();
+    }
+    static void CALLBACK endRun(HWND, UINT, UINT_PTR timer, DWORD)
+    {
+        KillTimer(nullptr, timer);
+        if (current)
+            current->guardFired_ = true;
+        PostQuitMessage(1);
+    }
+    static BOOL CALLBACK findBox(HWND hwnd, LPARAM out)
+    {
+        wchar_t name[16] = {};
+        if (GetClassNameW(hwnd, name, 16) && std::wstring_view(name) == L"#32770" && IsWindowVisible(hwnd)) {
+            *reinterpret_cast<HWND*>(out) = hwnd;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static void CALLBACK answerBox(HWND, UINT, UINT_PTR, DWORD)
+    {
+        HWND box = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), findBox, reinterpret_cast<LPARAM>(&box));
+        if (!box || !current || current->answering_ || box == current->answered_)
+            return;
+        current->answered_ = box;
+        current->answering_ = true;
+        if (current->inside_)
+            current->inside_();
+        current->answering_ = false;
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+
+    ui::TApplication& application_;
+    SampleForm& form_;
+    std::function<void()> act_;
+    std::function<void()> inside_;
+    UINT_PTR boxTimer_ = 0;
+    HWND answered_ = nullptr;
+    bool answering_ = false;
+    bool guardFired_ = false;
+};
+
+class FormLife : public ::testing::TestWithParam<lifecases::LifeCase> { };
+
+TEST_P(FormLife, LivesAsTheTableSays)
+{
+    ui::TApplication application;
+    application.Initialize();
+    Win32Life life(application, application.CreateForm<SampleForm>());
+    const std::vector<std::string> wrong = GetParam().check(life);
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+}
+INSTANTIATE_TEST_SUITE_P(Win32, FormLife, ::testing::ValuesIn(lifecases::all), CaseName());
 
 } // namespace

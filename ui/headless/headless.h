@@ -136,6 +136,8 @@ struct Box {
     std::string caption;
     // The form whose native window owns the box, if any.
     const detail::NativeForm* owner = nullptr;
+    // What the handler that opened it had just said, for the box to carry.
+    std::string said;
 };
 // Called with each box as it opens; the box is dismissed when it returns. It
 // runs inside the box's own loop, so it may type, click and advance the clock.
@@ -169,6 +171,12 @@ void clearNotices();
 const std::string& accessibleName(const TControl& control);
 const std::string& accessibleDescription(const TControl& control);
 TLiveSetting liveSetting(const TLabel& label);
+// A cell's place in words, its states (the grid's platform focus being
+// hasFocus's) and the cell at a point of the grid's client area, as the grid
+// decides them for every back end.
+std::string accessibleCellPosition(const TStringGrid& grid, int col, int row);
+detail::CellStates accessibleCellStates(const TStringGrid& grid, int col, int row);
+std::optional<detail::GridCell> accessibleCellAt(const TStringGrid& grid, int x, int y);
 // The grid as a screen reader would query it through the platform.
 detail::GridShape accessibleShape(const TStringGrid& grid);
 std::string accessibleCellName(const TStringGrid& grid, int col, int row);

@@ -235,11 +235,16 @@ public:
 
     int messageBox(std::string_view text, std::string_view caption, detail::NativeForm* owner) override
     {
+        return messageBoxAfter(text, caption, owner, {});
+    }
+    int messageBoxAfter(std::string_view text, std::string_view caption, detail::NativeForm* owner,
+        std::string_view said) override
+    {
         World& w = world();
         if (!w.answerer)
             fail("a box opened that the test does not answer: \"" + std::string(caption)
                 + "\": " + std::string(text));
-        w.boxes.push_back({std::string(text), std::string(caption), owner});
+        w.boxes.push_back({std::string(text), std::string(caption), owner, std::string(said)});
         const Box box = w.boxes.back();
         ++w.openBoxes;
         const detail::ScopeExit closed([&w] { --w.openBoxes; });

@@ -310,10 +310,9 @@ public:
     const TFont& font() const override { return font_; }
 
     void setLiveSetting(TLiveSetting setting) override { live = setting; }
-    void liveChanged() override
+    void liveChanged(std::string_view spoken) override
     {
-        world().notices.push_back(
-            {Notice::Kind::LiveChange, accessibleName.empty() ? caption_ : accessibleName, live, {}});
+        world().notices.push_back({Notice::Kind::LiveChange, std::string(spoken), live, {}});
     }
 
     TLiveSetting live = TLiveSetting::Off;
@@ -445,6 +444,21 @@ const std::string& accessibleDescription(const TControl& control)
 TLiveSetting liveSetting(const TLabel& label)
 {
     return static_cast<const Label&>(nodeOf(label)).live;
+}
+
+std::string accessibleCellPosition(const TStringGrid& grid, int col, int row)
+{
+    return gridOf(grid).events().AccessibleCellPosition(col, row);
+}
+
+detail::CellStates accessibleCellStates(const TStringGrid& grid, int col, int row)
+{
+    return gridOf(grid).events().AccessibleCellStates(col, row, hasFocus(grid));
+}
+
+std::optional<detail::GridCell> accessibleCellAt(const TStringGrid& grid, int x, int y)
+{
+    return gridOf(grid).events().AccessibleCellAt(x, y);
 }
 
 detail::GridShape accessibleShape(const TStringGrid& grid)

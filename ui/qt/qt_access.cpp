@@ -95,26 +95,21 @@ public:
         const detail::GridEvents* events = grid_.accessibleEvents();
         return events ? events->AccessibleShape() : detail::GridShape {};
     }
-    bool contains(int col, int row) const
+    bool contains(int col, int row) const { return shape().contains({col, row}); }
+    detail::CellStates cellStates(int col, int row) const
     {
-        const detail::GridShape s = shape();
-        return col >= 0 && row >= 0 && col < s.cols && row < s.rows;
+        const detail::GridEvents* events = grid_.accessibleEvents();
+        return events ? events->AccessibleCellStates(col, row, widget()->hasFocus()) : detail::CellStates {};
     }
-    bool isCurrent(int col, int row) const
-    {
-        const detail::GridShape s = shape();
-        return contains(col, row) && s.current == detail::GridCell {col, row};
-    }
-    bool hasFocus() const { return widget()->hasFocus(); }
-    bool showing() const { return widget()->isVisible(); }
 
     // The current cell's name says where it lies too, as far as the move
     // that reached it changed that.
     QString cellName(int col, int row) const
     {
         const detail::GridEvents* events = grid_.accessibleEvents();
-        if (!events || !contains(col, row))
+        if (!events)
             return {};
+        // Outside the table the name is empty, and so is the place.
         std::string name = events->AccessibleCellName(col, row);
         if (const std::string place = events->AccessibleCellPlace(col, row); !place.empty())
             name += ", " + place;
@@ -130,38 +125,32 @@ public:
         return {widget()->mapToGlobal(client.topLeft()), client.size()};
     }
 
-    int cellIndex(int col, int row) const { return row * shape().cols + col; }
-
     // QAccessibleInterface
-    int childCount() const override
-    {
-        const detail::GridShape s = shape();
-        return s.cols * s.rows;
-    }
+    int childCount() const override { return shape().count(); }
     QAccessibleInterface* child(int index) const override
     {
-        const int cols = shape().cols;
-        return index >= 0 && cols > 0 ? cellAt(index / cols, index % cols) : nullptr;
+        const auto cell = shape().cellAt(index);
+        return cell ? cellAt(cell->row, cell->col) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         for (const auto& [cell, id] : cells_)
             if (QAccessible::accessibleInterface(id) == child)
-                return contains(cell.second, cell.first) ? cellIndex(cell.second, cell.first) : -1;
+                return shape().indexOf({cell.second, cell.first});
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
-        const detail::GridShape s = shape();
-        for (int row = 0; row < s.rows; ++row)
-            for (int col = 0; col < s.cols; ++col)
-                if (cellScreenRect(col, row).contains(x, y))
-                    return cellAt(row, col);
-        return nullptr;
+        const detail::GridEvents* events = grid_.accessibleEvents();
+        if (!events)
+            return nullptr;
+        const QPoint client = widget()->mapFromGlobal(QPoint(x, y)) - grid_.clientOrigin();
+        const auto cell = events->AccessibleCellAt(client.x(), client.y());
+        return cell ? cellAt(cell->row, cell->col) : nullptr;
     }
     QAccessibleInterface* focusChild() const override
     {
-        if (!hasFocus())
+        if (!widget()->hasFocus())
             return nullptr;
         const detail::GridShape s = shape();
         return cellAt(s.current.row, s.current.col);
@@ -188,7 +177,7 @@ public:
         }
         return QAccessible::accessibleInterface(found->second);
     }
-    int selectedCellCount() const override { return childCount() > 0 ? 1 : 0; }
+    int selectedCellCount() const override { return shape().count() > 0 ? 1 : 0; }
     QList<QAccessibleInterface*> selectedCells() const override
     {
         const detail::GridShape s = shape();
@@ -262,20 +251,18 @@ QRect CellAccessible::rect() const
 
 bool CellAccessible::isSelected() const
 {
-    return table_.isCurrent(col_, row_);
+    return table_.cellStates(col_, row_).current;
 }
 
 QAccessible::State CellAccessible::state() const
 {
+    const detail::CellStates states = table_.cellStates(col_, row_);
     QAccessible::State state;
     state.focusable = true;
     state.selectable = true;
-    if (!table_.showing())
-        state.invisible = true;
-    if (table_.isCurrent(col_, row_)) {
-        state.selected = true;
-        state.focused = table_.hasFocus();
-    }
+    state.invisible = states.invisible;
+    state.selected = states.current;
+    state.focused = states.focused;
     return state;
 }
 
@@ -486,9 +473,9 @@ void gridCurrentMoved(QWidget& grid)
     send(current, QAccessible::ActiveDescendantChanged);
 }
 
-void announce(QWidget& window, const QString& text, TLiveSetting politeness)
+void announce(QWidget& window, const QString& text, [[maybe_unused]] TLiveSetting politeness)
 {
-    if (!QAccessible::isActive() || text.isEmpty() || politeness == TLiveSetting::Off)
+    if (!QAccessible::isActive())
         return;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QAccessibleInterface* speaker = QAccessible::queryAccessibleInterface(&window);

@@ -49,11 +49,7 @@ public:
 
     void setLiveSetting(TLiveSetting setting) override { live_ = setting; }
     // Qt 6.4 knows no live regions: the label's name is announced.
-    void liveChanged() override
-    {
-        const QString name = w().accessibleName().isEmpty() ? w().text() : w().accessibleName();
-        announce(*w().window(), name, live_);
-    }
+    void liveChanged(std::string_view spoken) override { announce(*w().window(), toQString(spoken), live_); }
 
 private:
     void fitCaption()

@@ -15,10 +15,10 @@ void tela_access_description(int id, const char* text, int length);
 void tela_access_language(int id, const char* text, int length);
 void tela_access_announce(const char* text, int length, int assertive);
 void tela_access_live_setting(int id, int setting);
-void tela_access_live(int id);
+void tela_access_live(int id, const char* text, int length);
 int tela_access_grid_shape(int id, int cols, int rows);
-void tela_access_cell(int id, int col, int row, const char* text, int length);
-void tela_access_current(int id, int col, int row);
+void tela_access_cell(int id, int index, const char* text, int length);
+void tela_access_current(int id, int index);
 void tela_access_box(int id);
 void tela_access_ended();
 }
@@ -35,6 +35,12 @@ struct Scheme {
     std::array<TColor, systemCount> colours {};
 };
 Scheme scheme;
+
+void sendCell(int id, const detail::GridEvents& grid, const detail::GridShape& shape, detail::GridCell cell)
+{
+    const std::string name = grid.AccessibleCellName(cell.col, cell.row);
+    tela_access_cell(id, shape.indexOf(cell), name.data(), int(name.size()));
+}
 
 void readScheme()
 {
@@ -58,12 +64,9 @@ bool syncShape(int id, const detail::GridEvents& grid)
     const detail::GridShape shape = grid.AccessibleShape();
     if (!tela_access_grid_shape(id, shape.cols, shape.rows))
         return false;
-    for (int r = 0; r < shape.rows; ++r)
-        for (int c = 0; c < shape.cols; ++c) {
-            const std::string name = grid.AccessibleCellName(c, r);
-            tela_access_cell(id, c, r, name.data(), int(name.size()));
-        }
-    tela_access_current(id, shape.current.col, shape.current.row);
+    for (int index = 0; index < shape.count(); ++index)
+        sendCell(id, grid, shape, *shape.cellAt(index));
+    tela_access_current(id, shape.indexOf(shape.current));
     return true;
 }
 
@@ -133,8 +136,7 @@ void accessCaption(int id, std::string_view caption)
 
 void accessAnnounce(std::string_view text, TLiveSetting politeness)
 {
-    if (politeness != TLiveSetting::Off)
-        tela_access_announce(text.data(), int(text.size()), politeness == TLiveSetting::Assertive);
+    tela_access_announce(text.data(), int(text.size()), politeness == TLiveSetting::Assertive);
 }
 
 void accessLiveSetting(int id, TLiveSetting setting)
@@ -142,27 +144,26 @@ void accessLiveSetting(int id, TLiveSetting setting)
     tela_access_live_setting(id, int(setting));
 }
 
-void accessLiveChanged(int id)
+void accessLiveChanged(int id, std::string_view spoken)
 {
-    tela_access_live(id);
+    tela_access_live(id, spoken.data(), int(spoken.size()));
 }
 
 void accessCells(int id, const detail::GridEvents& grid, std::span<const detail::GridCell> cells)
 {
     if (syncShape(id, grid))
         return;
-    for (const detail::GridCell& cell : cells) {
-        const std::string name = grid.AccessibleCellName(cell.col, cell.row);
-        tela_access_cell(id, cell.col, cell.row, name.data(), int(name.size()));
-    }
+    const detail::GridShape shape = grid.AccessibleShape();
+    for (const detail::GridCell& cell : cells)
+        sendCell(id, grid, shape, cell);
 }
 
 void accessCurrent(int id, const detail::GridEvents& grid)
 {
     if (syncShape(id, grid))
         return;
-    const detail::GridCell current = grid.AccessibleShape().current;
-    tela_access_current(id, current.col, current.row);
+    const detail::GridShape shape = grid.AccessibleShape();
+    tela_access_current(id, shape.indexOf(shape.current));
 }
 
 void accessBox(int id)

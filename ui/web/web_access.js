@@ -146,10 +146,10 @@ var TelaAccess = {
     if (e) e.telaLive = setting;
   },
 
-  // A live label's news: its name, else its text.
-  tela_access_live: function(id) {
+  // A live label's news, in the words the layer chose.
+  tela_access_live: function(id, pointer, length) {
     var e = TelaAccess.element(id);
-    if (e && e.telaLive) TelaAccess.say(e.telaName || e.textContent, e.telaLive === 2);
+    if (e) TelaAccess.say(Tela.utf8(pointer, length), e.telaLive === 2);
   },
 
   // The grid's rows and cells, made anew when its shape changes; the canvas
@@ -179,7 +179,7 @@ var TelaAccess = {
         cell.setAttribute('aria-colindex', c + 1);
         cell.id = 'tela-cell-' + id + '-' + c + '-' + r;
         row.appendChild(cell);
-        canvas.telaCells[r * cols + c] = cell;
+        canvas.telaCells.push(cell);
       }
       made.push(row);
     }
@@ -189,15 +189,16 @@ var TelaAccess = {
     return 1;
   },
 
-  tela_access_cell: function(id, col, row, pointer, length) {
+  // Cells come by the layer's number, row after row from 0.
+  tela_access_cell: function(id, index, pointer, length) {
     var canvas = TelaAccess.element(id);
-    var cell = canvas && canvas.telaCells && canvas.telaCells[row * canvas.telaCols + col];
+    var cell = canvas && canvas.telaCells && canvas.telaCells[index];
     if (cell) cell.textContent = Tela.utf8(pointer, length);
   },
 
-  tela_access_current: function(id, col, row) {
+  tela_access_current: function(id, index) {
     var canvas = TelaAccess.element(id);
-    var cell = canvas && canvas.telaCells && canvas.telaCells[row * canvas.telaCols + col];
+    var cell = canvas && canvas.telaCells && canvas.telaCells[index];
     if (cell) canvas.setAttribute('aria-activedescendant', cell.id);
   },
 

@@ -146,7 +146,7 @@ public:
     }
     void setFont(const TFont& font) override { applyFont(id(), font); }
     void setLiveSetting(TLiveSetting setting) override { accessLiveSetting(id(), setting); }
-    void liveChanged() override { accessLiveChanged(id()); }
+    void liveChanged(std::string_view spoken) override { accessLiveChanged(id(), spoken); }
 };
 
 class Memo final : public Child<detail::NativeMemo> {

@@ -110,7 +110,7 @@ void accessDescription(int id, std::string_view description);
 void accessCaption(int id, std::string_view caption);
 void accessAnnounce(std::string_view text, TLiveSetting politeness);
 void accessLiveSetting(int id, TLiveSetting setting);
-void accessLiveChanged(int id);
+void accessLiveChanged(int id, std::string_view spoken);
 void accessCells(int id, const detail::GridEvents& grid, std::span<const detail::GridCell> cells);
 void accessCurrent(int id, const detail::GridEvents& grid);
 void accessBox(int id);

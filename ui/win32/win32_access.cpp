@@ -286,8 +286,25 @@ HRESULT NamedAccessible::get_accDescription(VARIANT child, BSTR* out)
 
 // --- The grid ----------------------------------------------------------------------
 
-// The board: a table whose cells are simple children, numbered from 1 row
-// after row, as list views number their items.
+namespace {
+
+// MSAA numbers a table's cells from 1, row after row, as list views number
+// their items; CHILDID_SELF (0) is the table.
+LONG childId(const detail::GridShape& shape, const detail::GridCell& cell)
+{
+    return LONG(shape.indexOf(cell) + 1);
+}
+
+std::optional<detail::GridCell> cellOfChild(const detail::GridShape& shape, const VARIANT& child)
+{
+    if (child.vt != VT_I4)
+        return std::nullopt;
+    return shape.cellAt(int(child.lVal) - 1);
+}
+
+} // namespace
+
+// The board: a table whose cells are simple children.
 class GridAccessible final : public AccessibleBase {
 public:
     GridAccessible(detail::GridEvents& grid, HWND hwnd, IAccessible* standard)
@@ -310,40 +327,32 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** out) override
     {
-        if (!grid_)
-            return CO_E_OBJNOTCONNECTED;
-        return standard_->get_accParent(out);
+        return connected([&](detail::GridEvents&) { return standard_->get_accParent(out); });
     }
     HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* out) override
     {
         if (!out)
             return E_POINTER;
-        if (!grid_)
-            return CO_E_OBJNOTCONNECTED;
-        const detail::GridShape shape = grid_->AccessibleShape();
-        *out = LONG(shape.cols * shape.rows);
-        return S_OK;
+        return connected([&](detail::GridEvents& grid) {
+            *out = LONG(grid.AccessibleShape().count());
+            return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) override
     {
         if (!out)
             return E_POINTER;
         *out = nullptr;
-        if (!grid_)
-            return CO_E_OBJNOTCONNECTED;
         // The cells have no objects of their own: the table answers for them.
-        return cellOf(child) ? S_FALSE : E_INVALIDARG;
+        return forCell(child, [&](detail::GridEvents&, detail::GridCell) { return S_FALSE; });
     }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override
     {
-        if (!grid_)
-            return CO_E_OBJNOTCONNECTED;
         if (isSelf(child))
-            return bstr(name, out);
-        const auto cell = cellOf(child);
-        if (!cell)
-            return E_INVALIDARG;
-        return bstr(widen(grid_->AccessibleCellName(cell->col, cell->row)), out);
+            return connected([&](detail::GridEvents&) { return bstr(name, out); });
+        return forCell(child, [&](detail::GridEvents& grid, detail::GridCell cell) {
+            return bstr(widen(grid.AccessibleCellName(cell.col, cell.row)), out);
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT, BSTR* out) override
     {
@@ -353,53 +362,47 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* out) override
     {
-        if (!grid_)
-            return CO_E_OBJNOTCONNECTED;
         if (isSelf(child))
-            return bstr(description, out);
-        // MSAA has no table interface to tell a cell's place, so the cell says it.
-        const auto cell = cellOf(child);
-        if (!cell)
-            return E_INVALIDARG;
-        return bstr(
-            L"column " + std::to_wstring(cell->col + 1) + L", row " + std::to_wstring(cell->row + 1), out);
+            return connected([&](detail::GridEvents&) { return bstr(description, out); });
+        // MSAA has no table interface to tell a cell's place, so the cell says
+        // it, in the form's words.
+        return forCell(child, [&](detail::GridEvents& grid, detail::GridCell cell) {
+            return bstr(widen(grid.AccessibleCellPosition(cell.col, cell.row)), out);
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* out) override
     {
         if (!out)
             return E_POINTER;
-        if (!grid_)
-            return CO_E_OBJNOTCONNECTED;
-        if (isSelf(child)) {
-            setLong(out, ROLE_SYSTEM_TABLE);
+        if (isSelf(child))
+            return connected([&](detail::GridEvents&) {
+                setLong(out, ROLE_SYSTEM_TABLE);
+                return S_OK;
+            });
+        return forCell(child, [&](detail::GridEvents&, detail::GridCell) {
+            setLong(out, ROLE_SYSTEM_CELL);
             return S_OK;
-        }
-        if (!cellOf(child))
-            return E_INVALIDARG;
-        setLong(out, ROLE_SYSTEM_CELL);
-        return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* out) override
     {
         if (!out)
             return E_POINTER;
-        if (!grid_)
-            return CO_E_OBJNOTCONNECTED;
         if (isSelf(child))
-            return standard_->get_accState(child, out);
-        const auto cell = cellOf(child);
-        if (!cell)
-            return E_INVALIDARG;
-        LONG state = STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE;
-        if (!IsWindowVisible(hwnd_))
-            state |= STATE_SYSTEM_INVISIBLE;
-        if (*cell == grid_->AccessibleShape().current) {
-            state |= STATE_SYSTEM_SELECTED;
-            if (GetFocus() == hwnd_)
+            return connected([&](detail::GridEvents&) { return standard_->get_accState(child, out); });
+        return forCell(child, [&](detail::GridEvents& grid, detail::GridCell cell) {
+            const detail::CellStates states
+                = grid.AccessibleCellStates(cell.col, cell.row, GetFocus() == hwnd_);
+            LONG state = STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE;
+            if (states.invisible)
+                state |= STATE_SYSTEM_INVISIBLE;
+            if (states.current)
+                state |= STATE_SYSTEM_SELECTED;
+            if (states.focused)
                 state |= STATE_SYSTEM_FOCUSED;
-        }
-        setLong(out, state);
-        return S_OK;
+            setLong(out, state);
+            return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT, BSTR* out) override
     {
@@ -426,23 +429,25 @@ public:
         if (!out)
             return E_POINTER;
         VariantInit(out);
-        if (!grid_)
-            return CO_E_OBJNOTCONNECTED;
-        // While the grid has the focus, it is on the current cell.
-        if (GetFocus() != hwnd_)
-            return S_FALSE;
-        setLong(out, currentId());
-        return S_OK;
+        return connected([&](detail::GridEvents& grid) {
+            // While the grid has the focus, it is on the current cell.
+            if (GetFocus() != hwnd_)
+                return S_FALSE;
+            const detail::GridShape shape = grid.AccessibleShape();
+            setLong(out, childId(shape, shape.current));
+            return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* out) override
     {
         if (!out)
             return E_POINTER;
         VariantInit(out);
-        if (!grid_)
-            return CO_E_OBJNOTCONNECTED;
-        setLong(out, currentId());
-        return S_OK;
+        return connected([&](detail::GridEvents& grid) {
+            const detail::GridShape shape = grid.AccessibleShape();
+            setLong(out, childId(shape, shape.current));
+            return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT, BSTR* out) override
     {
@@ -456,22 +461,20 @@ public:
     HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* out) override;
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT) override { return DISP_E_MEMBERNOTFOUND; }
 
-    LONG idOf(const detail::GridCell& cell) const
-    {
-        return LONG(cell.row * grid_->AccessibleShape().cols + cell.col + 1);
-    }
-    LONG currentId() const { return idOf(grid_->AccessibleShape().current); }
-
 private:
-    std::optional<detail::GridCell> cellOf(const VARIANT& child) const
+    // What every question of a client asks first: whether the grid is still
+    // there to answer.
+    template <class Answer> HRESULT connected(Answer&& answer) const
     {
-        if (child.vt != VT_I4)
-            return std::nullopt;
-        const detail::GridShape shape = grid_->AccessibleShape();
-        const LONG index = child.lVal - 1;
-        if (index < 0 || index >= LONG(shape.cols * shape.rows))
-            return std::nullopt;
-        return detail::GridCell {int(index % shape.cols), int(index / shape.cols)};
+        return grid_ ? answer(*grid_) : CO_E_OBJNOTCONNECTED;
+    }
+    // A question about one cell: E_INVALIDARG for a child id of none.
+    template <class Answer> HRESULT forCell(const VARIANT& child, Answer&& answer) const
+    {
+        return connected([&](detail::GridEvents& grid) {
+            const auto cell = cellOfChild(grid.AccessibleShape(), child);
+            return cell ? answer(grid, *cell) : E_INVALIDARG;
+        });
     }
 
     detail::GridEvents* grid_;
@@ -481,52 +484,51 @@ private:
 
 HRESULT GridAccessible::accSelect(LONG flags, VARIANT child)
 {
-    if (!grid_)
-        return CO_E_OBJNOTCONNECTED;
-    if (isSelf(child)) {
-        if (!(flags & SELFLAG_TAKEFOCUS))
+    if (isSelf(child))
+        return connected([&](detail::GridEvents&) {
+            if (!(flags & SELFLAG_TAKEFOCUS))
+                return E_INVALIDARG;
+            SetFocus(hwnd_);
+            return S_OK;
+        });
+    return forCell(child, [&](detail::GridEvents& grid, detail::GridCell cell) {
+        if (!(flags & (SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION)))
             return E_INVALIDARG;
-        SetFocus(hwnd_);
+        // The grid's one way to a cell from outside is a click on it: the
+        // current cell moves there and the grid takes the focus, as for the
+        // mouse. The click may take the grid away before the button goes up.
+        const TRect r = grid.AccessibleCellRect(cell.col, cell.row);
+        const int x = (r.Left + r.Right) / 2;
+        const int y = (r.Top + r.Bottom) / 2;
+        grid.MouseDown(x, y, ssLeft);
+        if (grid_)
+            grid_->MouseMove(x, y, 0);
         return S_OK;
-    }
-    const auto cell = cellOf(child);
-    if (!cell)
-        return E_INVALIDARG;
-    if (!(flags & (SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION)))
-        return E_INVALIDARG;
-    // The grid's one way to a cell from outside is a click on it: the current
-    // cell moves there and the grid takes the focus, as for the mouse.
-    const TRect r = grid_->AccessibleCellRect(cell->col, cell->row);
-    const int x = (r.Left + r.Right) / 2;
-    const int y = (r.Top + r.Bottom) / 2;
-    grid_->MouseDown(x, y, ssLeft);
-    if (grid_)
-        grid_->MouseMove(x, y, 0);
-    return S_OK;
+    });
 }
 
 HRESULT GridAccessible::accLocation(LONG* x, LONG* y, LONG* w, LONG* h, VARIANT child)
 {
     if (!x || !y || !w || !h)
         return E_POINTER;
-    if (!grid_)
-        return CO_E_OBJNOTCONNECTED;
-    RECT r;
-    if (isSelf(child)) {
-        GetClientRect(hwnd_, &r);
-    } else {
-        const auto cell = cellOf(child);
-        if (!cell)
-            return E_INVALIDARG;
-        r = scaleOf(hwnd_).toScreen(grid_->AccessibleCellRect(cell->col, cell->row));
-    }
-    POINT origin {r.left, r.top};
-    ClientToScreen(hwnd_, &origin);
-    *x = origin.x;
-    *y = origin.y;
-    *w = r.right - r.left;
-    *h = r.bottom - r.top;
-    return S_OK;
+    const auto place = [&](RECT r) {
+        POINT origin {r.left, r.top};
+        ClientToScreen(hwnd_, &origin);
+        *x = origin.x;
+        *y = origin.y;
+        *w = r.right - r.left;
+        *h = r.bottom - r.top;
+        return S_OK;
+    };
+    if (isSelf(child))
+        return connected([&](detail::GridEvents&) {
+            RECT r;
+            GetClientRect(hwnd_, &r);
+            return place(r);
+        });
+    return forCell(child, [&](detail::GridEvents& grid, detail::GridCell cell) {
+        return place(scaleOf(hwnd_).toScreen(grid.AccessibleCellRect(cell.col, cell.row)));
+    });
 }
 
 HRESULT GridAccessible::accNavigate(LONG direction, VARIANT start, VARIANT* out)
@@ -534,49 +536,41 @@ HRESULT GridAccessible::accNavigate(LONG direction, VARIANT start, VARIANT* out)
     if (!out)
         return E_POINTER;
     VariantInit(out);
-    if (!grid_)
-        return CO_E_OBJNOTCONNECTED;
-    const detail::GridShape shape = grid_->AccessibleShape();
-    const LONG count = LONG(shape.cols * shape.rows);
-    if (isSelf(start)) {
-        if (direction == NAVDIR_FIRSTCHILD || direction == NAVDIR_LASTCHILD) {
-            if (count == 0)
-                return S_FALSE;
-            setLong(out, direction == NAVDIR_FIRSTCHILD ? 1 : count);
-            return S_OK;
+    const auto answer = [&](const detail::GridShape& shape, detail::GridCell to) {
+        if (!shape.contains(to))
+            return S_FALSE;
+        setLong(out, childId(shape, to));
+        return S_OK;
+    };
+    if (isSelf(start))
+        return connected([&](detail::GridEvents& grid) {
+            const detail::GridShape shape = grid.AccessibleShape();
+            if (direction == NAVDIR_FIRSTCHILD)
+                return answer(shape, {0, 0});
+            if (direction == NAVDIR_LASTCHILD)
+                return answer(shape, {shape.cols - 1, shape.rows - 1});
+            // Beside the grid lie the form's other windows.
+            return standard_->accNavigate(direction, start, out);
+        });
+    return forCell(start, [&](detail::GridEvents& grid, detail::GridCell cell) {
+        const detail::GridShape shape = grid.AccessibleShape();
+        const int index = shape.indexOf(cell);
+        switch (direction) {
+        case NAVDIR_LEFT: return answer(shape, {cell.col - 1, cell.row});
+        case NAVDIR_RIGHT: return answer(shape, {cell.col + 1, cell.row});
+        case NAVDIR_UP: return answer(shape, {cell.col, cell.row - 1});
+        case NAVDIR_DOWN: return answer(shape, {cell.col, cell.row + 1});
+        case NAVDIR_NEXT: {
+            const auto next = shape.cellAt(index + 1);
+            return next ? answer(shape, *next) : S_FALSE;
         }
-        // Beside the grid lie the form's other windows.
-        return standard_->accNavigate(direction, start, out);
-    }
-    const auto cell = cellOf(start);
-    if (!cell)
-        return E_INVALIDARG;
-    detail::GridCell to = *cell;
-    switch (direction) {
-    case NAVDIR_LEFT: --to.col; break;
-    case NAVDIR_RIGHT: ++to.col; break;
-    case NAVDIR_UP: --to.row; break;
-    case NAVDIR_DOWN: ++to.row; break;
-    case NAVDIR_NEXT: {
-        const LONG next = start.lVal + 1;
-        if (next > count)
-            return S_FALSE;
-        setLong(out, next);
-        return S_OK;
-    }
-    case NAVDIR_PREVIOUS: {
-        const LONG previous = start.lVal - 1;
-        if (previous < 1)
-            return S_FALSE;
-        setLong(out, previous);
-        return S_OK;
-    }
-    default: return E_INVALIDARG;
-    }
-    if (to.col < 0 || to.col >= shape.cols || to.row < 0 || to.row >= shape.rows)
-        return S_FALSE;
-    setLong(out, idOf(to));
-    return S_OK;
+        case NAVDIR_PREVIOUS: {
+            const auto previous = shape.cellAt(index - 1);
+            return previous ? answer(shape, *previous) : S_FALSE;
+        }
+        default: return E_INVALIDARG;
+        }
+    });
 }
 
 HRESULT GridAccessible::accHitTest(LONG x, LONG y, VARIANT* out)
@@ -584,27 +578,19 @@ HRESULT GridAccessible::accHitTest(LONG x, LONG y, VARIANT* out)
     if (!out)
         return E_POINTER;
     VariantInit(out);
-    if (!grid_)
-        return CO_E_OBJNOTCONNECTED;
-    POINT at {x, y};
-    ScreenToClient(hwnd_, &at);
-    RECT client;
-    GetClientRect(hwnd_, &client);
-    if (!PtInRect(&client, at))
-        return S_FALSE;
-    const int px = scaleOf(hwnd_).pointFromScreen(at.x);
-    const int py = scaleOf(hwnd_).pointFromScreen(at.y);
-    const detail::GridShape shape = grid_->AccessibleShape();
-    for (int row = 0; row < shape.rows; ++row)
-        for (int col = 0; col < shape.cols; ++col) {
-            const TRect r = grid_->AccessibleCellRect(col, row);
-            if (px >= r.Left && px < r.Right && py >= r.Top && py < r.Bottom) {
-                setLong(out, idOf({col, row}));
-                return S_OK;
-            }
-        }
-    setLong(out, CHILDID_SELF);
-    return S_OK;
+    return connected([&](detail::GridEvents& grid) {
+        POINT at {x, y};
+        ScreenToClient(hwnd_, &at);
+        RECT client;
+        GetClientRect(hwnd_, &client);
+        if (!PtInRect(&client, at))
+            return S_FALSE;
+        // Between the cells lies the table itself.
+        const Scale scale = scaleOf(hwnd_);
+        const auto cell = grid.AccessibleCellAt(scale.pointFromScreen(at.x), scale.pointFromScreen(at.y));
+        setLong(out, cell ? childId(grid.AccessibleShape(), *cell) : CHILDID_SELF);
+        return S_OK;
+    });
 }
 
 GridAccess::GridAccess(detail::GridEvents& grid, HWND hwnd)
@@ -657,8 +643,7 @@ void GridAccess::currentCellMoved()
     if (GetFocus() != hwnd_)
         return;
     const detail::GridShape shape = grid_.AccessibleShape();
-    NotifyWinEvent(EVENT_OBJECT_FOCUS, hwnd_, OBJID_CLIENT,
-        LONG(shape.current.row * shape.cols + shape.current.col + 1));
+    NotifyWinEvent(EVENT_OBJECT_FOCUS, hwnd_, OBJID_CLIENT, childId(shape, shape.current));
 }
 
 void GridAccess::focusEntered()
@@ -670,9 +655,9 @@ void GridAccess::focusEntered()
 
 void GridAccess::cellsChanged(std::span<const detail::GridCell> cells)
 {
-    const int cols = grid_.AccessibleShape().cols;
+    const detail::GridShape shape = grid_.AccessibleShape();
     for (const detail::GridCell& cell : cells)
-        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd_, OBJID_CLIENT, LONG(cell.row * cols + cell.col + 1));
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd_, OBJID_CLIENT, childId(shape, cell));
 }
 
 // --- Live regions and announcements -------------------------------------------------
@@ -742,6 +727,57 @@ void Announcer::say(HWND form, std::string_view text, TLiveSetting politeness)
     setLiveSetting(static_, politeness);
     SetWindowTextW(static_, widen(text).c_str());
     raiseLiveRegionChanged(static_);
+}
+
+// --- The message box ----------------------------------------------------------------
+
+namespace {
+
+// The box being opened, and what is to be said from it.
+struct BoxSpeech {
+    std::string said;
+    HWND box = nullptr;
+    Announcer announcer;
+};
+BoxSpeech* openingBox = nullptr;
+
+void CALLBACK sayFromBox(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    if (openingBox && openingBox->box && IsWindow(openingBox->box))
+        openingBox->announcer.say(openingBox->box, openingBox->said, TLiveSetting::Assertive);
+}
+
+// The box is the first dialog the thread activates once it is asked for. Its
+// focus goes to its button after that; the words come later still, from the
+// box's own loop, once it has nothing else to do.
+LRESULT CALLBACK watchForBox(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE && openingBox && !openingBox->box) {
+        wchar_t className[16] = {};
+        const HWND activated = HWND(wParam);
+        if (GetClassNameW(activated, className, 16) && std::wstring_view(className) == L"#32770") {
+            openingBox->box = activated;
+            SetTimer(nullptr, 0, 0, sayFromBox);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
+
+int messageBoxSaying(HWND owner, std::string_view text, std::string_view caption, std::string_view said)
+{
+    BoxSpeech speech;
+    speech.said = said;
+    BoxSpeech* const outer = std::exchange(openingBox, &speech);
+    const HHOOK hook
+        = said.empty() ? nullptr : SetWindowsHookExW(WH_CBT, watchForBox, nullptr, GetCurrentThreadId());
+    const int result = MessageBoxW(owner, widen(text).c_str(), widen(caption).c_str(), MB_OK | MB_TASKMODAL);
+    if (hook)
+        UnhookWindowsHookEx(hook);
+    openingBox = outer;
+    return result;
 }
 
 // --- High contrast ------------------------------------------------------------------

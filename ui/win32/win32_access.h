@@ -99,6 +99,11 @@ private:
     HWND static_ = nullptr;
 };
 
+// The system's message box, modal to the thread, with what was said just
+// before it opened said again from inside it once it shows: the box takes
+// the focus as it opens, and a reader stops what it was saying for it.
+int messageBoxSaying(HWND owner, std::string_view text, std::string_view caption, std::string_view said);
+
 // Windows' high-contrast mode, as it stands now.
 bool systemHighContrast();
 // The system's colours or settings changed: tells the application when

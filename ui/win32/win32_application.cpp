@@ -89,8 +89,12 @@ public:
 
     int messageBox(std::string_view text, std::string_view caption, detail::NativeForm* owner) override
     {
-        return MessageBoxW(owner ? formOf(*owner).hwnd() : nullptr, widen(text).c_str(),
-            widen(caption).c_str(), MB_OK | MB_TASKMODAL);
+        return messageBoxAfter(text, caption, owner, {});
+    }
+    int messageBoxAfter(std::string_view text, std::string_view caption, detail::NativeForm* owner,
+        std::string_view said) override
+    {
+        return messageBoxSaying(owner ? formOf(*owner).hwnd() : nullptr, text, caption, said);
     }
 
     bool highContrast() const override { return systemHighContrast(); }

@@ -37,9 +37,10 @@ public:
         fit();
     }
 
-    // The label is a live region: readers follow its name when told.
+    // The label is a live region: readers read its name, which is what the
+    // layer says is spoken, when told.
     void setLiveSetting(TLiveSetting setting) override { win32::setLiveSetting(hwnd(), setting); }
-    void liveChanged() override { raiseLiveRegionChanged(hwnd()); }
+    void liveChanged(std::string_view) override { raiseLiveRegionChanged(hwnd()); }
 
     HBRUSH controlColor(HDC dc) override
     {

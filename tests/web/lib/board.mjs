@@ -24,6 +24,15 @@ export const enemyRgb = (() => {
   if (!m) throw new Error('tests/support/colours.h: no enemyColour');
   return m.slice(1).map(Number);
 })();
+// What a reader calls each text the rules write, from the table every suite
+// of the accessibility APIs reads (tests/support/access_cases.h).
+export const cellNames = (() => {
+  const header = readFileSync(new URL('../../support/access_cases.h', import.meta.url), 'utf8');
+  const table = /cellWords\[\] = \{([^;]*)\};/.exec(header);
+  const words = table ? [...table[1].matchAll(/\{"([^"]*)", "([^"]+)"\}/g)].map((m) => [m[1], m[2]]) : [];
+  if (words.length === 0) throw new Error('tests/support/access_cases.h: no cellWords');
+  return new Map(words);
+})();
 export const lineRgb = [0xc0, 0xc0, 0xc0];
 export const canvasCss = { width: 401, height: 369 };
 
