@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/command_line.h"
 
+#include "window/speed.h"
+
 #include <algorithm>
 
 #ifdef TELA_GETTEXT
@@ -53,6 +55,8 @@ CommandLine parseCommandLine(
         line.action = CommandLine::Action::Error;
         line.error = std::move(message);
         line.toolkitArguments.clear();
+        line.speed.reset();
+        line.sound = false;
         return line;
     };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -62,15 +66,42 @@ CommandLine parseCommandLine(
         if (argument == "--help" || argument == "-h" || (windowsHelp && argument == "/?")) {
             line.action = CommandLine::Action::Help;
             line.toolkitArguments.clear();
+            line.speed.reset();
+            line.sound = false;
             return line;
         }
         if (argument == "--version") {
             line.action = CommandLine::Action::Version;
             line.toolkitArguments.clear();
+            line.speed.reset();
+            line.sound = false;
             return line;
         }
         if (argument.empty() || argument[0] != '-' || argument == "-" || argument == "--")
             return fail("unexpected argument '" + std::string(argument) + "'");
+
+        if (argument == "--sound") {
+            line.sound = true;
+            continue;
+        }
+        if (argument == "--speed" || argument.starts_with("--speed=")) {
+            std::string_view value;
+            if (argument.size() > 7)
+                value = argument.substr(8);
+            else if (i + 1 < arguments.size())
+                value = arguments[++i];
+            else
+                return fail("option '--speed' needs a value");
+            const std::optional<int> speed = speed::named(value);
+            if (!speed) {
+                std::string names;
+                for (const speed::Speed& s : speed::speeds)
+                    names += (names.empty() ? "" : ", ") + std::string(s.name);
+                return fail("unknown speed '" + std::string(value) + "' (it is one of " + names + ")");
+            }
+            line.speed = speed;
+            continue;
+        }
 
         const std::string_view name = oneDash(argument);
         const std::size_t equals = name.find('=');
@@ -108,6 +139,10 @@ std::string helpText(std::string_view program, bool hasToolkitOptions)
                "\n"
                "  -h, --help     print this help and exit\n"
                "      --version  print the version and exit\n");
+    text += tr("      --speed NAME\n"
+               "                 play at this speed: normal (a step every 300 ms, the\n"
+               "                 default), slower (450 ms), slow (600 ms) or slowest (900 ms)\n"
+               "      --sound    play with sound cues\n");
     text += tr("\n"
                "Keys that type nothing read the board aloud through a screen reader, and\n"
                "never stop the player:\n"
@@ -117,6 +152,12 @@ std::string helpText(std::string_view program, bool hasToolkitOptions)
                "  F8, Pause pause the game, and play on\n"
                "  Ctrl+F2   bring the reading cursor to you\n"
                "The arrow keys move the reading cursor over the board.\n");
+    text += tr("\n"
+               "For a player who needs more time, or plays by ear:\n"
+               "  F9        slower;  Shift+F9  faster (each goes round the ends)\n"
+               "  Shift+F8  sound cues on and off: the enemy's roll placed left or right\n"
+               "            of you, higher above you and lower below, louder nearer\n"
+               "The speed and the sound are remembered for the next game.\n");
     if (hasToolkitOptions)
         text += tr("\n"
                    "The toolkit's own options, such as -platform NAME, -display HOST:N or\n"

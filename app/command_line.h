@@ -6,6 +6,7 @@
 
 #include "ui/toolkit_options.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ struct CommandLine {
     std::string error;
     // For Play: the arguments for the toolkit, in their order, values included.
     std::vector<std::string> toolkitArguments;
+    // For Play: the speed asked for (an index into tela::speed::speeds), and
+    // whether the sound is to be on, for this game only.
+    std::optional<int> speed;
+    bool sound = false;
 };
 
 // Reads the arguments after the program's name.

@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     application.setDesktopId(TELA_APP_ID);
     application.SetToolkitArguments(line.toolkitArguments);
     application.Initialize();
-    application.CreateForm<Ttela>();
+    application.CreateForm<Ttela>(PlayOptions {line.speed, line.sound});
     application.Run();
     return 0;
 }

@@ -209,6 +209,15 @@ else
     "not measured: needs wine, Xvfb, xdotool and the mingw-w64 compiler (scripts/setup.sh --win32)" "" "" "$cmd"
 fi
 
+# The sound's cost, against main's build, and the cues' delay, where
+# PulseAudio is installed; it runs its own server and display.
+cmd="bench/sound_bench.sh"
+if out=$(measure "$cmd"); then
+  while IFS= read -r line; do rows+=("$line"); done < <(grep '^| ' <<<"$out")
+else
+  row "the sound's cost" "not measured: the script failed, see $log" "" "" "$cmd"
+fi
+
 cmd="$b/bench/tela_bench_form cadence 100"
 # shellcheck disable=SC2086 # as above
 out=$(measure "${display[@]}" $cmd)

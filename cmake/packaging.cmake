@@ -102,8 +102,11 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # Wayland sessions without XWayland need Qt's Wayland plugin; Qt draws no
-  # text at all without a font.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-dejavu-core")
+  # text at all without a font. The sound cues are heard through libpulse0
+  # (PulseAudio or PipeWire) or libasound2 (ALSA alone), which the game loads
+  # only when the sound is turned on, so dpkg-shlibdeps cannot see them; the
+  # game plays without them, silent.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-dejavu-core, libpulse0 | libasound2")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # As Debian's own packages are: xz members, and the debugging symbols split
   # off into tela-dbgsym, which CPack strips the program for (so it must not

@@ -17,6 +17,7 @@
 #include "ui/graphics.h"
 #include "ui/keys.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,6 +27,7 @@
 namespace ui {
 class TControl;
 class TForm;
+struct TCue;
 } // namespace ui
 
 namespace ui {
@@ -345,6 +347,57 @@ public:
     virtual bool assistiveTechnologyListening() const { return true; }
 };
 
+// The platform's audio, made only when the player first turns the sound on:
+// until then a back end loads no audio library and opens no device, so that
+// a silent game costs what it did before there was sound.
+class NativeSound {
+public:
+    virtual ~NativeSound() = default;
+    // Plays these cues together, all starting now, and cuts whatever still
+    // plays of the cues before: a late sound is dropped, never queued behind
+    // the new ones. What each cue sounds like is the shared half's (ui/sound.h:
+    // renderCues for samples, cueTones for the tones they are made of). It
+    // plays through the platform's mixer at the cues' own levels, never
+    // raising the system's volume, and returns at once; a device that went
+    // away meanwhile is silence, not an error. No cues at all only cut.
+    virtual void play(std::span<const TCue> cues) = 0;
+};
+
+// What a back end found where the settings are kept.
+struct StoredSettings {
+    enum class State {
+        // Nothing is stored yet: the first run.
+        Missing,
+        // `text` holds all that is stored.
+        Read,
+        // It is there but could not be read; `why` says what the platform said.
+        Unreadable,
+        // It is longer than the limit asked for, and was not read.
+        TooLarge,
+    };
+    State state = State::Missing;
+    std::string text;
+    std::string why;
+};
+
+// Where the program's settings live on this platform, as one small text: a
+// file in the user's configuration folder, or the page's own storage.
+class NativeSettings {
+public:
+    virtual ~NativeSettings() = default;
+    // Where they live, as a message to the user names it: a path, or "the
+    // browser's storage".
+    virtual std::string where() const = 0;
+    // The text stored, if it is at most `limit` bytes; reading stops past it.
+    virtual StoredSettings read(std::size_t limit) = 0;
+    // Replaces the whole text in one step, so that a reader (another copy of
+    // the program among them) finds the old text or the new, never a mix or
+    // a part: a file is written anew beside the old, flushed, and renamed over
+    // it. Makes the folder if it is missing. False, with the platform's
+    // reason in `why`, when it cannot.
+    virtual bool write(std::string_view text, std::string& why) = 0;
+};
+
 std::unique_ptr<NativeApplication> createApplication(ApplicationEvents& application);
 std::unique_ptr<NativeForm> createForm(FormEvents& form);
 std::unique_ptr<NativeGrid> createGrid(GridEvents& grid, NativeForm& parent);
@@ -352,6 +405,14 @@ std::unique_ptr<NativeLabel> createLabel(NativeForm& parent);
 std::unique_ptr<NativeMemo> createMemo(ControlEvents& memo, NativeForm& parent);
 std::unique_ptr<NativeButton> createButton(ButtonEvents& button, NativeForm& parent);
 std::unique_ptr<NativeTimer> createTimer(TimerEvents& timer);
+// Opens the platform's audio. Null where there is none, with the reason in
+// `why` for the player ("no sound server", "libpulse-simple.so.0 is missing").
+std::unique_ptr<NativeSound> createSound(std::string& why);
+// The settings of `program` (a folder name such as "tela"): on Linux under
+// $XDG_CONFIG_HOME/program/ (~/.config/program/ when it is unset or not an
+// absolute path), on Windows under %APPDATA%\program\, in a browser the page's
+// own storage. Making it touches nothing yet.
+std::unique_ptr<NativeSettings> createSettings(std::string_view program);
 // Milliseconds of a clock that never goes back, the one alarms are measured on.
 long long monotonicMs();
 // The running application's desktop id (TApplication::DesktopId), for a back

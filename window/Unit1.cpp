@@ -2,8 +2,10 @@
 #include "window/Unit1.h"
 
 #include "window/reading.h"
+#include "window/speed.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -14,11 +16,22 @@ constexpr ui::TColor enemyColor = ui::RGBColor(75, 10, 148);
 constexpr int vkF2 = ui::vkF1 + 1;
 constexpr int vkF4 = ui::vkF1 + 3;
 constexpr int vkF8 = ui::vkF1 + 7;
+constexpr int vkF9 = ui::vkF1 + 8;
 
 // The log gains a line every tick and nobody reads it while it is hidden, so
 // it keeps the latest steps only: a game left running for days would
 // otherwise fill the page's fixed memory, and the desktop's bit by bit.
 constexpr int logMaxLines = 4096;
+
+// What the game remembers, and the words it keeps them in: the first of each
+// is the default.
+std::vector<ui::TSettingSpec> settingSpecs()
+{
+    std::vector<std::string> speeds;
+    for (const tela::speed::Speed& speed : tela::speed::speeds)
+        speeds.emplace_back(speed.name);
+    return {{"speed", speeds}, {"sound", {"off", "on"}}};
+}
 
 } // namespace
 
@@ -27,9 +40,15 @@ Ttela::Ttela()
 {
 }
 
-Ttela::Ttela(std::unique_ptr<tela::Random> random)
+Ttela::Ttela(PlayOptions options)
+    : Ttela(std::make_unique<tela::ClockRandom>(), options)
+{
+}
+
+Ttela::Ttela(std::unique_ptr<tela::Random> random, PlayOptions options)
     : random_(std::move(random))
     , game_(*this, *random_)
+    , settings_("tela", settingSpecs())
 {
     SetBounds(452, 238, 490, 466);
     setCaption("tela");
@@ -57,7 +76,8 @@ Ttela::Ttela(std::unique_ptr<tela::Random> random)
     mat.setAccessibleDescription(
         "20 columns by 18 rows; the arrows move the reading cursor, Ctrl+F2 brings it to you. "
         "Steer with a, s, d and w; any other letter stops. F2: where you are. Shift+F2: the "
-        "score and the enemy. F4: your row. Shift+F4: your column. F8: pause.");
+        "score and the enemy. F4: your row. Shift+F4: your column. F8: pause. F9: slower; "
+        "Shift+F9: faster. Shift+F8: sound on or off.");
     mat.OnAccessibleCellName
         = [this](int col, int row) { return tela::reading::cellName(game_.readCell(col, row)); };
     mat.OnAccessibleCellPlace = &tela::reading::cellPlace;
@@ -85,6 +105,8 @@ Ttela::Ttela(std::unique_ptr<tela::Random> random)
     Button1.setTabOrder(2);
     Button1.setAccessibleDescription("ends the game");
     Button1.OnClick = [this](ui::TObject& sender) { Button1Click(sender); };
+
+    applySettings(options);
 }
 
 void Ttela::FormShow(ui::TObject&)
@@ -96,7 +118,14 @@ void Ttela::FormShow(ui::TObject&)
 
 void Ttela::matKeyDown(ui::TObject&, int& Key, ui::TShiftState Shift)
 {
-    if (Key == vkF2 || Key == vkF4 || Key == vkF8 || Key == ui::vkPause) {
+    const bool shifted = (Shift & ui::ssShift) != 0;
+    if (Key == vkF9) {
+        changeSpeed(!shifted);
+        Key = 0;
+    } else if (Key == vkF8 && shifted) {
+        toggleSound();
+        Key = 0;
+    } else if (Key == vkF2 || Key == vkF4 || Key == vkF8 || Key == ui::vkPause) {
         readBoard(Key, Shift);
         Key = 0;
     }
@@ -144,8 +173,67 @@ void Ttela::togglePause()
         return;
     paused_ = !paused_;
     Kronos.setEnabled(!paused_);
+    // A speed chosen just before the pause holds from playing on.
+    if (paused_ && pendingInterval_) {
+        Kronos.setInterval(*pendingInterval_);
+        pendingInterval_.reset();
+    }
     log.Lines().Add(paused_ ? "paused" : "resumed");
     Announce(paused_ ? "paused" : "playing", ui::TLiveSetting::Assertive);
+    playCue(paused_ ? ui::TCueKind::Pause : ui::TCueKind::PlayOn);
+}
+
+void Ttela::applySettings(const PlayOptions& options)
+{
+    speed_ = options.speed.value_or(tela::speed::named(settings_.Value("speed")).value_or(0));
+    Kronos.setInterval(tela::speed::speeds[std::size_t(speed_)].intervalMs);
+    sound_.setEnabled(options.sound || settings_.Value("sound") == "on");
+}
+
+// The tick that is already due comes when it was due; the new length counts
+// from it, so a key pressed again and again cannot hold the enemy still.
+void Ttela::changeSpeed(bool slower)
+{
+    speed_ = tela::speed::stepped(speed_, slower);
+    const tela::speed::Speed& speed = tela::speed::speeds[std::size_t(speed_)];
+    if (Kronos.Enabled())
+        pendingInterval_ = speed.intervalMs;
+    else
+        Kronos.setInterval(speed.intervalMs);
+    settings_.setValue("speed", speed.name);
+    Announce("speed: " + std::string(speed.name), ui::TLiveSetting::Assertive);
+}
+
+void Ttela::toggleSound()
+{
+    sound_.setEnabled(!sound_.Enabled());
+    settings_.setValue("sound", sound_.Enabled() ? "on" : "off");
+    Announce(sound_.Enabled() ? "sound on" : "sound off", ui::TLiveSetting::Assertive);
+}
+
+void Ttela::playCue(ui::TCueKind kind)
+{
+    if (!sound_.Enabled())
+        return;
+    const ui::TCue cue {kind};
+    sound_.Play({&cue, 1});
+}
+
+void Ttela::playTickCues(const tela::GameState& before, std::string_view ahead, bool cameBeside)
+{
+    std::vector<ui::TCue> cues;
+    const tela::cues::Step step = tela::cues::stepOf(before, ahead, game_.state);
+    if (step == tela::cues::Step::Cleared)
+        cues.push_back({ui::TCueKind::Dot});
+    if (step == tela::cues::Step::Blocked && !blocked_)
+        cues.push_back({ui::TCueKind::Blocked});
+    blocked_ = step == tela::cues::Step::Blocked;
+    if (const auto enemy = tela::cues::findEnemy(game_))
+        cues.push_back(
+            tela::cues::roll(enemy->col - game_.state.playerCol, enemy->row - game_.state.playerRow));
+    if (cameBeside)
+        cues.push_back({ui::TCueKind::Beside});
+    sound_.Play(cues);
 }
 
 void Ttela::matDrawCell(ui::TObject&, int ACol, int ARow, const ui::TRect& Rect, ui::TGridDrawState)
@@ -160,14 +248,24 @@ void Ttela::matDrawCell(ui::TObject&, int ACol, int ARow, const ui::TRect& Rect,
 
 void Ttela::KronosTimer(ui::TObject&)
 {
+    if (pendingInterval_) {
+        Kronos.setInterval(*pendingInterval_);
+        pendingInterval_.reset();
+    }
+    const tela::GameState before = game_.state;
+    const std::optional<tela::cues::Cell> ahead = sound_.Enabled() ? tela::cues::ahead(before) : std::nullopt;
+    const std::string aheadText = ahead ? std::string(game_.readCell(ahead->col, ahead->row)) : std::string();
     game_.tick();
     if (over_)
         return;
     // Only the enemy coming beside the player is worth a word of its own.
     std::optional<std::string> beside = tela::reading::enemyBeside(game_);
-    if (beside && beside != enemyBeside_)
+    const bool cameBeside = beside && beside != enemyBeside_;
+    if (cameBeside)
         Announce("enemy " + *beside, ui::TLiveSetting::Assertive);
     enemyBeside_ = std::move(beside);
+    if (sound_.Enabled())
+        playTickCues(before, aheadText, cameBeside);
 }
 
 void Ttela::Button1Click(ui::TObject&)
@@ -195,6 +293,7 @@ void Ttela::stopTimer()
 void Ttela::showMessageBox(std::string_view text, std::string_view caption)
 {
     Announce("game over, score " + score.Caption(), ui::TLiveSetting::Assertive);
+    playCue(ui::TCueKind::End);
     ui::Application().MessageBox(text, caption, ui::MB_OK);
 }
 

@@ -9,20 +9,32 @@
 #include "ui/extctrls.h"
 #include "ui/forms.h"
 #include "ui/grids.h"
+#include "ui/settings.h"
+#include "ui/sound.h"
 #include "ui/stdctrls.h"
+#include "window/cues.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+// What the command line asks of this game, over the settings remembered; it
+// is not remembered itself.
+struct PlayOptions {
+    // An index into tela::speed::speeds.
+    std::optional<int> speed;
+    bool sound = false;
+};
+
 class Ttela : public ui::TForm, private tela::Window {
 public:
     // The enemy rolls dice seeded from the clock.
     Ttela();
+    explicit Ttela(PlayOptions options);
     // The enemy rolls the dice given. The form keeps them: the application
     // keeps its forms until it ends, and the game may roll until then.
-    explicit Ttela(std::unique_ptr<tela::Random> random);
+    explicit Ttela(std::unique_ptr<tela::Random> random, PlayOptions options = {});
 
     ui::TStringGrid mat {*this};
     ui::TLabel score {*this};
@@ -41,6 +53,9 @@ public:
     // What the rules hold, for those who watch the game: tests and benchmarks.
     const tela::Game& game() const { return game_; }
     bool Paused() const { return paused_; }
+    // An index into tela::speed::speeds.
+    int Speed() const { return speed_; }
+    bool SoundOn() const { return sound_.Enabled(); }
 
 private:
     // The rules' view of this window.
@@ -58,6 +73,15 @@ private:
     void togglePause();
     void cursorToPlayer();
 
+    // The speed and the sound, from the keys and as remembered.
+    void applySettings(const PlayOptions& options);
+    void changeSpeed(bool slower);
+    void toggleSound();
+    // What the tick just played says by ear, from the state before it, all
+    // at once: a cue played alone would cut the others.
+    void playTickCues(const tela::GameState& before, std::string_view ahead, bool cameBeside);
+    void playCue(ui::TCueKind kind);
+
     std::unique_ptr<tela::Random> random_;
     tela::Game game_;
     bool paused_ = false;
@@ -66,4 +90,13 @@ private:
     bool scored_ = false;
     // Where the enemy stood beside the player after the last tick, if it did.
     std::optional<std::string> enemyBeside_;
+
+    ui::TSettings settings_;
+    ui::TSound sound_ {"tela"};
+    int speed_ = 0;
+    // A speed chosen during a tick's wait, for the tick after it.
+    std::optional<int> pendingInterval_;
+    // Whether the last tick's step was blocked: a wall is heard when the
+    // player meets it, not again at every tick spent pushing against it.
+    bool blocked_ = false;
 };

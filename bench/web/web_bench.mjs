@@ -16,7 +16,8 @@
 //   progress bar, beside the bare page's canvas; then the board, beside when
 //   the last byte of tela.wasm arrived;
 // - the page's CPU while it plays, S seconds (default 30), against the bare
-//   page's, which redraws two cells and a label every 300 ms, over the same time.
+//   page's, which redraws two cells and a label every 300 ms, over the same time;
+//   and again with the sound on (Shift+F8), its cues made by Web Audio.
 //
 // The site folder and bench/web are served by scripts/serve.mjs, in this
 // process, on the loopback address; Chromium is the system's, as in the tests.
@@ -245,13 +246,16 @@ async function browserTreeCpu(rootPid) {
   return { renderers, all };
 }
 
-async function cpuWhilePlaying(browser, browserPid, url, seconds, isGame) {
+async function cpuWhilePlaying(browser, browserPid, url, seconds, isGame, sound = false) {
   for (let attempt = 1; attempt <= 3; ++attempt) {
     const context = await browser.newContext({ viewport: { width: 800, height: 600 }, serviceWorkers: 'block' });
     try {
       const page = await context.newPage();
       await page.goto(url, { waitUntil: 'load' });
       await page.waitForSelector('canvas', { state: 'visible' });
+      if (sound) {
+        await page.keyboard.press('Shift+F8');
+      }
       await sleep(2000);
       const cdp = await context.newCDPSession(page);
       await cdp.send('Performance.enable');
@@ -343,15 +347,17 @@ try {
   }
 
   const game = await cpuWhilePlaying(browser, browserPid, gameUrl, options.cpuSeconds, true);
+  const sounding = await cpuWhilePlaying(browser, browserPid, gameUrl, options.cpuSeconds, true, true);
   const bare = await cpuWhilePlaying(browser, browserPid, bareUrl, options.cpuSeconds, false);
-  out(`CPU while playing, ${options.cpuSeconds} s each, % of one core (tela / bare canvas):`);
-  out(`  the page's main thread, all its tasks (TaskDuration): ${fmt(game.task, 3)} / ${fmt(bare.task, 3)}`);
-  out(`  of which script and WebAssembly (ScriptDuration): ${fmt(game.script, 3)} / ${fmt(bare.script, 3)}`);
-  out(`  of which style and layout: ${fmt(game.layoutStyle, 3)} / ${fmt(bare.layoutStyle, 3)}`);
-  out(`  renderer processes, every thread (/proc): ${fmt(game.renderers, 3)} / ${fmt(bare.renderers, 3)}`);
-  out(`  the whole browser, every process (/proc): ${fmt(game.browserAll, 3)} / ${fmt(bare.browserAll, 3)}`);
+  out(`CPU while playing, ${options.cpuSeconds} s each, % of one core (tela / tela with sound / bare canvas):`);
+  const row = (what, key) => out(`  ${what}: ${fmt(game[key], 3)} / ${fmt(sounding[key], 3)} / ${fmt(bare[key], 3)}`);
+  row('the page\'s main thread, all its tasks (TaskDuration)', 'task');
+  row('of which script and WebAssembly (ScriptDuration)', 'script');
+  row('of which style and layout', 'layoutStyle');
+  row('renderer processes, every thread (/proc)', 'renderers');
+  row('the whole browser, every process (/proc)', 'browserAll');
   if (options.json) {
-    await writeFile(options.json, `${JSON.stringify({ bytes, paint, cpu: { game, bare } }, null, 2)}\n`);
+    await writeFile(options.json, `${JSON.stringify({ bytes, paint, cpu: { game, sounding, bare } }, null, 2)}\n`);
     out(`raw figures: ${options.json}`);
   }
   await cleanup();

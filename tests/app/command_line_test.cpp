@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +82,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest,
         Case {{"-debugger"}, Action::Error, {}, "option '-debugger' needs '=value'"},
         Case {{"-flag=1"}, Action::Error, {}, "option '-flag' takes no '=value'"},
         Case {{"-platform=offscreen"}, Action::Error, {}, "option '-platform' takes no '=value'"}));
+
+// The game's own options: a speed by its name and the sound on, for this game,
+// beside the toolkit's; any other speed is an error that names them.
+struct PlayCase {
+    std::vector<std::string_view> arguments;
+    Action action;
+    std::optional<int> speed;
+    bool sound;
+    std::vector<std::string> toolkitArguments;
+    std::string error;
+};
+
+void PrintTo(const PlayCase& c, std::ostream* out)
+{
+    for (std::string_view a : c.arguments)
+        *out << '[' << a << ']';
+}
+
+class PlayOptionsTest : public testing::TestWithParam<PlayCase> { };
+
+TEST_P(PlayOptionsTest, Reads)
+{
+    const PlayCase& c = GetParam();
+    const CommandLine line = tela::parseCommandLine(c.arguments, toolkit);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.speed, c.speed);
+    EXPECT_EQ(line.sound, c.sound);
+    EXPECT_EQ(line.toolkitArguments, c.toolkitArguments);
+    EXPECT_EQ(line.error, c.error);
+}
+
+const std::string badSpeed = "unknown speed 'fast' (it is one of normal, slower, slow, slowest)";
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayOptionsTest,
+    testing::Values(PlayCase {{}, Action::Play, std::nullopt, false, {}, ""},
+        PlayCase {{"--speed", "normal"}, Action::Play, 0, false, {}, ""},
+        PlayCase {{"--speed", "slowest"}, Action::Play, 3, false, {}, ""},
+        PlayCase {{"--speed=slow"}, Action::Play, 2, false, {}, ""},
+        PlayCase {{"--sound"}, Action::Play, std::nullopt, true, {}, ""},
+        PlayCase {{"-flag", "--speed", "slower", "--sound", "-platform", "offscreen"}, Action::Play, 1, true,
+            {"-flag", "-platform", "offscreen"}, ""},
+        // The last speed given wins, as with most programs' options.
+        PlayCase {{"--speed", "slow", "--speed", "normal"}, Action::Play, 0, false, {}, ""},
+        PlayCase {{"--speed", "fast"}, Action::Error, std::nullopt, false, {}, badSpeed},
+        PlayCase {{"--sound", "--speed=fast"}, Action::Error, std::nullopt, false, {}, badSpeed},
+        PlayCase {{"--speed=SLOW"}, Action::Error, std::nullopt, false, {},
+            "unknown speed 'SLOW' (it is one of normal, slower, slow, slowest)"},
+        PlayCase {{"--speed"}, Action::Error, std::nullopt, false, {}, "option '--speed' needs a value"},
+        PlayCase {{"--speedy"}, Action::Error, std::nullopt, false, {}, "unknown option '--speedy'"},
+        PlayCase {{"--sound=on"}, Action::Error, std::nullopt, false, {}, "unknown option '--sound=on'"},
+        PlayCase {{"--speed", "slow", "--sound", "--help"}, Action::Help, std::nullopt, false, {}, ""}));
 
 // The table the program is built with: Qt's options on Linux, none on Windows.
 TEST(ToolkitOptions, MatchTheBackEnd)

@@ -49,6 +49,8 @@ for dll in $dlls; do
         kernel32.dll | user32.dll | gdi32.dll | msvcrt.dll) ;;
         # Active Accessibility and the COM it hands its objects out through.
         oleacc.dll | ole32.dll | oleaut32.dll) ;;
+        # The user's roaming application data folder, where the settings live.
+        shell32.dll) ;;
         *) fail "tela.exe needs $dll, which Windows does not ship" ;;
     esac
 done

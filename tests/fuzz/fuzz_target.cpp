@@ -16,12 +16,17 @@
 // each; the enemy's dice come from the back, so that a mutation of one rarely
 // shifts the other. A broken promise prints what broke and aborts, which
 // libFuzzer records.
+// Every input is also read as a settings file, whose reading must give each
+// setting one of its values whatever the bytes; an input that begins as one
+// ("version=") is what the game's form finds stored when it is made.
 #include "tests/fuzz/fuzz_target.h"
 
 #include "game/board.h"
 #include "tests/support/sample_form.h"
 #include "ui/headless/headless.h"
+#include "ui/settings.h"
 #include "window/Unit1.h"
+#include "window/speed.h"
 
 #include <algorithm>
 #include <climits>
@@ -55,6 +60,15 @@ void require(bool holds, const char* what, const char* when = nullptr)
 {
     if (!holds)
         broken(when ? std::string(what) + " (" + when + ")" : std::string(what));
+}
+
+// The settings the game keeps, as its form declares them.
+std::vector<ui::TSettingSpec> gameSettings()
+{
+    std::vector<std::string> speeds;
+    for (const tela::speed::Speed& speed : tela::speed::speeds)
+        speeds.emplace_back(speed.name);
+    return {{"speed", speeds}, {"sound", {"off", "on"}}};
 }
 
 // The bytes of one input, read from both ends; past the end everything reads
@@ -194,6 +208,9 @@ public:
         if (pulseFirst)
             pulse_.emplace();
         if (mode % 2 == 0) {
+            const std::string_view text(reinterpret_cast<const char*>(data), size);
+            if (text.starts_with("version="))
+                hl::setStoredSettings(std::string(text));
             auto dice = std::make_unique<Dice>(input_);
             dice_ = dice.get();
             game_ = &app_.CreateForm<Ttela>(std::move(dice));
@@ -239,8 +256,10 @@ private:
     {
         require(hl::isActive(*main_.form), "the main form is active once it shows");
         checkPlaced(main_);
-        if (game_)
+        if (game_) {
             checkStartBoard();
+            checkRemembered();
+        }
         check("at the start");
     }
 
@@ -414,6 +433,19 @@ private:
         require(walls > 0, "the start board has walls");
     }
 
+    // The game starts at the speed and with the sound that were stored, as
+    // far as they were good.
+    void checkRemembered()
+    {
+        const std::vector<std::string> values
+            = ui::parseSettings(hl::storedSettings().value_or(""), gameSettings()).values;
+        const std::optional<int> speed = tela::speed::named(values[0]);
+        require(speed && game_->Kronos.Interval() == tela::speed::speeds[std::size_t(*speed)].intervalMs,
+            "the game starts at the speed stored");
+        require(game_->SoundOn() == (values[1] == "on"), "the game starts with the sound stored");
+        interval_ = game_->Kronos.Interval();
+    }
+
     void checkGame(const char* at)
     {
         // A pause (F8 or Pause) stops the timer and writes a line; playing on
@@ -421,8 +453,10 @@ private:
         if (game_->Paused() != paused_) {
             paused_ = game_->Paused();
             ++pauseLines_;
-            if (!paused_)
+            if (!paused_) {
                 kronosStart_ = hl::now();
+                interval_ = game_->Kronos.Interval();
+            }
         }
         const ui::TStringGrid& mat = game_->mat;
         const tela::GameState& state = game_->game().state;
@@ -477,8 +511,13 @@ private:
     {
         require(!inGameOver_, "no tick runs while the game-over box is open");
         const long long now = hl::now();
-        require(now > lastTick_ && (now - kronosStart_) % game_->Kronos.Interval() == 0,
+        require(now > lastTick_ && (now - kronosStart_) % interval_ == 0,
             "the game's ticks come an interval apart from the start, one at a time");
+        // A new speed (F9, Shift+F9) counts from the first tick after it.
+        if (game_->Kronos.Interval() != interval_) {
+            interval_ = game_->Kronos.Interval();
+            kronosStart_ = now;
+        }
         lastTick_ = now;
         score_ = std::to_string(boardCount());
         require(game_->score.Caption() == score_, "the tick's score is the board's count");
@@ -936,6 +975,8 @@ private:
     int loopDelay_ = 0;
 
     long long kronosStart_ = 0;
+    // The interval the game's ticks keep, from kronosStart_.
+    long long interval_ = 300;
     long long lastTick_ = -1;
     // A timer of the program's own beside the game's, whose handler may open
     // a box and so be late.
@@ -953,9 +994,25 @@ const telafuzz::Reached& telafuzz::reached()
     return reachedSoFar;
 }
 
+// Whatever the bytes, each setting reads as one of its values, and what is
+// written of them reads back the same, with nothing to say.
+void checkSettingsText(std::string_view text)
+{
+    const std::vector<ui::TSettingSpec> specs = gameSettings();
+    const ui::TSettingsReading reading = ui::parseSettings(text, specs);
+    require(reading.values.size() == specs.size(), "a settings text gives a value for every setting");
+    for (std::size_t i = 0; i < specs.size(); ++i)
+        require(std::find(specs[i].choices.begin(), specs[i].choices.end(), reading.values[i])
+                != specs[i].choices.end(),
+            "a setting read is one of its values");
+    const ui::TSettingsReading again = ui::parseSettings(ui::formatSettings(specs, reading.values), specs);
+    require(again.values == reading.values && again.problems.empty(), "settings written read back the same");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     ++reachedSoFar.inputs;
+    checkSettingsText({reinterpret_cast<const char*>(data), size});
     try {
         Session session(data, size);
         session.play();

@@ -74,6 +74,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 grep -q 'libqt6widgets6' <<<"$(field Depends)" || fail "Depends does not name Qt's widgets library: '$(field Depends)'"
 grep -q 'libc6' <<<"$(field Depends)" || fail "Depends, from dpkg-shlibdeps, does not name libc6: '$(field Depends)'"
 grep -q 'qt6-wayland' <<<"$(field Recommends)" || fail "Recommends does not name qt6-wayland: '$(field Recommends)'"
+grep -q 'libpulse0 | libasound2' <<<"$(field Recommends)" ||
+  fail "Recommends does not name the sound libraries the game loads itself: '$(field Recommends)'"
 
 root=$(mktemp -d "$dir/extracted.XXXXXX")
 trap 'rm -rf "$root"' EXIT

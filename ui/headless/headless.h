@@ -8,6 +8,7 @@
 
 #include "ui/forms.h"
 #include "ui/grids.h"
+#include "ui/sound.h"
 #include "ui/stdctrls.h"
 
 #include <functional>
@@ -181,6 +182,37 @@ std::optional<detail::GridCell> accessibleCellAt(const TStringGrid& grid, int x,
 detail::GridShape accessibleShape(const TStringGrid& grid);
 std::string accessibleCellName(const TStringGrid& grid, int col, int row);
 std::string accessibleCellPlace(const TStringGrid& grid, int col, int row);
+
+// --- Sound and settings ----------------------------------------------------------
+
+// One call of the platform's audio: the cues played together at `at`, on the
+// virtual clock. No cues is a cut.
+struct Played {
+    long long at = 0;
+    std::vector<TCue> cues;
+};
+// Whether the platform's audio has been opened since the application was made,
+// and whether it is open now.
+bool soundOpened();
+bool soundOpen();
+// Everything played since the application was made, or since the last clear.
+const std::vector<Played>& played();
+void clearPlayed();
+// Whether the platform has audio to open; it has, unless told.
+void setAudioAvailable(bool available);
+
+// The settings' store is in memory and empty when an application is made. A
+// test may fill it before the form that reads it is made.
+void setStoredSettings(std::optional<std::string> text);
+const std::optional<std::string>& storedSettings();
+// How many times the store was written, and whether it takes writes (it does
+// unless told).
+int settingsWrites();
+void setSettingsWritable(bool writable);
+// From now on the settings live in real files, where the Linux desktop keeps
+// them ($XDG_CONFIG_HOME/program/settings), through the same code; until the
+// application ends.
+void useSettingsFiles();
 
 // --- Time and the loop ---------------------------------------------------------------
 

@@ -33,6 +33,7 @@ void World::endSession()
     runLimit = World {}.runLimit;
     workArea = {};
     highContrast = false;
+    endSoundSession();
 }
 
 std::optional<Due> World::next() const

@@ -260,4 +260,7 @@ struct World {
 
 World& world();
 
+// Forgets the sound and settings a test left behind, when its application goes.
+void endSoundSession();
+
 } // namespace ui::headless
