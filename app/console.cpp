@@ -1,8 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "app/console.h"
 
+#include "ui/forms.h"
+
 #include <cerrno>
 #include <cstring>
+
+#ifdef TELA_GETTEXT
+#include <clocale>
+#include <filesystem>
+
+#include <libintl.h>
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
@@ -24,6 +33,18 @@ void useParentConsole()
         return;
     if (std::freopen("CONOUT$", "w", stderr) == nullptr)
         return;
+#endif
+}
+
+void useTranslations()
+{
+#ifdef TELA_GETTEXT
+    std::setlocale(LC_ALL, "");
+    const std::filesystem::path program = ui::TApplication::ExeName();
+    if (!program.empty())
+        bindtextdomain(
+            "tela", (program.parent_path() / TELA_LOCALEDIR_FROM_PROGRAM).lexically_normal().c_str());
+    bind_textdomain_codeset("tela", "UTF-8");
 #endif
 }
 

@@ -12,6 +12,11 @@ namespace tela {
 // console when the output is not redirected already. Elsewhere it does nothing.
 void useParentConsole();
 
+// The help and the program's other messages in the user's language, from the
+// translations installed beside the program. Where the program is built
+// without translations it does nothing.
+void useTranslations();
+
 // Writes the text and flushes the stream. A write that fails (a full disk, a
 // closed pipe, `tela --help >/dev/full`) is reported on stderr in one line, as
 // coreutils' programs do, so that a script sees it: the status to exit with is

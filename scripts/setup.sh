@@ -17,13 +17,16 @@ set -euo pipefail
 
 # What building the game and running it need: the compiler and CMake, Qt's
 # widgets with its Wayland plugin, a font to draw text with, the renderer of
-# the icon, and gettext's msgfmt for the translations. The sound's libraries
-# are loaded only when the sound is turned on: the build needs their headers,
-# the game libpulse0 (or libasound2 alone) only to be heard.
+# the icon, gettext's msgfmt for the translations, and the client libraries
+# the start asks a silent service through (X, D-Bus, Wayland, ICE). The
+# sound's libraries are loaded only when the sound is turned on: the build
+# needs their headers, the game libpulse0 (or libasound2 alone) only to be
+# heard.
 play_packages=(
-  cmake g++ make
+  cmake g++ make pkg-config
   qt6-base-dev qt6-wayland fonts-dejavu-core
   librsvg2-bin gettext
+  libxcb1-dev libdbus-1-dev libwayland-dev libice-dev
   libpulse-dev libasound2-dev
 )
 # What only the tests and benchmarks use; clang and its runtime libraries

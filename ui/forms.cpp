@@ -10,6 +10,11 @@
 #include <climits>
 #include <utility>
 
+#ifdef __linux__
+#include <filesystem>
+#include <system_error>
+#endif
+
 namespace ui {
 
 namespace {
@@ -256,6 +261,19 @@ void TApplication::Initialize()
     native_->initialize();
 }
 
+// Linux names the running program's file in /proc; elsewhere no caller needs
+// it yet.
+std::string TApplication::ExeName()
+{
+#ifdef __linux__
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error)
+        return program.string();
+#endif
+    return {};
+}
+
 bool TApplication::HighContrast() const
 {
     return native_->highContrast();
@@ -273,6 +291,16 @@ namespace detail {
 bool highContrast()
 {
     return runningApplication && runningApplication->HighContrast();
+}
+
+std::string desktopId()
+{
+    return runningApplication ? runningApplication->DesktopId() : std::string();
+}
+
+bool assistiveTechnologyListening()
+{
+    return !runningApplication || runningApplication->native_->assistiveTechnologyListening();
 }
 
 } // namespace detail

@@ -100,6 +100,12 @@ private:
 constexpr int MB_OK = 0x0;
 constexpr int IDOK = 1;
 
+namespace detail {
+// Whether an assistive technology listens to the running application; true
+// without one, and where the platform cannot tell.
+bool assistiveTechnologyListening();
+} // namespace detail
+
 // The one application object. It owns the forms it creates, runs the message
 // loop and ends it on request.
 class TApplication : public TObject, private detail::ApplicationEvents {
@@ -111,6 +117,15 @@ public:
     // Initialize to hand on; a back end that has none ignores them.
     void SetToolkitArguments(std::vector<std::string> arguments) { toolkitArguments_ = std::move(arguments); }
     const std::vector<std::string>& ToolkitArguments() const { return toolkitArguments_; }
+    // The id the desktop knows the program by (its desktop entry's name, the
+    // AppUserModelID on Windows), for Initialize to hand on: the desktop links
+    // the window to its menu entry and icon by it. A back end whose platform
+    // has no such id ignores it.
+    void setDesktopId(std::string id) { desktopId_ = std::move(id); }
+    const std::string& DesktopId() const { return desktopId_; }
+
+    // The program's own file, as the system names it; empty where it does not.
+    static std::string ExeName();
 
     // Connects to the window system. When there is none to connect to, it says
     // so on stderr and ends the program with status 2.
@@ -144,6 +159,8 @@ public:
     bool HighContrast() const;
 
 private:
+    friend bool detail::assistiveTechnologyListening();
+
     void adoptForm(std::unique_ptr<TForm> form);
     void EndRequested() override { Terminate(); }
     void ContrastChanged() override;
@@ -151,6 +168,7 @@ private:
     std::unique_ptr<detail::NativeApplication> native_;
     std::vector<std::unique_ptr<TForm>> forms_;
     std::vector<std::string> toolkitArguments_;
+    std::string desktopId_;
     bool terminated_ = false;
     int modalDepth_ = 0;
 };

@@ -22,6 +22,18 @@ public:
 
 NullCanvas nullCanvas;
 
+// Whether two rectangles of the same height in one row, or of the same width
+// in one column, overlap or stand at most `gap` apart, so that the rectangle
+// around them covers little else.
+bool sideBySide(const TRect& a, const TRect& b, int gap)
+{
+    const bool inRow
+        = a.Top == b.Top && a.Bottom == b.Bottom && b.Left <= a.Right + gap && a.Left <= b.Right + gap;
+    const bool inColumn
+        = a.Left == b.Left && a.Right == b.Right && b.Top <= a.Bottom + gap && a.Top <= b.Bottom + gap;
+    return inRow || inColumn;
+}
+
 // Where the text of a cell starts, from the cell's left and top edges.
 constexpr int textInset = 2;
 
@@ -61,7 +73,15 @@ void TStringGrid::invalidate(const TRect& rect)
         return;
     }
     deferNotices();
-    if (pendingRepaints_.size() == maxPendingRepaints)
+    // Most of a tick's writes are two cells side by side (a move leaves one
+    // and enters the next): those go out as the one rectangle around both,
+    // grid line and all, which the toolkit marks dirty far more cheaply than
+    // a region of two.
+    if (!pendingRepaints_.empty() && sideBySide(pendingRepaints_.back(), rect, lineWidth_)) {
+        TRect& last = pendingRepaints_.back();
+        last = {std::min(last.Left, rect.Left), std::min(last.Top, rect.Top),
+            std::max(last.Right, rect.Right), std::max(last.Bottom, rect.Bottom)};
+    } else if (pendingRepaints_.size() == maxPendingRepaints)
         repaintAll_ = true;
     else if (!repaintAll_)
         pendingRepaints_.push_back(rect);
@@ -69,6 +89,8 @@ void TStringGrid::invalidate(const TRect& rect)
 
 void TStringGrid::cellChanged(int col, int row)
 {
+    if (!detail::assistiveTechnologyListening())
+        return;
     const detail::GridCell cell {col, row};
     if (!detail::EventScope::open()) {
         native().cellsChanged({&cell, 1});
@@ -82,6 +104,8 @@ void TStringGrid::cellChanged(int col, int row)
 
 void TStringGrid::currentMoved()
 {
+    if (!detail::assistiveTechnologyListening())
+        return;
     if (!detail::EventScope::open()) {
         native().currentCellMoved();
         return;

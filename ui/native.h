@@ -350,6 +350,10 @@ public:
     // colours then come from the platform's scheme, not the classic one, and
     // the layer draws what has a fixed colour in system colours instead.
     virtual bool highContrast() const { return false; }
+    // Whether an assistive technology listens now: the layer gathers and sends
+    // what it would be told only while one does. A platform that cannot tell
+    // says yes.
+    virtual bool assistiveTechnologyListening() const { return true; }
 };
 
 // The platform's audio, made only when the player first turns the sound on:
@@ -420,8 +424,11 @@ std::unique_ptr<NativeSound> createSound(std::string& why);
 std::unique_ptr<NativeSettings> createSettings(std::string_view program);
 // Milliseconds of a clock that never goes back, the one alarms are measured on.
 long long monotonicMs();
-// Besides these, a back end defines ui::toolkitOptions() (ui/toolkit_options.h):
-// the command-line options its toolkit takes itself.
+// The running application's desktop id (TApplication::DesktopId), for a back
+// end that cannot include the application's header; empty without one.
+std::string desktopId();
+// A back end whose toolkit takes command-line options of its own also defines
+// ui::toolkitOptions() (ui/toolkit_options.h); the others take the shared empty table.
 
 // The program's icon, where a back end finds it: Qt takes every picture under
 // this resource prefix, so that the window system picks the size it shows;

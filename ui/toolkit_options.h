@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The command-line options the toolkit takes itself. The program lets them
 // through to the back end untouched, and lists only what the back end it is
-// built with reads, so each back end defines the table.
+// built with reads: a back end with options defines the table, and the shared
+// half gives the others an empty one (toolkit_options.cpp).
 #pragma once
 
 #include <span>

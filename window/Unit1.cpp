@@ -335,6 +335,10 @@ void Ttela::appendLog(std::string_view line)
 
 void Ttela::setScoreCaption(std::string_view caption)
 {
+    // The rules give the score every tick; it is named again only when it
+    // has changed.
+    if (scored_ && caption == score.Caption())
+        return;
     // The name first: it is what a reader hears, and the caption alone ("9")
     // would not say what the number is.
     score.setAccessibleName("score " + std::string(caption));

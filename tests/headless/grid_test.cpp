@@ -217,6 +217,54 @@ TEST_F(GridPaint, oneRepaintRequestPerHandler)
     EXPECT_EQ(hl::repaintRequests(grid), before + 1);
 }
 
+// The rectangles a handler's writes ask to repaint may be joined before they
+// go out; whatever they were, every cell it wrote shows on the screen, and
+// the screen is what a fresh paint would be.
+TEST_F(GridPaint, everyCellAHandlerWroteShows)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> cells;
+    };
+    const Case cases[] = {
+        {"side by side in a row", {{3, 2}, {4, 2}}},
+        {"side by side, right to left", {{4, 5}, {3, 5}}},
+        {"one above the other", {{6, 1}, {6, 2}}},
+        {"diagonal", {{2, 7}, {3, 8}}},
+        {"the same cell twice", {{9, 9}, {9, 9}}},
+        {"far apart", {{0, 0}, {19, 17}}},
+        {"a run down a column", {{12, 3}, {12, 4}, {12, 5}, {12, 6}}},
+        {"a row, then a cell beside its first", {{1, 12}, {2, 12}, {1, 13}}},
+    };
+    ui::TStringGrid& grid = form.grid;
+    // The game's board.
+    grid.SetBounds(8, 0, 401, 369);
+    grid.setColCount(20);
+    grid.setRowCount(18);
+    grid.setDefaultColWidth(18);
+    grid.setDefaultRowHeight(18);
+    ui::TTimer timer;
+    timer.setInterval(100);
+    const Case* writing = nullptr;
+    std::string text = "a";
+    timer.OnTimer = [&](ui::TObject&) {
+        for (const auto& [col, row] : writing->cells)
+            grid.setCells(col, row, text);
+    };
+    showActive();
+    for (const Case& c : cases) {
+        writing = &c;
+        text = text == "a" ? "X" : "a";
+        hl::advance(100);
+        for (const auto& [col, row] : c.cells) {
+            const ui::TRect cell = grid.CellRect(col, row);
+            EXPECT_EQ(hl::screen(grid).at(cell.Left + 3, cell.Top + 5), windowText)
+                << c.name << ": column " << col << ", row " << row;
+        }
+        EXPECT_EQ(hl::screen(grid).pixels, hl::grab(grid).pixels) << c.name;
+    }
+}
+
 using GridSelection = SharedCase<samplecases::SelectionCase>;
 
 // The table every back end runs: the current cell and the selection follow

@@ -8,6 +8,7 @@
 
 #include "ui/forms.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -182,6 +183,10 @@ public:
 
     void initialize() override
     {
+        // Without it Qt gives Wayland the program's file name as the window's
+        // app_id, and the desktop cannot link the window to its menu entry.
+        if (!Application().DesktopId().empty())
+            QGuiApplication::setDesktopFileName(toQString(Application().DesktopId()));
         if (QCoreApplication::instance()) {
             // A program (a test) that made its own QApplication keeps it, and its
             // message handling.
@@ -203,6 +208,8 @@ public:
     }
 
     void run() override { QApplication::exec(); }
+
+    bool assistiveTechnologyListening() const override { return QAccessible::isActive(); }
 
     // Ends the running loop, also from inside a handler, once control is back
     // in it; nested loops of modal boxes end too.

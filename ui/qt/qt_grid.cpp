@@ -151,17 +151,13 @@ public:
     const detail::GridEvents* accessibleEvents() const override { return grid_; }
     QPoint clientOrigin() const override { return contentsRect().topLeft(); }
 
+    // A rectangle at a time: Qt adds each to the widget's dirty region itself,
+    // more cheaply than through a region built here first.
     void invalidate(std::span<const TRect> rects)
     {
         const QRect contents = contentsRect();
-        if (rects.size() == 1) {
-            update(toQRect(rects.front()).translated(contents.topLeft()).intersected(contents));
-            return;
-        }
-        QRegion region;
         for (const TRect& rect : rects)
-            region += toQRect(rect).translated(contents.topLeft()).intersected(contents);
-        update(region);
+            update(toQRect(rect).translated(contents.topLeft()).intersected(contents));
     }
 
 protected:

@@ -3,6 +3,7 @@
 #include "ui/win32/win32_native.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <utility>
 
@@ -52,13 +53,29 @@ private:
     bool armed_ = false;
 };
 
+// Windows groups a window on the taskbar by the program's id, or else by the
+// path of the exe. Windows 7 has the call, Vista not: it is looked up, so that
+// the program still starts there. An id the taskbar would not take only
+// leaves it grouping by path.
+void declareDesktopId(const std::string& id)
+{
+    using SetId = HRESULT(WINAPI*)(const wchar_t*);
+    HMODULE shell = id.empty() ? nullptr : LoadLibraryW(L"shell32.dll");
+    if (FARPROC set = shell ? GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID") : nullptr)
+        (void)std::bit_cast<SetId>(set)(widen(id).c_str());
+}
+
 class Application final : public detail::NativeApplication {
 public:
     explicit Application(detail::ApplicationEvents& events) { setContrastListener(&events); }
     ~Application() override { setContrastListener(nullptr); }
 
     // Windows always has a desktop to show the window on.
-    void initialize() override { prepareProcess(); }
+    void initialize() override
+    {
+        declareDesktopId(detail::desktopId());
+        prepareProcess();
+    }
 
     void run() override
     {

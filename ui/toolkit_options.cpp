@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
+// The table of a back end whose platform reads no command line of its own
+// (ui/CMakeLists.txt builds it for every back end that brings none).
 #include "ui/toolkit_options.h"
 
 namespace ui {
 
-// Win32 reads no options of its own from the command line.
 std::span<const ToolkitOption> toolkitOptions()
 {
     return {};
