@@ -19,7 +19,7 @@ listed() {
 
 # Headers of a toolkit or a platform: Qt's (Q..., qpa/...), Win32's and
 # Emscripten's.
-platform='^(Q[A-Za-z]*|qpa/.*|qt[a-z_]*\.h|(windows|winuser|winbase|wingdi|winreg|mmsystem|mmreg|mmdeviceapi|audioclient|shlobj|shellapi|shobjidl|knownfolders|objbase|ole2|oleacc|commctrl|dwmapi|uxtheme|shellscalingapi)\.h|emscripten.*|X11/.*|xcb/.*|wayland-.*|gio/.*|glib.*|dbus/.*|alsa/.*|pulse/.*|SDL2?/.*)$'
+platform='^(Q[A-Za-z]*|qpa/.*|qt[a-z_]*\.h|(windows|winuser|winbase|wingdi|winreg|mmsystem|mmreg|mmdeviceapi|audioclient|shlobj|shellapi|shobjidl|knownfolders|objbase|ole2|oleacc|commctrl|dwmapi|uxtheme|shellscalingapi)\.h|emscripten.*|X11/.*|xcb/.*|wayland-.*|gio/.*|glib.*|dbus/.*|alsa/.*|pulse/.*|SDL2?/.*|fcntl\.h|unistd\.h|pwd\.h|dlfcn\.h|pthread\.h|poll\.h|sys/.*)$'
 
 broken=()
 check() { # file, included header, why it may not
@@ -35,10 +35,17 @@ while IFS= read -r file; do
                     ui/* | window/* | app/*) check "$file" "$header" "the rules see the window only through game/board.h" ;;
                     *) [[ ! "$header" =~ $platform ]] || check "$file" "$header" "the rules name no toolkit or platform" ;;
                 esac ;;
+            ui/posix/*)
+                case "$header" in
+                    ui/posix/*) ;;
+                    ui/*/*) check "$file" "$header" "what the POSIX back ends share includes no back end" ;;
+                    game/* | window/* | app/*) check "$file" "$header" "the layer knows nothing of the game" ;;
+                esac ;;
             ui/qt/* | ui/win32/* | ui/web/* | ui/headless/*)
                 backend=${file#ui/}
                 backend=${backend%%/*}
                 case "$header" in
+                    ui/posix/*) [[ "$backend" == qt || "$backend" == headless ]] || check "$file" "$header" "only the back ends on Linux share the POSIX code" ;;
                     ui/"$backend"/* | ui/*/*) [[ "$header" == ui/"$backend"/* ]] || check "$file" "$header" "a back end includes no other back end" ;;
                     game/* | window/* | app/*) check "$file" "$header" "the layer knows nothing of the game" ;;
                 esac ;;

@@ -95,7 +95,10 @@ export async function resolveRequest(root, rawUrl) {
     // A folder named without its slash: its own address is the one with it,
     // against which the page's relative addresses resolve.
     // Made of the checked path, so that "//host" never becomes another host.
-    return { status: 301, location: `/${relative.split('/').map(encodeURIComponent).join('/')}/${rawUrl.slice(rawPath.length)}` };
+    return {
+      status: 301,
+      location: `/${relative.split('/').map(encodeURIComponent).join('/')}/${rawUrl.slice(rawPath.length)}`,
+    };
   }
   if (!info.isFile()) {
     return { status: 404 };
@@ -119,7 +122,10 @@ export function acceptedEncodings(header) {
 // The copy of `found` to send for these encodings: br before gzip, and only
 // a copy that is there as a plain file beside it.
 async function precompressed(found, encodings) {
-  for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+  for (const [encoding, suffix] of [
+    ['br', '.br'],
+    ['gzip', '.gz'],
+  ]) {
     if (!encodings.has(encoding)) {
       continue;
     }
@@ -135,7 +141,13 @@ async function precompressed(found, encodings) {
   return null;
 }
 
-const reasons = { 301: 'Moved Permanently', 400: 'Bad Request', 404: 'Not Found', 405: 'Method Not Allowed', 500: 'Internal Server Error' };
+const reasons = {
+  301: 'Moved Permanently',
+  400: 'Bad Request',
+  404: 'Not Found',
+  405: 'Method Not Allowed',
+  500: 'Internal Server Error',
+};
 
 function sendStatus(res, status, extraHeaders = {}) {
   const body = `${status} ${reasons[status] ?? ''}\n`;
@@ -160,7 +172,9 @@ export async function startServer(folder, { port = 0, log = null } = {}) {
     // encoding where one was sent.
     res.on('finish', () => {
       const body = req.method === 'GET' && res.statusCode === 200 ? res.telaBody : null;
-      log?.(`${req.method} ${req.url} ${res.statusCode}${body ? ` ${body.size}${body.encoding ? ` ${body.encoding}` : ''}` : ''}`);
+      log?.(
+        `${req.method} ${req.url} ${res.statusCode}${body ? ` ${body.size}${body.encoding ? ` ${body.encoding}` : ''}` : ''}`,
+      );
     });
     try {
       if (req.method !== 'GET' && req.method !== 'HEAD') {

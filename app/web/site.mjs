@@ -19,7 +19,7 @@ import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
 const [site, templates] = process.argv.slice(2);
 if (!templates) {
-  process.stderr.write('usage: node app/web/site.mjs <site folder> <folder of the page\'s templates>\n');
+  process.stderr.write("usage: node app/web/site.mjs <site folder> <folder of the page's templates>\n");
   process.exit(2);
 }
 
@@ -30,8 +30,13 @@ const written = ['tela.html', 'tela-loader.js', 'tela.css'];
 const linked = ['tela.js', 'tela.wasm', 'tela.webmanifest'];
 const compressible = /\.(html|js|css|wasm|webmanifest|svg)$/;
 
-const icons = (await readdir(path.join(site, 'icons'))).filter((n) => /\.(png|svg)$/.test(n)).sort().map((n) => `icons/${n}`);
-const template = Object.fromEntries(await Promise.all(written.map(async (n) => [n, await readFile(path.join(templates, n), 'utf8')])));
+const icons = (await readdir(path.join(site, 'icons')))
+  .filter((n) => /\.(png|svg)$/.test(n))
+  .sort()
+  .map((n) => `icons/${n}`);
+const template = Object.fromEntries(
+  await Promise.all(written.map(async (n) => [n, await readFile(path.join(templates, n), 'utf8')])),
+);
 
 // The version stands for every byte of the build: the linked files, the
 // icons and the templates, whose written forms carry it.
@@ -71,7 +76,10 @@ for (const name of kept) {
 }
 const workerText = (await readFile(path.join(templates, worker), 'utf8'))
   .replace('@TELA_PAGE_VERSION@', version)
-  .replace('@TELA_PAGE_FILES@', kept.map((n) => `  '${n}': [${facts.get(n).size}, '${facts.get(n).digest}'],`).join('\n'));
+  .replace(
+    '@TELA_PAGE_FILES@',
+    kept.map((n) => `  '${n}': [${facts.get(n).size}, '${facts.get(n).digest}'],`).join('\n'),
+  );
 await writeFile(path.join(site, worker), workerText);
 
 const keep = new Set([...kept, 'index.html', worker]);
@@ -81,7 +89,12 @@ for (const name of [...keep]) {
   }
   const bytes = await readFile(path.join(site, name));
   const copies = [
-    [`${name}.br`, brotliCompressSync(bytes, { params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: bytes.length } })],
+    [
+      `${name}.br`,
+      brotliCompressSync(bytes, {
+        params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: bytes.length },
+      }),
+    ],
     [`${name}.gz`, gzipSync(bytes, { level: 9 })],
   ];
   for (const [copy, packed] of copies) {

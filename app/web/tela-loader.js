@@ -24,7 +24,8 @@
   var sentences = {
     file: 'tela cannot start from a file: serve this folder over HTTP (./run.sh --web does) and open it there.',
     wasm: 'tela needs WebAssembly, which this browser does not have or has turned off.',
-    policy: 'tela cannot run here: the server\'s Content-Security-Policy does not let the page run WebAssembly (it needs script-src \'self\' \'wasm-unsafe-eval\').',
+    policy:
+      "tela cannot run here: the server's Content-Security-Policy does not let the page run WebAssembly (it needs script-src 'self' 'wasm-unsafe-eval').",
     network: 'tela could not load: the connection to the server failed or was cut.',
     broken: 'tela could not load: the server sent a file that is missing or damaged.',
     memory: 'tela stopped: it ran out of memory.',
@@ -129,18 +130,25 @@
     status.textContent = sentences.waiting;
     frame.replaceChildren(status);
     var worker = 'serviceWorker' in navigator ? navigator.serviceWorker.getRegistration() : Promise.resolve(null);
-    worker.catch(function () {}).then(function (registration) {
-      var kept = registration && registration.active && !navigator.serviceWorker.controller;
-      setTimeout(function () {
-        setTries(done + 1);
-        // The loader and the sheet come by the page's own address: the
-        // browser's copies are refreshed past its cache first.
-        var fresh = ['tela-loader.js', 'tela.css'].map(function (name) {
-          return fetch(name + version, {cache: 'reload'}).catch(function () {});
-        });
-        Promise.all(fresh).then(function () { location.reload(); });
-      }, kept ? 0 : 1000 * Math.pow(2, done));
-    });
+    worker
+      .catch(function () {})
+      .then(function (registration) {
+        var kept = registration && registration.active && !navigator.serviceWorker.controller;
+        setTimeout(
+          function () {
+            setTries(done + 1);
+            // The loader and the sheet come by the page's own address: the
+            // browser's copies are refreshed past its cache first.
+            var fresh = ['tela-loader.js', 'tela.css'].map(function (name) {
+              return fetch(name + version, { cache: 'reload' }).catch(function () {});
+            });
+            Promise.all(fresh).then(function () {
+              location.reload();
+            });
+          },
+          kept ? 0 : 1000 * Math.pow(2, done),
+        );
+      });
   }
 
   // Only the program's own errors stop it; another script's (an extension's,
@@ -193,14 +201,19 @@
     if (!(window.crypto && crypto.subtle)) return Promise.resolve(true);
     return crypto.subtle.digest('SHA-256', bytes).then(function (sum) {
       var text = '';
-      new Uint8Array(sum).forEach(function (b) { text += String.fromCharCode(b); });
+      new Uint8Array(sum).forEach(function (b) {
+        text += String.fromCharCode(b);
+      });
       return 'sha256-' + btoa(text) === digest;
     });
   }
 
   // A loader of another build than the page, or its style sheet, is part of
   // an upload under way.
-  var sheet = getComputedStyle(root).getPropertyValue('--tela-build').trim().replace(/^["']|["']$/g, '');
+  var sheet = getComputedStyle(root)
+    .getPropertyValue('--tela-build')
+    .trim()
+    .replace(/^["']|["']$/g, '');
   if (page !== build) return again('the page is of build ' + page + ', its loader of ' + build);
   if (sheet && sheet !== page) return again('the style sheet is of build ' + sheet);
 
@@ -221,45 +234,53 @@
   // program takes it from here, so that it is fetched once. Whatever type
   // the server gives it, it is compiled as WebAssembly.
   var compiled = null;
-  var wasm = fetch('tela.wasm' + version, {credentials: 'same-origin', cache: retrying ? 'reload' : 'default'}).then(function (response) {
-    if (!response.ok) throw failure('broken', 'tela.wasm: HTTP ' + response.status);
-    if (!response.body || typeof response.body.getReader !== 'function') return response.arrayBuffer();
-    var body = response.body;
-    if (typeof WebAssembly.compileStreaming === 'function' && typeof body.tee === 'function') {
-      var branches = body.tee();
-      body = branches[0];
-      compiled = WebAssembly.compileStreaming(new Response(branches[1], {headers: {'Content-Type': 'application/wasm'}}));
-      compiled.catch(function () {});
-    }
-    var reader = body.getReader();
-    var chunks = [];
-    var received = 0;
-    var pump = function () {
-      return reader.read().then(function (step) {
-        if (step.done) return;
-        lastByte = performance.now();
-        slow(false);
-        chunks.push(step.value);
-        received += step.value.byteLength;
-        bar.value = Math.min(received, bar.max);
-        return pump();
+  var wasm = fetch('tela.wasm' + version, { credentials: 'same-origin', cache: retrying ? 'reload' : 'default' })
+    .then(function (response) {
+      if (!response.ok) throw failure('broken', 'tela.wasm: HTTP ' + response.status);
+      if (!response.body || typeof response.body.getReader !== 'function') return response.arrayBuffer();
+      var body = response.body;
+      if (typeof WebAssembly.compileStreaming === 'function' && typeof body.tee === 'function') {
+        var branches = body.tee();
+        body = branches[0];
+        compiled = WebAssembly.compileStreaming(
+          new Response(branches[1], { headers: { 'Content-Type': 'application/wasm' } }),
+        );
+        compiled.catch(function () {});
+      }
+      var reader = body.getReader();
+      var chunks = [];
+      var received = 0;
+      var pump = function () {
+        return reader.read().then(function (step) {
+          if (step.done) return;
+          lastByte = performance.now();
+          slow(false);
+          chunks.push(step.value);
+          received += step.value.byteLength;
+          bar.value = Math.min(received, bar.max);
+          return pump();
+        });
+      };
+      return pump().then(function () {
+        var bytes = new Uint8Array(received);
+        var at = 0;
+        chunks.forEach(function (c) {
+          bytes.set(c, at);
+          at += c.byteLength;
+        });
+        return bytes.buffer;
       });
-    };
-    return pump().then(function () {
-      var bytes = new Uint8Array(received);
-      var at = 0;
-      chunks.forEach(function (c) {
-        bytes.set(c, at);
-        at += c.byteLength;
+    })
+    .then(function (bytes) {
+      return matches(bytes, wasmBytes, wasmDigest).then(function (whole) {
+        if (!whole)
+          throw failure(
+            'mixed',
+            "tela.wasm is not this build's (" + bytes.byteLength + ' bytes, ' + wasmBytes + ' expected)',
+          );
+        return bytes;
       });
-      return bytes.buffer;
     });
-  }).then(function (bytes) {
-    return matches(bytes, wasmBytes, wasmDigest).then(function (whole) {
-      if (!whole) throw failure('mixed', 'tela.wasm is not this build\'s (' + bytes.byteLength + ' bytes, ' + wasmBytes + ' expected)');
-      return bytes;
-    });
-  });
   wasm.catch(stop);
 
   window.Module = {
@@ -267,28 +288,33 @@
     telaFitViewport: true,
     // What a finger on the board types: a swipe the key of its direction,
     // a tap one that stops the player.
-    telaTouchKeys: {left: 'a', down: 's', right: 'd', up: 'w', tap: ' '},
+    telaTouchKeys: { left: 'a', down: 's', right: 'd', up: 'w', tap: ' ' },
     instantiateWasm: function (imports, receive) {
-      wasm.then(function (bytes) {
-        var module = (compiled || Promise.reject(new Error('no streaming compile'))).catch(function (error) {
-          if (refused(error)) throw error;
-          return WebAssembly.compile(bytes);
-        });
-        return module.then(function (m) {
-          return WebAssembly.instantiate(m, imports).then(function (instance) {
-            return {instance: instance, module: m, bytes: bytes};
+      wasm
+        .then(function (bytes) {
+          var module = (compiled || Promise.reject(new Error('no streaming compile'))).catch(function (error) {
+            if (refused(error)) throw error;
+            return WebAssembly.compile(bytes);
           });
-        });
-      }).then(function (result) {
-        if (finished) return;
-        started = true;
-        clearTimeout(stallTimer);
-        setTries(0);
-        receive(result.instance, result.module);
-        keepFiles(result.bytes);
-      }, function (error) {
-        if (!finished) stop(error);
-      });
+          return module.then(function (m) {
+            return WebAssembly.instantiate(m, imports).then(function (instance) {
+              return { instance: instance, module: m, bytes: bytes };
+            });
+          });
+        })
+        .then(
+          function (result) {
+            if (finished) return;
+            started = true;
+            clearTimeout(stallTimer);
+            setTries(0);
+            receive(result.instance, result.module);
+            keepFiles(result.bytes);
+          },
+          function (error) {
+            if (!finished) stop(error);
+          },
+        );
       return {};
     },
     onAbort: function (what) {
@@ -304,15 +330,18 @@
   script.integrity = jsDigest;
   // A script element does not say why it failed: asking again does.
   script.onerror = function () {
-    fetch(jsUrl, {cache: 'reload'}).then(function (response) {
-      if (!response.ok) throw failure('broken', 'tela.js: HTTP ' + response.status);
-      return response.arrayBuffer();
-    }).then(function (bytes) {
-      return matches(bytes, bytes.byteLength, jsDigest).then(function (whole) {
-        // Whole now, or not this build's: the next try may find it so.
-        throw failure('mixed', whole ? 'tela.js came whole only the second time' : 'tela.js is not this build\'s');
-      });
-    }).catch(stop);
+    fetch(jsUrl, { cache: 'reload' })
+      .then(function (response) {
+        if (!response.ok) throw failure('broken', 'tela.js: HTTP ' + response.status);
+        return response.arrayBuffer();
+      })
+      .then(function (bytes) {
+        return matches(bytes, bytes.byteLength, jsDigest).then(function (whole) {
+          // Whole now, or not this build's: the next try may find it so.
+          throw failure('mixed', whole ? 'tela.js came whole only the second time' : "tela.js is not this build's");
+        });
+      })
+      .catch(stop);
   };
   // A tela.js cut short, or some other page's text, leaves no program.
   script.onload = function () {
@@ -334,29 +363,39 @@
     // do not share the page's cache); the worker takes it only where it
     // matches the build.
     var offer = 'tela ' + new URL('./', location.href).href + ' offered';
-    var offered = typeof caches === 'object' && !navigator.serviceWorker.controller ? caches.open(offer).then(function (cache) {
-      return cache.put('tela.wasm' + version, new Response(bytes, {headers: {'Content-Type': 'application/wasm'}}));
-    }) : Promise.resolve();
-    offered.catch(function () {}).then(function () {
-      return navigator.serviceWorker.register('tela-sw.js');
-    }).then(function (registration) {
-      var watch = function () {
-        var installing = registration.installing;
-        if (!installing) return;
-        installing.addEventListener('statechange', function () {
-          if (installing.state !== 'redundant' || asked >= 5) return;
-          asked += 1;
-          setTimeout(function () {
-            registration.update().catch(function () {});
-          }, 5000 * asked);
-        });
-      };
-      registration.addEventListener('updatefound', watch);
-      watch();
-      if (registration.active) return registration.update();
-    }).catch(function (error) {
-      console.warn('tela: no service worker: ' + error);
-      if (typeof caches === 'object') caches.delete(offer).catch(function () {});
-    });
+    var offered =
+      typeof caches === 'object' && !navigator.serviceWorker.controller
+        ? caches.open(offer).then(function (cache) {
+            return cache.put(
+              'tela.wasm' + version,
+              new Response(bytes, { headers: { 'Content-Type': 'application/wasm' } }),
+            );
+          })
+        : Promise.resolve();
+    offered
+      .catch(function () {})
+      .then(function () {
+        return navigator.serviceWorker.register('tela-sw.js');
+      })
+      .then(function (registration) {
+        var watch = function () {
+          var installing = registration.installing;
+          if (!installing) return;
+          installing.addEventListener('statechange', function () {
+            if (installing.state !== 'redundant' || asked >= 5) return;
+            asked += 1;
+            setTimeout(function () {
+              registration.update().catch(function () {});
+            }, 5000 * asked);
+          });
+        };
+        registration.addEventListener('updatefound', watch);
+        watch();
+        if (registration.active) return registration.update();
+      })
+      .catch(function (error) {
+        console.warn('tela: no service worker: ' + error);
+        if (typeof caches === 'object') caches.delete(offer).catch(function () {});
+      });
   }
 })();

@@ -74,10 +74,14 @@ async function firstLoadBytes(browser, site) {
     const page = await context.newPage();
     await page.goto(`http://127.0.0.1:${server.port}/tela.html`, { waitUntil: 'load' });
     await page.waitForSelector('canvas.tela-grid', { state: 'visible' });
-    await page.waitForFunction(async () => {
-      const v = document.documentElement.dataset.telaVersion;
-      return (await caches.has(`tela-${v}`)) && (await (await caches.open(`tela-${v}`)).keys()).length >= 12;
-    }, null, { timeout: 30000, polling: 200 });
+    await page.waitForFunction(
+      async () => {
+        const v = document.documentElement.dataset.telaVersion;
+        return (await caches.has(`tela-${v}`)) && (await (await caches.open(`tela-${v}`)).keys()).length >= 12;
+      },
+      null,
+      { timeout: 30000, polling: 200 },
+    );
     await sleep(500);
   } finally {
     await context.close();
@@ -91,14 +95,28 @@ async function firstLoadBytes(browser, site) {
     }
     const name = decodeURIComponent(url.split('?')[0]).replace(/^\/+/, '');
     const file = await readFile(path.join(site, name));
-    const row = rows.get(name) ?? { name, requests: 0, raw: file.length, sent: 0, gzip: gzipSync(file, { level: zlibConstants.Z_BEST_COMPRESSION }).length, encoding: encoding ?? 'none' };
+    const row = rows.get(name) ?? {
+      name,
+      requests: 0,
+      raw: file.length,
+      sent: 0,
+      gzip: gzipSync(file, { level: zlibConstants.Z_BEST_COMPRESSION }).length,
+      encoding: encoding ?? 'none',
+    };
     row.requests += 1;
     row.sent += Number(bytes);
     rows.set(name, row);
   }
   const list = [...rows.values()].sort((a, b) => b.raw - a.raw);
   const total = (key) => list.reduce((n, r) => n + r[key] * (key === 'sent' ? 1 : r.requests), 0);
-  list.push({ name: 'all the first load fetched', requests: list.reduce((n, r) => n + r.requests, 0), raw: total('raw'), sent: total('sent'), gzip: total('gzip'), encoding: '' });
+  list.push({
+    name: 'all the first load fetched',
+    requests: list.reduce((n, r) => n + r.requests, 0),
+    raw: total('raw'),
+    sent: total('sent'),
+    gzip: total('gzip'),
+    encoding: '',
+  });
   return { rows: list, log: sent };
 }
 
@@ -147,7 +165,7 @@ const paintProbe = () => {
 // DevTools' "slow 4G": 562.5 ms of round trip, 1.44 Mbit/s down, 675 kbit/s up.
 const profiles = {
   loopback: null,
-  'slow 4G': { offline: false, latency: 562.5, downloadThroughput: (1.44e6 / 8), uploadThroughput: (675e3 / 8) },
+  'slow 4G': { offline: false, latency: 562.5, downloadThroughput: 1.44e6 / 8, uploadThroughput: 675e3 / 8 },
 };
 
 async function firstPaintOnce(browser, url, network) {
@@ -169,7 +187,12 @@ async function firstPaintOnce(browser, url, network) {
     const result = await page.evaluate(() => {
       const nav = performance.getEntriesByType('navigation')[0];
       const wasm = performance.getEntriesByType('resource').find((e) => /tela\.wasm/.test(e.name));
-      return { ...window.__benchPaint, responseEnd: nav.responseEnd, load: nav.loadEventEnd || null, wasmEnd: wasm ? wasm.responseEnd : null };
+      return {
+        ...window.__benchPaint,
+        responseEnd: nav.responseEnd,
+        load: nav.loadEventEnd || null,
+        wasmEnd: wasm ? wasm.responseEnd : null,
+      };
     });
     if (errors.length > 0) {
       throw new Error(`${url}: ${errors.join('; ')}`);
@@ -259,7 +282,8 @@ async function cpuWhilePlaying(browser, browserPid, url, seconds, isGame, sound 
       await sleep(2000);
       const cdp = await context.newCDPSession(page);
       await cdp.send('Performance.enable');
-      const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+      const metrics = async () =>
+        Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
       const m0 = await metrics();
       const p0 = await browserTreeCpu(browserPid);
       const t0 = performance.now();
@@ -270,7 +294,9 @@ async function cpuWhilePlaying(browser, browserPid, url, seconds, isGame, sound 
       // A game that ended meanwhile (the enemy cornered the player, who stands
       // still at its start) stopped its timer: measured again.
       const playing = isGame
-        ? await page.evaluate(() => !!document.querySelector('div.tela-form') && !document.querySelector('dialog.tela-box[open]'))
+        ? await page.evaluate(
+            () => !!document.querySelector('div.tela-form') && !document.querySelector('dialog.tela-box[open]'),
+          )
         : true;
       if (!playing) {
         process.stderr.write(`web_bench: the game ended during try ${attempt} of the CPU measurement; again\n`);
@@ -322,7 +348,9 @@ try {
   const browserPid = (await cdp.send('SystemInfo.getProcessInfo')).processInfo.find((p) => p.type === 'browser').id;
 
   const out = (line) => process.stdout.write(`${line}\n`);
-  out(`tela web benchmarks, ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC, ${os.cpus().length} cores (${os.cpus()[0]?.model.trim()}), headless Chromium ${browser.version()}`);
+  out(
+    `tela web benchmarks, ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC, ${os.cpus().length} cores (${os.cpus()[0]?.model.trim()}), headless Chromium ${browser.version()}`,
+  );
   out('');
   const bytes = await firstLoadBytes(browser, options.app);
   out('everything one first load fetched, the service worker and what it keeps included:');
@@ -339,10 +367,14 @@ try {
     const p = await firstPaint(browser, gameUrl, bareUrl, n, network);
     paint[name] = { ...p, samples: n, network };
     out(`${name}: navigation to first paint, median of ${n} cold loads each, in turn:`);
-    out(`  first paint (first-contentful-paint): tela's frame and progress bar ${fmt(p.game.fcp)} ms, bare canvas ${fmt(p.bare.fcp)} ms` +
-      (p.game.fcp && p.bare.fcp ? `, ratio ${fmt(p.game.fcp / p.bare.fcp, 2)}` : ''));
-    out(`  the board drawn: ${fmt(p.game.drawn)} ms (${fmt(p.game.drawnRange[0])}–${fmt(p.game.drawnRange[1])}), ${fmt(p.game.afterWasm)} ms after the last byte of tela.wasm` +
-      `${network ? ` (a round trip is ${network.latency} ms)` : ''}; the bare canvas drawn ${fmt(p.bare.drawn)} ms`);
+    out(
+      `  first paint (first-contentful-paint): tela's frame and progress bar ${fmt(p.game.fcp)} ms, bare canvas ${fmt(p.bare.fcp)} ms` +
+        (p.game.fcp && p.bare.fcp ? `, ratio ${fmt(p.game.fcp / p.bare.fcp, 2)}` : ''),
+    );
+    out(
+      `  the board drawn: ${fmt(p.game.drawn)} ms (${fmt(p.game.drawnRange[0])}–${fmt(p.game.drawnRange[1])}), ${fmt(p.game.afterWasm)} ms after the last byte of tela.wasm` +
+        `${network ? ` (a round trip is ${network.latency} ms)` : ''}; the bare canvas drawn ${fmt(p.bare.drawn)} ms`,
+    );
     out('');
   }
 
@@ -351,7 +383,7 @@ try {
   const bare = await cpuWhilePlaying(browser, browserPid, bareUrl, options.cpuSeconds, false);
   out(`CPU while playing, ${options.cpuSeconds} s each, % of one core (tela / tela with sound / bare canvas):`);
   const row = (what, key) => out(`  ${what}: ${fmt(game[key], 3)} / ${fmt(sounding[key], 3)} / ${fmt(bare[key], 3)}`);
-  row('the page\'s main thread, all its tasks (TaskDuration)', 'task');
+  row("the page's main thread, all its tasks (TaskDuration)", 'task');
   row('of which script and WebAssembly (ScriptDuration)', 'script');
   row('of which style and layout', 'layoutStyle');
   row('renderer processes, every thread (/proc)', 'renderers');

@@ -3,8 +3,8 @@
 // Linux desktop keeps them in (through the same code, in a folder of the
 // test's own), two writers at once and a folder that cannot be written.
 #include "ui/headless/headless.h"
+#include "ui/posix/settings_file.h"
 #include "ui/settings.h"
-#include "ui/settings_file.h"
 #include "window/Unit1.h"
 
 #include <gtest/gtest.h>

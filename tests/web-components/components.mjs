@@ -39,18 +39,32 @@ function keyName(vk) {
   if (vk >= 0x30 && vk <= 0x39) return `Digit${String.fromCharCode(vk)}`;
   if (vk >= 0x70 && vk <= 0x87) return `F${vk - 0x6f}`;
   return {
-    0x08: 'Backspace', 0x0d: 'Enter', 0x10: 'Shift', 0x11: 'Control', 0x13: 'Pause', 0x14: 'CapsLock', 0x1b: 'Escape',
-    0x20: 'Space', 0x21: 'PageUp', 0x22: 'PageDown', 0x23: 'End', 0x24: 'Home', 0x25: 'ArrowLeft', 0x26: 'ArrowUp',
-    0x27: 'ArrowRight', 0x28: 'ArrowDown',
-    0x2d: 'Insert', 0x2e: 'Delete',
+    0x08: 'Backspace',
+    0x0d: 'Enter',
+    0x10: 'Shift',
+    0x11: 'Control',
+    0x13: 'Pause',
+    0x14: 'CapsLock',
+    0x1b: 'Escape',
+    0x20: 'Space',
+    0x21: 'PageUp',
+    0x22: 'PageDown',
+    0x23: 'End',
+    0x24: 'Home',
+    0x25: 'ArrowLeft',
+    0x26: 'ArrowUp',
+    0x27: 'ArrowRight',
+    0x28: 'ArrowDown',
+    0x2d: 'Insert',
+    0x2e: 'Delete',
   }[vk];
 }
 
 // Rows the browser cannot replay as the table means them.
 const skipped = {
   altgr_letter: 'a US layout has no AltGr: Ctrl+Alt+Q types "q" there',
-  f5_with_text: 'F5 is the browser\'s reload; the row is about X11 giving F5 an escape sequence',
-  f24: 'Playwright\'s keyboard has no F24',
+  f5_with_text: "F5 is the browser's reload; the row is about X11 giving F5 an escape sequence",
+  f24: "Playwright's keyboard has no F24",
 };
 
 try {
@@ -86,8 +100,14 @@ try {
       say(`skip ${row.name}: ${skipped[row.name]}`);
       continue;
     }
-    const mods = [row.shift & 4 ? 'Control' : null, row.shift & 2 ? 'Alt' : null, row.shift & 1 && row.key !== 0x10 ? 'Shift' : null];
-    const combo = row.key ? [...mods.filter(Boolean), keyName(row.key)].join('+') : String.fromCodePoint(...row.platformText);
+    const mods = [
+      row.shift & 4 ? 'Control' : null,
+      row.shift & 2 ? 'Alt' : null,
+      row.shift & 1 && row.key !== 0x10 ? 'Shift' : null,
+    ];
+    const combo = row.key
+      ? [...mods.filter(Boolean), keyName(row.key)].join('+')
+      : String.fromCodePoint(...row.platformText);
     const before = (await state()).typed.length;
     if (row.key) await page.keyboard.press(combo);
     else await pressText(combo);
@@ -95,10 +115,14 @@ try {
     if (row.key === 0x14) await page.keyboard.press(combo);
     const typed = (await settled()).typed.slice(before);
     replayed++;
-    if (JSON.stringify(typed) !== JSON.stringify(row.typed)) wrong.push(`${row.name} (${combo}): typed [${typed}], expected [${row.typed}]`);
+    if (JSON.stringify(typed) !== JSON.stringify(row.typed))
+      wrong.push(`${row.name} (${combo}): typed [${typed}], expected [${row.typed}]`);
   }
-  check(wrong.length === 0 && replayed > 20, `${replayed} rows of the key table reach OnKeyPress as the table says` +
-    (wrong.length ? `; wrong: ${wrong.join('; ')}` : ''));
+  check(
+    wrong.length === 0 && replayed > 20,
+    `${replayed} rows of the key table reach OnKeyPress as the table says` +
+      (wrong.length ? `; wrong: ${wrong.join('; ')}` : ''),
+  );
 
   // --- Focus chain and the button ----------------------------------------------------
   const activeClass = () => page.evaluate(() => document.activeElement?.className ?? '');
@@ -107,8 +131,10 @@ try {
     await page.keyboard.press(key);
     chain.push(`${(await settled()).active}/${await activeClass()}`);
   }
-  check(chain.join(' ') === 'memo/tela-memo button/tela-button grid/tela-grid button/tela-button memo/tela-memo',
-    `Tab follows the tab order grid, memo, button and round; Shift+Tab goes back (${chain.join(' ')})`);
+  check(
+    chain.join(' ') === 'memo/tela-memo button/tela-button grid/tela-grid button/tela-button memo/tela-memo',
+    `Tab follows the tab order grid, memo, button and round; Shift+Tab goes back (${chain.join(' ')})`,
+  );
   await page.keyboard.press('Tab');
   const clicksBefore = (await settled()).clicks;
   await page.keyboard.press('Space');
@@ -124,7 +150,10 @@ try {
   const cellCentre = (col, row) => [grid.x + 2 + 19 * col + 9, grid.y + 2 + 19 * row + 9];
   await page.mouse.click(...cellCentre(2, 1));
   s = await settled();
-  check(s.col === 2 && s.row === 1 && JSON.stringify(s.selection) === '[2,1,2,1]', `a click makes (2,1) the current cell (${s.col},${s.row})`);
+  check(
+    s.col === 2 && s.row === 1 && JSON.stringify(s.selection) === '[2,1,2,1]',
+    `a click makes (2,1) the current cell (${s.col},${s.row})`,
+  );
   await page.keyboard.down('Shift');
   await page.mouse.click(...cellCentre(4, 3));
   await page.keyboard.up('Shift');
@@ -142,8 +171,14 @@ try {
   await page.keyboard.press('Shift+ArrowRight');
   s = await settled();
   const scrolled = await page.evaluate(() => [scrollX, scrollY]);
-  check(scrollable && s.col === 1 && s.row === 1 && JSON.stringify(s.selection) === '[0,1,1,1]' && scrolled.join() === '0,0',
-    `arrows move the current cell to (${s.col},${s.row}) and Shift+arrows select [${s.selection}]; the page, taller than the window, stays at ${scrolled}`);
+  check(
+    scrollable &&
+      s.col === 1 &&
+      s.row === 1 &&
+      JSON.stringify(s.selection) === '[0,1,1,1]' &&
+      scrolled.join() === '0,0',
+    `arrows move the current cell to (${s.col},${s.row}) and Shift+arrows select [${s.selection}]; the page, taller than the window, stays at ${scrolled}`,
+  );
 
   // --- The message box --------------------------------------------------------------------
   const dismissals = [
@@ -159,21 +194,39 @@ try {
     await page.waitForFunction((n) => window.probeState.boxesOpened === n + 1, before.boxesOpened);
     const box = await page.evaluate(() => {
       const d = document.querySelector('dialog.tela-box');
-      return d && {
-        open: d.open, modal: d.matches(':modal'), caption: d.querySelector('.tela-box-caption')?.textContent,
-        text: d.querySelector('.tela-box-text')?.textContent, buttons: [...d.querySelectorAll('button')].map((b) => b.textContent),
-        focused: document.activeElement?.textContent,
-      };
+      return (
+        d && {
+          open: d.open,
+          modal: d.matches(':modal'),
+          caption: d.querySelector('.tela-box-caption')?.textContent,
+          text: d.querySelector('.tela-box-text')?.textContent,
+          buttons: [...d.querySelectorAll('button')].map((b) => b.textContent),
+          focused: document.activeElement?.textContent,
+        }
+      );
     });
-    check(box && box.open && box.modal && box.caption === 'probe' && box.text === 'probe box' &&
-      box.buttons.join() === 'OK' && box.focused === 'OK', `a modal box "probe": "probe box" with one focused OK (${JSON.stringify(box)})`);
+    check(
+      box &&
+        box.open &&
+        box.modal &&
+        box.caption === 'probe' &&
+        box.text === 'probe box' &&
+        box.buttons.join() === 'OK' &&
+        box.focused === 'OK',
+      `a modal box "probe": "probe box" with one focused OK (${JSON.stringify(box)})`,
+    );
     // Inside the handler, the program still runs its messages; the form takes no input.
     await page.keyboard.press('KeyA');
     await page.mouse.click(...cellCentre(0, 0));
     const during = await settled();
-    check(during.boxesReturned === before.boxesReturned && during.beats > before.beats + 1 &&
-      during.typed.length === before.typed.length + 1 && during.col === before.col && during.clicks === before.clicks,
-      `while it is open the timer ticks on (${during.beats - before.beats} beats) and the form takes no key or click`);
+    check(
+      during.boxesReturned === before.boxesReturned &&
+        during.beats > before.beats + 1 &&
+        during.typed.length === before.typed.length + 1 &&
+        during.col === before.col &&
+        during.clicks === before.clicks,
+      `while it is open the timer ticks on (${during.beats - before.beats} beats) and the form takes no key or click`,
+    );
     await dismiss();
     await page.waitForFunction((n) => window.probeState.boxesReturned === n + 1, before.boxesReturned);
     const after = await state();
@@ -186,7 +239,12 @@ try {
   const tables = await page.evaluate(() => window.probeTables);
   const prepare = async (memoVisible, buttonStops, focusButton) => {
     const done = (await state()).prepared;
-    await page.evaluate((request) => { window.probeRequest = request; }, +memoVisible | (+buttonStops << 1) | (+focusButton << 2));
+    await page.evaluate(
+      (request) => {
+        window.probeRequest = request;
+      },
+      +memoVisible | (+buttonStops << 1) | (+focusButton << 2),
+    );
     await page.waitForFunction((n) => window.probeState.prepared === n + 1, done);
     return settled();
   };
@@ -208,7 +266,9 @@ try {
       else if (verb === 'drag') {
         await page.mouse.move(...client(middle(c1), middle(r1)));
         await page.mouse.down();
-        await page.mouse.move(...client(Math.trunc((middle(c1) + middle(c2)) / 2), Math.trunc((middle(r1) + middle(r2)) / 2)));
+        await page.mouse.move(
+          ...client(Math.trunc((middle(c1) + middle(c2)) / 2), Math.trunc((middle(r1) + middle(r2)) / 2)),
+        );
         await page.mouse.move(...client(middle(c2), middle(r2)));
         await page.mouse.up();
       } else if (verb === 'hover') await page.mouse.move(...client(middle(c1), middle(r1)));
@@ -219,9 +279,15 @@ try {
       else await page.keyboard.press(arrowKeys[verb]);
     }
     const after = await settled();
-    if (after.col !== row.col || after.row !== row.row || after.selection.join() !== row.selection.join() ||
-      after.typed.length !== before.typed.length) {
-      shared.push(`selection "${row.name}": (${after.col},${after.row}) [${after.selection}], expected (${row.col},${row.row}) [${row.selection}]`);
+    if (
+      after.col !== row.col ||
+      after.row !== row.row ||
+      after.selection.join() !== row.selection.join() ||
+      after.typed.length !== before.typed.length
+    ) {
+      shared.push(
+        `selection "${row.name}": (${after.col},${after.row}) [${after.selection}], expected (${row.col},${row.row}) [${row.selection}]`,
+      );
     }
   }
   for (const row of tables.tabs) {
@@ -245,13 +311,17 @@ try {
     const after = await settled();
     const where = row.onButton ? 'button' : 'grid';
     if (after.clicks - before.clicks !== row.clicks || before.active !== where) {
-      shared.push(`button "${row.name}": ${after.clicks - before.clicks} clicks with the focus on ${before.active}, expected ${row.clicks} on the ${where}`);
+      shared.push(
+        `button "${row.name}": ${after.clicks - before.clicks} clicks with the focus on ${before.active}, expected ${row.clicks} on the ${where}`,
+      );
     }
   }
   await prepare(true, true, false);
   const rows = tables.selection.length + tables.tabs.length + tables.buttons.length;
-  check(shared.length === 0 && rows > 20, `the ${rows} rows of the shared tables hold on the page` +
-    (shared.length ? `; wrong: ${shared.join('; ')}` : ''));
+  check(
+    shared.length === 0 && rows > 20,
+    `the ${rows} rows of the shared tables hold on the page` + (shared.length ? `; wrong: ${shared.join('; ')}` : ''),
+  );
   check(errors.length === 0, `no console error or uncaught exception${errors.length ? `: ${errors.join(' | ')}` : ''}`);
 } catch (error) {
   failures.push(error.message);

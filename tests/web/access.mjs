@@ -31,8 +31,10 @@ const cleanup = cleanupOnExit(async () => {
 // with the board's cell names at that moment: the program writes both in
 // one go, before any other event can run.
 const recorder = () => {
-  const names = () => [...document.querySelectorAll('[role=row]')].map((row) =>
-    [...row.querySelectorAll('[role=gridcell]')].map((cell) => cell.textContent));
+  const names = () =>
+    [...document.querySelectorAll('[role=row]')].map((row) =>
+      [...row.querySelectorAll('[role=gridcell]')].map((cell) => cell.textContent),
+    );
   window.__said = { polite: [], assertive: [] };
   window.__prevented = [];
   window.addEventListener('keydown', (e) => e.defaultPrevented && window.__prevented.push(e.key));
@@ -73,7 +75,10 @@ async function axTree(cdp) {
     (n.childIds ?? []).forEach(walk);
     return out;
   };
-  const text = (n) => below(n, 'StaticText').map((t) => t.name?.value ?? '').join('');
+  const text = (n) =>
+    below(n, 'StaticText')
+      .map((t) => t.name?.value ?? '')
+      .join('');
   const find = (f) => nodes.filter((n) => !n.ignored && f(n));
   return { nodes, prop, below, text, find, role: (n) => n.role?.value, name: (n) => n.name?.value ?? '' };
 }
@@ -109,12 +114,17 @@ function whereAmI(board) {
 // Pixels of the canvas's backing store at points given in the grid's client
 // coordinates, with the cells' names of the same moment.
 async function pixels(page, points) {
-  return page.evaluate(({ points, edge }) => {
-    const canvas = document.querySelector('canvas.tela-grid');
-    const scale = canvas.width / canvas.clientWidth;
-    const c = canvas.getContext('2d');
-    return points.map(([x, y]) => [...c.getImageData(Math.floor((x + edge) * scale), Math.floor((y + edge) * scale), 1, 1).data.slice(0, 3)]);
-  }, { points, edge });
+  return page.evaluate(
+    ({ points, edge }) => {
+      const canvas = document.querySelector('canvas.tela-grid');
+      const scale = canvas.width / canvas.clientWidth;
+      const c = canvas.getContext('2d');
+      return points.map(([x, y]) => [
+        ...c.getImageData(Math.floor((x + edge) * scale), Math.floor((y + edge) * scale), 1, 1).data.slice(0, 3),
+      ]);
+    },
+    { points, edge },
+  );
 }
 
 // The system colours as the page's CSS resolves them now.
@@ -157,13 +167,19 @@ async function axeViolations(page) {
   }
   return page.evaluate(async () => {
     const result = await window.axe.run(document, { rules: { 'page-has-heading-one': { enabled: false } } });
-    return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')}`);
+    return result.violations.map(
+      (v) =>
+        `${v.id}: ${v.nodes
+          .map((n) => n.target.join(' '))
+          .slice(0, 3)
+          .join(', ')}`,
+    );
   });
 }
 
 const said = (page, level) => page.evaluate((level) => window.__said[level], level);
 
-test('the page through Chromium\'s accessibility tree', async (t) => {
+test("the page through Chromium's accessibility tree", async (t) => {
   server = await serveFolder(appDir);
   browser = await launchChromium(['--force-renderer-accessibility']);
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
@@ -182,33 +198,40 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
     keys.push(key);
   };
 
-  await t.test('the board is a focused grid named "board" of 18 rows of 20 named cells, one of them "you"', async () => {
-    const ax = await until('the board in the tree', 20, async () => {
-      const ax = await axTree(cdp);
-      const grid = ax.find((n) => ax.role(n) === 'grid')[0];
-      return grid && gridNames(ax, grid).flat().includes('you') && ax;
-    });
-    const grid = gridOf(ax);
-    assert.equal(ax.name(grid), 'board');
-    assert.equal(ax.prop(grid, 'focused')?.value, true, 'the grid has the focus');
-    const board = gridNames(ax, grid);
-    assert.equal(board.length, rows);
-    for (const [r, line] of board.entries()) {
-      assert.equal(line.length, cols, `row ${r + 1} has ${line.length} cells`);
-      for (const name of line) {
-        assert.ok(cellNames.has(name), `row ${r + 1} has a cell named ${JSON.stringify(name)}`);
+  await t.test(
+    'the board is a focused grid named "board" of 18 rows of 20 named cells, one of them "you"',
+    async () => {
+      const ax = await until('the board in the tree', 20, async () => {
+        const ax = await axTree(cdp);
+        const grid = ax.find((n) => ax.role(n) === 'grid')[0];
+        return grid && gridNames(ax, grid).flat().includes('you') && ax;
+      });
+      const grid = gridOf(ax);
+      assert.equal(ax.name(grid), 'board');
+      assert.equal(ax.prop(grid, 'focused')?.value, true, 'the grid has the focus');
+      const board = gridNames(ax, grid);
+      assert.equal(board.length, rows);
+      for (const [r, line] of board.entries()) {
+        assert.equal(line.length, cols, `row ${r + 1} has ${line.length} cells`);
+        for (const name of line) {
+          assert.ok(cellNames.has(name), `row ${r + 1} has a cell named ${JSON.stringify(name)}`);
+        }
       }
-    }
-    assert.equal(board.flat().filter((n) => n === 'you').length, 1, 'one cell is "you"');
-    assert.equal(board.flat().filter((n) => n === 'enemy').length, 1, 'one cell is "enemy"');
-    // The counts a reader announces, and the picture itself hidden behind the cells.
-    const attrs = await page.evaluate(() => {
-      const c = document.querySelector('canvas.tela-grid');
-      return { rows: c.getAttribute('aria-rowcount'), cols: c.getAttribute('aria-colcount'), focused: document.activeElement === c };
-    });
-    assert.deepEqual(attrs, { rows: String(rows), cols: String(cols), focused: true });
-    assert.match(grid.description?.value ?? '', /20 columns by 18 rows/);
-  });
+      assert.equal(board.flat().filter((n) => n === 'you').length, 1, 'one cell is "you"');
+      assert.equal(board.flat().filter((n) => n === 'enemy').length, 1, 'one cell is "enemy"');
+      // The counts a reader announces, and the picture itself hidden behind the cells.
+      const attrs = await page.evaluate(() => {
+        const c = document.querySelector('canvas.tela-grid');
+        return {
+          rows: c.getAttribute('aria-rowcount'),
+          cols: c.getAttribute('aria-colcount'),
+          focused: document.activeElement === c,
+        };
+      });
+      assert.deepEqual(attrs, { rows: String(rows), cols: String(cols), focused: true });
+      assert.match(grid.description?.value ?? '', /20 columns by 18 rows/);
+    },
+  );
 
   await t.test('the active descendant is the current cell, and follows ArrowRight and ArrowDown', async () => {
     const current = async () => {
@@ -241,19 +264,31 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
     assert.equal(await page.evaluate(() => document.querySelector('button.tela-button').lang), 'pt');
     // The keys are the board's description, read when asked for, not text a
     // reader meets again and again as it reads the page through.
-    assert.match(gridOf(ax).description?.value ?? '', /F2: where you are\. Shift\+F2: the score and the enemy\. F4: your row\. Shift\+F4: your column\. F8: pause\./);
-    const text = ax.nodes.filter((n) => ax.role(n) === 'StaticText').map((n) => ax.name(n)).join('\n');
+    assert.match(
+      gridOf(ax).description?.value ?? '',
+      /F2: where you are\. Shift\+F2: the score and the enemy\. F4: your row\. Shift\+F4: your column\. F8: pause\./,
+    );
+    const text = ax.nodes
+      .filter((n) => ax.role(n) === 'StaticText')
+      .map((n) => ax.name(n))
+      .join('\n');
     assert.doesNotMatch(text, /F2: where you are/);
     // The game is an application named as the window, which keeps a screen
     // reader in its focus mode, and the board is in it.
     const apps = ax.find((n) => ax.role(n) === 'application');
-    assert.deepEqual(apps.map((n) => ax.name(n)), ['tela']);
+    assert.deepEqual(
+      apps.map((n) => ax.name(n)),
+      ['tela'],
+    );
     assert.ok(ax.below(apps[0], 'grid').length === 1, 'the board is in the application');
   });
 
   await t.test('a polite and an assertive live region; each reading key is answered in the assertive one', async () => {
     const ax = await axTree(cdp);
-    const regions = ax.find((n) => ax.prop(n, 'live')).map((n) => ax.prop(n, 'live').value).sort();
+    const regions = ax
+      .find((n) => ax.prop(n, 'live'))
+      .map((n) => ax.prop(n, 'live').value)
+      .sort();
     assert.deepEqual(regions, ['assertive', 'polite']);
     // The pause first, so that the board stands still while it is read.
     const cases = [
@@ -268,7 +303,8 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
       await press(key);
       // Before the pause, the enemy coming beside the player may be told in between.
       const heard = await until(`an answer to ${key}`, 3, async () =>
-        (await said(page, 'assertive')).slice(before).find((line) => !/^enemy (left|right|up|down)$/.test(line.text)));
+        (await said(page, 'assertive')).slice(before).find((line) => !/^enemy (left|right|up|down)$/.test(line.text)),
+      );
       assert.match(heard.text, expected(heard.board), `${key} said ${JSON.stringify(heard.text)}`);
     }
     // What the region holds is what the tree reads.
@@ -279,114 +315,147 @@ test('the page through Chromium\'s accessibility tree', async (t) => {
     assert.deepEqual(await axeViolations(page), [], 'axe-core during the game');
     // The page takes none of these keys from the browser.
     const prevented = await page.evaluate(() => window.__prevented);
-    assert.deepEqual(prevented.filter((k) => /^F\d/.test(k)), []);
+    assert.deepEqual(
+      prevented.filter((k) => /^F\d/.test(k)),
+      [],
+    );
   });
 
-  await t.test('under forced colours the canvas takes the system colours, the enemy Highlight, the button an edge; and back', async () => {
-    // Still paused: the board stands still while its pixels are read.
-    const board = (await said(page, 'assertive')).at(-1).board;
-    const [ec, er] = findName(board, 'enemy');
-    // A plain cell far from the current one (1,1), the enemy and the player.
-    let plain = null;
-    for (const [r, line] of board.entries()) {
-      for (const [c, name] of line.entries()) {
-        if (!plain && r > 3 && (name === 'empty' || name === 'dot') && Math.abs(c - ec) + Math.abs(r - er) > 2) {
-          plain = [c, r];
+  await t.test(
+    'under forced colours the canvas takes the system colours, the enemy Highlight, the button an edge; and back',
+    async () => {
+      // Still paused: the board stands still while its pixels are read.
+      const board = (await said(page, 'assertive')).at(-1).board;
+      const [ec, er] = findName(board, 'enemy');
+      // A plain cell far from the current one (1,1), the enemy and the player.
+      let plain = null;
+      for (const [r, line] of board.entries()) {
+        for (const [c, name] of line.entries()) {
+          if (!plain && r > 3 && (name === 'empty' || name === 'dot') && Math.abs(c - ec) + Math.abs(r - er) > 2) {
+            plain = [c, r];
+          }
         }
       }
-    }
-    assert.ok(plain, 'a plain cell on the board');
-    const points = [
-      [plain[0] * pitch + 1, plain[1] * pitch + 1], // the cell's ground
-      [plain[0] * pitch + pitch - 1, plain[1] * pitch + 5], // the line right of it
-      [ec * pitch + 9, er * pitch + 9], // the enemy's square
-    ];
-    const buttonEdge = () => page.evaluate(() => {
-      const s = getComputedStyle(document.querySelector('button.tela-button'));
-      return `${s.borderTopStyle} ${s.borderTopWidth}`;
-    });
-    const classic = [[255, 255, 255], lineRgb, enemyRgb];
-    assert.deepEqual(await pixels(page, points), classic, 'the classic colours first');
+      assert.ok(plain, 'a plain cell on the board');
+      const points = [
+        [plain[0] * pitch + 1, plain[1] * pitch + 1], // the cell's ground
+        [plain[0] * pitch + pitch - 1, plain[1] * pitch + 5], // the line right of it
+        [ec * pitch + 9, er * pitch + 9], // the enemy's square
+      ];
+      const buttonEdge = () =>
+        page.evaluate(() => {
+          const s = getComputedStyle(document.querySelector('button.tela-button'));
+          return `${s.borderTopStyle} ${s.borderTopWidth}`;
+        });
+      const classic = [[255, 255, 255], lineRgb, enemyRgb];
+      assert.deepEqual(await pixels(page, points), classic, 'the classic colours first');
 
-    await cdp.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'active' }] });
-    const system = await systemColours(page);
-    assert.notDeepEqual(system.Highlight, enemyRgb);
-    const forced = [system.Canvas, system.CanvasText, system.Highlight];
-    process.stdout.write(`# forced colours: Canvas ${system.Canvas}, CanvasText ${system.CanvasText}, Highlight ${system.Highlight}\n`);
-    await until(`the canvas in ${JSON.stringify(forced)}`, 5, async () =>
-      JSON.stringify(await pixels(page, points)) === JSON.stringify(forced));
-    assert.equal(await buttonEdge(), 'solid 1px', '"fechar" keeps an edge');
+      await cdp.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'active' }] });
+      const system = await systemColours(page);
+      assert.notDeepEqual(system.Highlight, enemyRgb);
+      const forced = [system.Canvas, system.CanvasText, system.Highlight];
+      process.stdout.write(
+        `# forced colours: Canvas ${system.Canvas}, CanvasText ${system.CanvasText}, Highlight ${system.Highlight}\n`,
+      );
+      await until(
+        `the canvas in ${JSON.stringify(forced)}`,
+        5,
+        async () => JSON.stringify(await pixels(page, points)) === JSON.stringify(forced),
+      );
+      assert.equal(await buttonEdge(), 'solid 1px', '"fechar" keeps an edge');
 
-    await cdp.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'none' }] });
-    await until('the canvas in the classic colours again', 5, async () =>
-      JSON.stringify(await pixels(page, points)) === JSON.stringify(classic));
-    assert.notEqual(await buttonEdge(), 'solid 1px');
-    await press('F8');
-    await until('"playing"', 3, async () => (await said(page, 'assertive')).at(-1).text === 'playing');
-  });
+      await cdp.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'none' }] });
+      await until(
+        'the canvas in the classic colours again',
+        5,
+        async () => JSON.stringify(await pixels(page, points)) === JSON.stringify(classic),
+      );
+      assert.notEqual(await buttonEdge(), 'solid 1px');
+      await press('F8');
+      await until('"playing"', 3, async () => (await said(page, 'assertive')).at(-1).text === 'playing');
+    },
+  );
 
-  await t.test('the score is not said by itself while the game runs, and is named "score N" for a reader that reviews', async () => {
-    // Longer than a live label waits between two changes.
-    await sleep(liveInterval + 1000);
-    const byItself = [...(await said(page, 'polite')), ...(await said(page, 'assertive'))]
-      .filter((line) => /^score -?\d+$/.test(line.text));
-    assert.deepEqual(byItself.map((line) => line.text), []);
-    // The visible number says no more than the number; its hidden twin names it.
-    const ax = await axTree(cdp);
-    const named = ax.find((n) => ax.role(n) === 'StaticText' && /^score -?\d+$/.test(ax.name(n)));
-    assert.ok(named.length >= 1, 'the score is in the tree as "score N"');
-  });
+  await t.test(
+    'the score is not said by itself while the game runs, and is named "score N" for a reader that reviews',
+    async () => {
+      // Longer than a live label waits between two changes.
+      await sleep(liveInterval + 1000);
+      const byItself = [...(await said(page, 'polite')), ...(await said(page, 'assertive'))].filter((line) =>
+        /^score -?\d+$/.test(line.text),
+      );
+      assert.deepEqual(
+        byItself.map((line) => line.text),
+        [],
+      );
+      // The visible number says no more than the number; its hidden twin names it.
+      const ax = await axTree(cdp);
+      const named = ax.find((n) => ax.role(n) === 'StaticText' && /^score -?\d+$/.test(ax.name(n)));
+      assert.ok(named.length >= 1, 'the score is in the tree as "score N"');
+    },
+  );
 
-  await t.test('at the end the box is an alert dialog named ":/" described "Game Over" and the final score', async () => {
-    // Chase the enemy by the cells' names alone.
-    let last = null;
-    await until('the game over box', 180, async () => {
-      if (await page.evaluate(() => !!document.querySelector('dialog.tela-box[open]'))) {
-        return true;
-      }
-      const board = await page.evaluate(() => [...document.querySelectorAll('[role=row]')].map((row) =>
-        [...row.querySelectorAll('[role=gridcell]')].map((cell) => cell.textContent)));
-      const you = findName(board, 'you');
-      const enemy = findName(board, 'enemy');
-      let key = you && enemy ? firstStep(you, enemy) : null;
-      if (!you && enemy) {
-        // The enemy stands on the player: any step clears its cell.
-        const [c, r] = enemy;
-        const free = [['a', -1, 0], ['d', 1, 0], ['w', 0, -1], ['s', 0, 1]].find(
-          ([, dc, dr]) => board[r + dr]?.[c + dc] && board[r + dr][c + dc] !== 'wall');
-        key = free ? free[0] : null;
-      }
-      if (key && key !== last) {
+  await t.test(
+    'at the end the box is an alert dialog named ":/" described "Game Over" and the final score',
+    async () => {
+      // Chase the enemy by the cells' names alone.
+      let last = null;
+      await until('the game over box', 180, async () => {
+        if (await page.evaluate(() => !!document.querySelector('dialog.tela-box[open]'))) {
+          return true;
+        }
+        const board = await page.evaluate(() =>
+          [...document.querySelectorAll('[role=row]')].map((row) =>
+            [...row.querySelectorAll('[role=gridcell]')].map((cell) => cell.textContent),
+          ),
+        );
+        const you = findName(board, 'you');
+        const enemy = findName(board, 'enemy');
+        let key = you && enemy ? firstStep(you, enemy) : null;
+        if (!you && enemy) {
+          // The enemy stands on the player: any step clears its cell.
+          const [c, r] = enemy;
+          const free = [
+            ['a', -1, 0],
+            ['d', 1, 0],
+            ['w', 0, -1],
+            ['s', 0, 1],
+          ].find(([, dc, dr]) => board[r + dr]?.[c + dc] && board[r + dr][c + dc] !== 'wall');
+          key = free ? free[0] : null;
+        }
+        if (key && key !== last) {
+          await press(key);
+          last = key;
+        }
+        return false;
+      });
+      const ax = await axTree(cdp);
+      const dialogs = ax.find((n) => ax.role(n) === 'alertdialog');
+      assert.equal(dialogs.length, 1);
+      assert.equal(ax.name(dialogs[0]), ':/');
+      assert.equal(dialogs[0].description?.value, 'Game Over');
+      assert.ok(ax.prop(dialogs[0], 'modal')?.value, 'the dialog is modal');
+      const ok = ax.below(dialogs[0], 'button');
+      assert.equal(ax.name(ok[0]), 'OK');
+      assert.equal(ax.prop(ok[0], 'focused')?.value, true, 'OK has the focus');
+      // OK says the whole box as it takes the focus, the final score said as
+      // the box opened with it, which the inert page's live region would not
+      // carry; and not in that region as well.
+      assert.match(ok[0].description?.value ?? '', /^:\/ Game Over game over, score -?\d+$/);
+      assert.doesNotMatch((await said(page, 'assertive')).at(-1)?.text ?? '', /^game over/);
+      assert.deepEqual(await axeViolations(page), [], 'axe-core with the box open');
+      // Modal: Tab and Shift+Tab keep the focus in the box, on its one button.
+      const inBox = () =>
+        page.evaluate(() => {
+          const box = document.querySelector('dialog.tela-box[open]');
+          return box && box.contains(document.activeElement) ? document.activeElement.textContent : null;
+        });
+      for (const key of ['Tab', 'Shift+Tab', 'Tab', 'Tab']) {
         await press(key);
-        last = key;
+        assert.equal(await inBox(), 'OK', `the focus after ${key}`);
       }
-      return false;
-    });
-    const ax = await axTree(cdp);
-    const dialogs = ax.find((n) => ax.role(n) === 'alertdialog');
-    assert.equal(dialogs.length, 1);
-    assert.equal(ax.name(dialogs[0]), ':/');
-    assert.equal(dialogs[0].description?.value, 'Game Over');
-    assert.ok(ax.prop(dialogs[0], 'modal')?.value, 'the dialog is modal');
-    const ok = ax.below(dialogs[0], 'button');
-    assert.equal(ax.name(ok[0]), 'OK');
-    assert.equal(ax.prop(ok[0], 'focused')?.value, true, 'OK has the focus');
-    // OK says the whole box as it takes the focus, the final score said as
-    // the box opened with it, which the inert page's live region would not
-    // carry; and not in that region as well.
-    assert.match(ok[0].description?.value ?? '', /^:\/ Game Over game over, score -?\d+$/);
-    assert.doesNotMatch((await said(page, 'assertive')).at(-1)?.text ?? '', /^game over/);
-    assert.deepEqual(await axeViolations(page), [], 'axe-core with the box open');
-    // Modal: Tab and Shift+Tab keep the focus in the box, on its one button.
-    const inBox = () => page.evaluate(() => {
-      const box = document.querySelector('dialog.tela-box[open]');
-      return box && box.contains(document.activeElement) ? document.activeElement.textContent : null;
-    });
-    for (const key of ['Tab', 'Shift+Tab', 'Tab', 'Tab']) {
-      await press(key);
-      assert.equal(await inBox(), 'OK', `the focus after ${key}`);
-    }
-  });
+    },
+  );
 
   await t.test('after the box the focus is on "Play again", and the end line is said', async () => {
     // Return closes the box wherever in it the focus is, as a reader may

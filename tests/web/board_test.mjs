@@ -48,9 +48,21 @@ const cellOrigin = (col, row) => [2 + 19 * col, 2 + 19 * row];
 const purple = enemyRgb;
 // Three made-up glyphs, in the part of a cell a text covers.
 const glyphs = {
-  P: (fill, x, y) => { fill(x + 3, y + 3, 1, 8, [0, 0, 0]); fill(x + 3, y + 3, 4, 1, [0, 0, 0]); fill(x + 6, y + 3, 1, 4, [0, 0, 0]); },
-  '*': (fill, x, y) => { fill(x + 4, y + 5, 3, 1, [0, 0, 0]); fill(x + 5, y + 4, 1, 3, [0, 0, 0]); },
-  X: (fill, x, y) => { for (let i = 0; i < 7; ++i) { fill(x + 3 + i, y + 3 + i, 1, 1, [0, 0, 0]); fill(x + 9 - i, y + 3 + i, 1, 1, [0, 0, 0]); } },
+  P: (fill, x, y) => {
+    fill(x + 3, y + 3, 1, 8, [0, 0, 0]);
+    fill(x + 3, y + 3, 4, 1, [0, 0, 0]);
+    fill(x + 6, y + 3, 1, 4, [0, 0, 0]);
+  },
+  '*': (fill, x, y) => {
+    fill(x + 4, y + 5, 3, 1, [0, 0, 0]);
+    fill(x + 5, y + 4, 1, 3, [0, 0, 0]);
+  },
+  X: (fill, x, y) => {
+    for (let i = 0; i < 7; ++i) {
+      fill(x + 3 + i, y + 3 + i, 1, 1, [0, 0, 0]);
+      fill(x + 9 - i, y + 3 + i, 1, 1, [0, 0, 0]);
+    }
+  },
 };
 
 for (const scale of [1, 1.25, 1.5, 2, 2.04]) {
@@ -81,7 +93,10 @@ for (const scale of [1, 1.25, 1.5, 2, 2.04]) {
     assert.equal(board.badLines, 0);
     assert.equal(board.purpleOutside, 0);
     const { full, partial } = enemyCells(board);
-    assert.deepEqual(full.map((c) => [c.col, c.row]), [[17, 7]]);
+    assert.deepEqual(
+      full.map((c) => [c.col, c.row]),
+      [[17, 7]],
+    );
     assert.equal(partial.length, 0);
     assert.equal(full[0].purple, full[0].size);
     assert.equal(full[0].size, area(...cellOrigin(17, 7), 18, 18));
@@ -111,7 +126,10 @@ for (const scale of [1, 1.25, 1.5, 2, 2.04]) {
     const board = readBoard(image, Number.isInteger(scale) ? scale : undefined);
     const { full, partial } = enemyCells(board);
     assert.equal(full.length, 0);
-    assert.deepEqual(partial.map((c) => [c.col, c.row, c.purple]), [[4, 4, area(...cellOrigin(4, 4), 17, 18)]]);
+    assert.deepEqual(
+      partial.map((c) => [c.col, c.row, c.purple]),
+      [[4, 4, area(...cellOrigin(4, 4), 17, 18)]],
+    );
     assert.equal(board.purpleOutside, area(2 + 19 * 6 + 18, 30, 1, 1) + area(100, 360, 1, 1));
     // The enemy-coloured pixel on the line is off silver too.
     assert.equal(board.badLines, area(2 + 19 * 6 + 18, 30, 1, 1) + area(2 + 19 * 2 + 18, 50, 1, 1));

@@ -52,7 +52,10 @@ const webRoot = path.join(top, 'www');
 async function makeBuild(mark) {
   const dir = path.join(buildsDir, mark);
   await cp(site, dir, { recursive: true });
-  await writeFile(path.join(dir, 'tela.js'), `${await readFile(path.join(dir, 'tela.js'), 'utf8')}\n// build ${mark}\n`);
+  await writeFile(
+    path.join(dir, 'tela.js'),
+    `${await readFile(path.join(dir, 'tela.js'), 'utf8')}\n// build ${mark}\n`,
+  );
   const name = Buffer.from('tela-build');
   const payload = Buffer.from(mark);
   const section = Buffer.concat([Buffer.from([0, name.length + 1 + payload.length, name.length]), name, payload]);
@@ -121,7 +124,10 @@ async function start(context, url, builds, { seconds = 20, linger = 1500 } = {})
     }).observe(document, { subtree: true, childList: true, characterData: true });
   });
   await page.goto(url);
-  const board = await page.waitForSelector('canvas.tela-grid', { timeout: seconds * 1000 }).then(() => true, () => false);
+  const board = await page.waitForSelector('canvas.tela-grid', { timeout: seconds * 1000 }).then(
+    () => true,
+    () => false,
+  );
   await sleep(linger);
   const version = await page.evaluate(() => document.documentElement.dataset.telaVersion).catch(() => null);
   const html = builds.find((b) => b.version === version)?.mark ?? version;
@@ -162,7 +168,10 @@ async function untilKept(context, origin, scope, build, seconds = 20) {
     await page.close();
     if (kept) {
       const wrong = Object.entries(kept).filter(([p, size]) => build.files[p.slice(scope.length)]?.length !== size);
-      expect(wrong.length === 0, `the cache ${want} holds files of other sizes than the build's: ${JSON.stringify(wrong)}`);
+      expect(
+        wrong.length === 0,
+        `the cache ${want} holds files of other sizes than the build's: ${JSON.stringify(wrong)}`,
+      );
       return Object.keys(kept).length;
     }
     expect(Date.now() < deadline, `no cache ${want} within ${seconds} s`);
@@ -199,98 +208,129 @@ try {
     return context;
   };
 
-  await check('a tela.wasm half written: a first visit waits and starts the new build once it is whole, and keeps only that', async () => {
-    const folder = path.join(webRoot, 'half-first');
-    await publish(B, folder, { half: 'tela.wasm' });
-    const context = await browser.newContext();
-    const page = start(context, `${origin}/half-first/`, builds, { seconds: 30 });
-    await sleep(2500);
-    await publish(B, folder, { only: ['tela.wasm'] });
-    const s = await page;
-    expect(runs(s) === 'B', `it ran ${runs(s)}`);
-    expect(s.said.includes('tela is waiting for the server to hold one whole version of the game, and tries again by itself.'), `it said ${JSON.stringify(s.said)}`);
-    const kept = await untilKept(context, origin, '/half-first/', B);
-    await context.close();
-    return `said ${JSON.stringify(s.said)}, then ran B whole; its worker keeps B's ${kept} files, byte for byte`;
-  });
+  await check(
+    'a tela.wasm half written: a first visit waits and starts the new build once it is whole, and keeps only that',
+    async () => {
+      const folder = path.join(webRoot, 'half-first');
+      await publish(B, folder, { half: 'tela.wasm' });
+      const context = await browser.newContext();
+      const page = start(context, `${origin}/half-first/`, builds, { seconds: 30 });
+      await sleep(2500);
+      await publish(B, folder, { only: ['tela.wasm'] });
+      const s = await page;
+      expect(runs(s) === 'B', `it ran ${runs(s)}`);
+      expect(
+        s.said.includes(
+          'tela is waiting for the server to hold one whole version of the game, and tries again by itself.',
+        ),
+        `it said ${JSON.stringify(s.said)}`,
+      );
+      const kept = await untilKept(context, origin, '/half-first/', B);
+      await context.close();
+      return `said ${JSON.stringify(s.said)}, then ran B whole; its worker keeps B's ${kept} files, byte for byte`;
+    },
+  );
 
-  await check('a tela.wasm half written: a returning visitor plays the kept build at every start, and the new one once it is whole', async () => {
-    const folder = path.join(webRoot, 'half-back');
-    await publish(A, folder);
-    const context = await visitor(folder, '/half-back/');
-    await publish(B, folder, { half: 'tela.wasm' });
-    const seen = [];
-    for (let i = 0; i < 3; ++i) seen.push(runs(await start(context, `${origin}/half-back/`, builds)));
-    expect(seen.every((r) => r === 'A'), `the starts during the upload ran ${seen.join(', ')}`);
-    const during = await cacheNames(context, origin);
-    expect(during.join() === `tela ${origin}/half-back/ ${A.version}`, `caches during the upload: ${during.join(', ')}`);
-    await publish(B, folder, { only: ['tela.wasm'] });
-    // The start that finds the whole new build installs it; a later one runs it.
-    const after = [];
-    for (let i = 0; i < 4 && after[after.length - 1] !== 'B'; ++i) after.push(runs(await start(context, `${origin}/half-back/`, builds, { linger: 2500 })));
-    expect(after[after.length - 1] === 'B' && after.every((r) => r === 'A' || r === 'B'), `the starts after it ran ${after.join(', ')}`);
-    await untilKept(context, origin, '/half-back/', B);
-    await context.close();
-    return `during the upload ${seen.join(', ')} with A's cache alone; after it ${after.join(', ')}`;
-  });
+  await check(
+    'a tela.wasm half written: a returning visitor plays the kept build at every start, and the new one once it is whole',
+    async () => {
+      const folder = path.join(webRoot, 'half-back');
+      await publish(A, folder);
+      const context = await visitor(folder, '/half-back/');
+      await publish(B, folder, { half: 'tela.wasm' });
+      const seen = [];
+      for (let i = 0; i < 3; ++i) seen.push(runs(await start(context, `${origin}/half-back/`, builds)));
+      expect(
+        seen.every((r) => r === 'A'),
+        `the starts during the upload ran ${seen.join(', ')}`,
+      );
+      const during = await cacheNames(context, origin);
+      expect(
+        during.join() === `tela ${origin}/half-back/ ${A.version}`,
+        `caches during the upload: ${during.join(', ')}`,
+      );
+      await publish(B, folder, { only: ['tela.wasm'] });
+      // The start that finds the whole new build installs it; a later one runs it.
+      const after = [];
+      for (let i = 0; i < 4 && after[after.length - 1] !== 'B'; ++i)
+        after.push(runs(await start(context, `${origin}/half-back/`, builds, { linger: 2500 })));
+      expect(
+        after[after.length - 1] === 'B' && after.every((r) => r === 'A' || r === 'B'),
+        `the starts after it ran ${after.join(', ')}`,
+      );
+      await untilKept(context, origin, '/half-back/', B);
+      await context.close();
+      return `during the upload ${seen.join(', ')} with A's cache alone; after it ${after.join(', ')}`;
+    },
+  );
 
-  await check('tela.html before tela.js and tela.wasm (name order): visitors never run a mixed build, and run the new one once the upload is whole', async () => {
-    const folder = path.join(webRoot, 'in-order');
-    await publish(A, folder);
-    const returning = await visitor(folder, '/in-order/');
-    const fresh = await browser.newContext();
-    const during = {};
-    await publish(B, folder, {
-      between: async (name) => {
-        // Once tela.html is B's and tela.js still A's.
-        if (name === 'tela.js') {
-          during.returning = runs(await start(returning, `${origin}/in-order/`, builds));
-          during.fresh = start(fresh, `${origin}/in-order/`, builds, { seconds: 30 });
-          await sleep(2500);
+  await check(
+    'tela.html before tela.js and tela.wasm (name order): visitors never run a mixed build, and run the new one once the upload is whole',
+    async () => {
+      const folder = path.join(webRoot, 'in-order');
+      await publish(A, folder);
+      const returning = await visitor(folder, '/in-order/');
+      const fresh = await browser.newContext();
+      const during = {};
+      await publish(B, folder, {
+        between: async (name) => {
+          // Once tela.html is B's and tela.js still A's.
+          if (name === 'tela.js') {
+            during.returning = runs(await start(returning, `${origin}/in-order/`, builds));
+            during.fresh = start(fresh, `${origin}/in-order/`, builds, { seconds: 30 });
+            await sleep(2500);
+          }
+        },
+      });
+      during.fresh = await during.fresh;
+      expect(during.returning === 'A', `the returning visitor's start during the upload ran ${during.returning}`);
+      expect(runs(during.fresh) === 'B', `the first visit during the upload ran ${runs(during.fresh)}`);
+      const after = [];
+      for (let i = 0; i < 4 && after[after.length - 1] !== 'B'; ++i)
+        after.push(runs(await start(returning, `${origin}/in-order/`, builds, { linger: 2500 })));
+      expect(
+        after[after.length - 1] === 'B' && after.every((r) => r === 'A' || r === 'B'),
+        `the starts after it ran ${after.join(', ')}`,
+      );
+      await untilKept(returning, origin, '/in-order/', B);
+      await returning.close();
+      await fresh.close();
+      return `during the upload: the returning visitor ran A, a first visit said ${JSON.stringify(during.fresh.said)} and ran B; after it ${after.join(', ')}`;
+    },
+  );
+
+  await check(
+    'tela-sw.js taken off the server: the worker leaves with its caches, and the next start runs what the server has',
+    async () => {
+      const folder = path.join(webRoot, 'no-worker');
+      await publish(A, folder);
+      const context = await visitor(folder, '/no-worker/');
+      await rm(path.join(folder, 'tela-sw.js'));
+      await publish(B, folder, { only: Object.keys(B.files).filter((n) => n !== 'tela-sw.js') });
+      // The start that finds the worker gone.
+      const gone = await start(context, `${origin}/no-worker/`, builds);
+      const left = await (async () => {
+        const deadline = Date.now() + 10000;
+        for (;;) {
+          const names = await cacheNames(context, origin);
+          const page = await context.newPage();
+          await page.goto(`${origin}/${probe}`);
+          const registered = await page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length);
+          await page.close();
+          if (names.length === 0 && registered === 0) return true;
+          if (Date.now() > deadline) return `caches ${names.join(', ')}, ${registered} registrations`;
+          await sleep(250);
         }
-      },
-    });
-    during.fresh = await during.fresh;
-    expect(during.returning === 'A', `the returning visitor's start during the upload ran ${during.returning}`);
-    expect(runs(during.fresh) === 'B', `the first visit during the upload ran ${runs(during.fresh)}`);
-    const after = [];
-    for (let i = 0; i < 4 && after[after.length - 1] !== 'B'; ++i) after.push(runs(await start(returning, `${origin}/in-order/`, builds, { linger: 2500 })));
-    expect(after[after.length - 1] === 'B' && after.every((r) => r === 'A' || r === 'B'), `the starts after it ran ${after.join(', ')}`);
-    await untilKept(returning, origin, '/in-order/', B);
-    await returning.close();
-    await fresh.close();
-    return `during the upload: the returning visitor ran A, a first visit said ${JSON.stringify(during.fresh.said)} and ran B; after it ${after.join(', ')}`;
-  });
+      })();
+      expect(left === true, `10 s after that start: ${left}`);
+      const next = await start(context, `${origin}/no-worker/`, builds);
+      expect(runs(next) === 'B', `the next start ran ${runs(next)}`);
+      await context.close();
+      return `the start that found it gone ran ${runs(gone)}; the worker and its caches went; the next start ran B`;
+    },
+  );
 
-  await check('tela-sw.js taken off the server: the worker leaves with its caches, and the next start runs what the server has', async () => {
-    const folder = path.join(webRoot, 'no-worker');
-    await publish(A, folder);
-    const context = await visitor(folder, '/no-worker/');
-    await rm(path.join(folder, 'tela-sw.js'));
-    await publish(B, folder, { only: Object.keys(B.files).filter((n) => n !== 'tela-sw.js') });
-    // The start that finds the worker gone.
-    const gone = await start(context, `${origin}/no-worker/`, builds);
-    const left = await (async () => {
-      const deadline = Date.now() + 10000;
-      for (;;) {
-        const names = await cacheNames(context, origin);
-        const page = await context.newPage();
-        await page.goto(`${origin}/${probe}`);
-        const registered = await page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length);
-        await page.close();
-        if (names.length === 0 && registered === 0) return true;
-        if (Date.now() > deadline) return `caches ${names.join(', ')}, ${registered} registrations`;
-        await sleep(250);
-      }
-    })();
-    expect(left === true, `10 s after that start: ${left}`);
-    const next = await start(context, `${origin}/no-worker/`, builds);
-    expect(runs(next) === 'B', `the next start ran ${runs(next)}`);
-    await context.close();
-    return `the start that found it gone ran ${runs(gone)}; the worker and its caches went; the next start ran B`;
-  });
-
-  await check('the worker\'s cache cleared by the browser: the next start runs what the server has, whole', async () => {
+  await check("the worker's cache cleared by the browser: the next start runs what the server has, whole", async () => {
     const folder = path.join(webRoot, 'cleared');
     await publish(A, folder);
     const context = await visitor(folder, '/cleared/');
@@ -304,35 +344,43 @@ try {
     const next = await start(context, `${origin}/cleared/`, builds);
     expect(runs(next) === 'B', `the next start ran ${runs(next)}`);
     await context.close();
-    return 'the start after the cache went ran B, the server\'s';
+    return "the start after the cache went ran B, the server's";
   });
 
-  await check('two copies on one origin (/games/tela/ and /beta/tela/) keep their own caches, and the first still starts offline', async () => {
-    await publish(A, path.join(webRoot, 'games/tela'));
-    await publish(B, path.join(webRoot, 'beta/tela'));
-    const context = await browser.newContext();
-    // The folders' own addresses, one of them named without its slash.
-    const games = await start(context, `${origin}/games/tela/`, builds);
-    await untilKept(context, origin, '/games/tela/', A);
-    const beta = await start(context, `${origin}/beta/tela`, builds);
-    await untilKept(context, origin, '/beta/tela/', B);
-    expect(runs(games) === 'A' && runs(beta) === 'B', `the two ran ${runs(games)} and ${runs(beta)}`);
-    // A new build of the second copy replaces only its own cache.
-    await publish(C, path.join(webRoot, 'beta/tela'));
-    const betaNext = [];
-    for (let i = 0; i < 4 && betaNext[betaNext.length - 1] !== 'C'; ++i) betaNext.push(runs(await start(context, `${origin}/beta/tela/`, builds, { linger: 2500 })));
-    await untilKept(context, origin, '/beta/tela/', C);
-    const names = await cacheNames(context, origin);
-    expect(names.join() === [`tela ${origin}/beta/tela/ ${C.version}`, `tela ${origin}/games/tela/ ${A.version}`].sort().join(), `caches: ${names.join(', ')}`);
-    await context.setOffline(true);
-    const offline = await start(context, `${origin}/games/tela/`, builds);
-    await context.setOffline(false);
-    expect(runs(offline) === 'A', `offline, /games/tela/ ran ${runs(offline)}`);
-    await context.close();
-    return `/games/tela/ ran A, /beta/tela ran B then ${betaNext.join(', ')}; caches ${names.length}, one each; /games/tela/ offline ran A`;
-  });
+  await check(
+    'two copies on one origin (/games/tela/ and /beta/tela/) keep their own caches, and the first still starts offline',
+    async () => {
+      await publish(A, path.join(webRoot, 'games/tela'));
+      await publish(B, path.join(webRoot, 'beta/tela'));
+      const context = await browser.newContext();
+      // The folders' own addresses, one of them named without its slash.
+      const games = await start(context, `${origin}/games/tela/`, builds);
+      await untilKept(context, origin, '/games/tela/', A);
+      const beta = await start(context, `${origin}/beta/tela`, builds);
+      await untilKept(context, origin, '/beta/tela/', B);
+      expect(runs(games) === 'A' && runs(beta) === 'B', `the two ran ${runs(games)} and ${runs(beta)}`);
+      // A new build of the second copy replaces only its own cache.
+      await publish(C, path.join(webRoot, 'beta/tela'));
+      const betaNext = [];
+      for (let i = 0; i < 4 && betaNext[betaNext.length - 1] !== 'C'; ++i)
+        betaNext.push(runs(await start(context, `${origin}/beta/tela/`, builds, { linger: 2500 })));
+      await untilKept(context, origin, '/beta/tela/', C);
+      const names = await cacheNames(context, origin);
+      expect(
+        names.join() ===
+          [`tela ${origin}/beta/tela/ ${C.version}`, `tela ${origin}/games/tela/ ${A.version}`].sort().join(),
+        `caches: ${names.join(', ')}`,
+      );
+      await context.setOffline(true);
+      const offline = await start(context, `${origin}/games/tela/`, builds);
+      await context.setOffline(false);
+      expect(runs(offline) === 'A', `offline, /games/tela/ ran ${runs(offline)}`);
+      await context.close();
+      return `/games/tela/ ran A, /beta/tela ran B then ${betaNext.join(', ')}; caches ${names.length}, one each; /games/tela/ offline ran A`;
+    },
+  );
 
-  await check('the README\'s first-visit sizes are what a first visit fetches', async () => {
+  await check("the README's first-visit sizes are what a first visit fetches", async () => {
     const requests = [];
     const served = await serveFolder(site, { log: (line) => requests.push(line) });
     const context = await browser.newContext();
@@ -348,8 +396,15 @@ try {
     }
     // Each file a first visit was sent whole, counted as the smaller of its
     // .br and .gz copies would be for a browser that takes that encoding.
-    const sent = [...new Set(requests.filter((r) => / 200( |$)/.test(r)).map((r) => decodeURIComponent(r.split(' ')[1].split('?')[0]).replace(/^\//, '') || 'index.html'))];
-    const size = async (name, suffix) => (await readFile(path.join(site, name + suffix)).catch(() => readFile(path.join(site, name)))).length;
+    const sent = [
+      ...new Set(
+        requests
+          .filter((r) => / 200( |$)/.test(r))
+          .map((r) => decodeURIComponent(r.split(' ')[1].split('?')[0]).replace(/^\//, '') || 'index.html'),
+      ),
+    ];
+    const size = async (name, suffix) =>
+      (await readFile(path.join(site, name + suffix)).catch(() => readFile(path.join(site, name)))).length;
     let gz = 0;
     let br = 0;
     for (const name of sent) {
@@ -363,7 +418,10 @@ try {
     expect(m, `no first-visit sizes in the form "about N kB gzipped and M kB as brotli" in ${readmes.join(', ')}`);
     const stated = [m[1], m[2]].map((v) => Number(v.replace(/,/g, '')));
     const measured = [gz, br].map((v) => Math.round(v / 1000));
-    expect(stated.join() === measured.join(), `the README says ${stated[0]} kB and ${stated[1]} kB; a first visit is ${gz} B gzipped (${measured[0]} kB) and ${br} B as brotli (${measured[1]} kB)`);
+    expect(
+      stated.join() === measured.join(),
+      `the README says ${stated[0]} kB and ${stated[1]} kB; a first visit is ${gz} B gzipped (${measured[0]} kB) and ${br} B as brotli (${measured[1]} kB)`,
+    );
     return `${sent.length} files: ${gz} B gzipped, ${br} B as brotli, as the README says (${stated[0]} kB, ${stated[1]} kB)`;
   });
 } catch (error) {

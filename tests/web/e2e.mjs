@@ -32,9 +32,15 @@ import { cleanupOnExit, launchChromium, serveFolder } from './lib/browser.mjs';
 
 const args = process.argv.slice(2);
 const positional = args.filter((a) => !a.startsWith('--'));
-const only = (args.find((a) => a.startsWith('--only=')) ?? '--only=main,dpr2,ratios,phone,focus,hidden,arrows,fingers,scale,chase').slice(7).split(',');
+const only = (
+  args.find((a) => a.startsWith('--only=')) ?? '--only=main,dpr2,ratios,phone,focus,hidden,arrows,fingers,scale,chase'
+)
+  .slice(7)
+  .split(',');
 if (positional.length !== 2) {
-  process.stderr.write('usage: node tests/web/e2e.mjs <site folder> <output folder> [--only=main,dpr2,ratios,phone,focus,hidden,arrows,chase]\n');
+  process.stderr.write(
+    'usage: node tests/web/e2e.mjs <site folder> <output folder> [--only=main,dpr2,ratios,phone,focus,hidden,arrows,chase]\n',
+  );
   process.exit(2);
 }
 const [appDir, outDir] = positional.map((p) => path.resolve(p));
@@ -53,7 +59,10 @@ const say = (line) => process.stdout.write(`web.e2e: ${line}\n`);
 const pages = [];
 
 async function saveFailureShots(name) {
-  const safe = name.replace(/[^a-z0-9]+/gi, '-').replace(/^-|-$/g, '').slice(0, 60);
+  const safe = name
+    .replace(/[^a-z0-9]+/gi, '-')
+    .replace(/^-|-$/g, '')
+    .slice(0, 60);
   const saved = [];
   for (const gp of pages) {
     if (gp.page.isClosed()) {
@@ -156,7 +165,9 @@ const probeScript = () => {
   new MutationObserver(watch).observe(document, { subtree: true, childList: true, characterData: true });
   // Whether the page kept the browser's context menu shut, once the event
   // has passed every listener of the page.
-  window.addEventListener('contextmenu', (event) => probe.menus.push({ target: event.target.tagName, prevented: event.defaultPrevented }));
+  window.addEventListener('contextmenu', (event) =>
+    probe.menus.push({ target: event.target.tagName, prevented: event.defaultPrevented }),
+  );
   window.addEventListener(
     'keydown',
     (event) => {
@@ -203,11 +214,16 @@ class GamePage {
   // The board is there once the player's mark and the dot beside it show.
   async waitForBoard() {
     await this.page.waitForSelector('canvas.tela-grid', { state: 'visible', timeout: 20000 });
-    return waitFor(`the first paint of the board in ${this.name}`, 20, async () => {
-      const board = await this.board();
-      const ready = cellAt(board, 10, 0).inkCount > 0 && cellAt(board, 9, 0).inkCount > 0;
-      return ready && board;
-    }, 50);
+    return waitFor(
+      `the first paint of the board in ${this.name}`,
+      20,
+      async () => {
+        const board = await this.board();
+        const ready = cellAt(board, 10, 0).inkCount > 0 && cellAt(board, 9, 0).inkCount > 0;
+        return ready && board;
+      },
+      50,
+    );
   }
 
   // A shot of the grid's canvas. Where the canvas lies whole in the viewport
@@ -231,13 +247,21 @@ class GamePage {
     let png;
     this.lastCrop = null;
     if (rect && rect.inside && whole) {
-      png = await this.page.screenshot({ clip: { x: rect.x, y: rect.y, width: rect.width, height: rect.height }, timeout: 10000 });
+      png = await this.page.screenshot({
+        clip: { x: rect.x, y: rect.y, width: rect.width, height: rect.height },
+        timeout: 10000,
+      });
     } else if (rect && rect.inside) {
       png = await this.page.screenshot({ timeout: 10000 });
       const d = rect.dpr;
       const left = Math.round(rect.x * d);
       const top = Math.round(rect.y * d);
-      this.lastCrop = { left, top, width: Math.round((rect.x + rect.width) * d) - left, height: Math.round((rect.y + rect.height) * d) - top };
+      this.lastCrop = {
+        left,
+        top,
+        width: Math.round((rect.x + rect.width) * d) - left,
+        height: Math.round((rect.y + rect.height) * d) - top,
+      };
     } else {
       png = await this.page.locator('canvas.tela-grid').screenshot({ timeout: 10000 });
     }
@@ -310,7 +334,8 @@ class GamePage {
   }
 }
 
-const describeCell = (c) => `ink ${c.inkCount} px, background ${c.background}, ${c.colours} colours, ${c.purple} enemy-coloured`;
+const describeCell = (c) =>
+  `ink ${c.inkCount} px, background ${c.background}, ${c.colours} colours, ${c.purple} enemy-coloured`;
 
 // --- The start board -----------------------------------------------------------
 
@@ -340,24 +365,48 @@ function checkStartBoard(board, ticked) {
   const s = board.scale;
   const { full, partial } = enemyCells(board);
   const problems = [];
-  expect(partial.length === 0 && board.purpleOutside === 0, () =>
-    `the enemy's colour spills: ${partial.map((c) => `(${c.col},${c.row}) ${c.purple} px`).join(', ')}` +
-      ` and ${board.purpleOutside} px outside the cells`);
-  expect(full.length === 1, () => `${full.length} cells filled with the enemy's colour, expected 1: ${full.map((c) => `(${c.col},${c.row})`).join(' ')}`);
+  expect(
+    partial.length === 0 && board.purpleOutside === 0,
+    () =>
+      `the enemy's colour spills: ${partial.map((c) => `(${c.col},${c.row}) ${c.purple} px`).join(', ')}` +
+      ` and ${board.purpleOutside} px outside the cells`,
+  );
+  expect(
+    full.length === 1,
+    () =>
+      `${full.length} cells filled with the enemy's colour, expected 1: ${full.map((c) => `(${c.col},${c.row})`).join(' ')}`,
+  );
   const enemy = full[0];
-  expect(Number.isInteger(s) ? enemy.size === 324 * s * s : enemy.size >= Math.floor(18 * board.scaleX) * Math.floor(18 * board.scaleY),
-    `the enemy's cell has ${enemy.size} pixels at scale ${s}`);
+  expect(
+    Number.isInteger(s)
+      ? enemy.size === 324 * s * s
+      : enemy.size >= Math.floor(18 * board.scaleX) * Math.floor(18 * board.scaleY),
+    `the enemy's cell has ${enemy.size} pixels at scale ${s}`,
+  );
   if (!ticked) {
-    expect(enemy.col === enemyStart[0] && enemy.row === enemyStart[1], `the enemy is at (${enemy.col},${enemy.row}) before any tick, expected (17,7)`);
+    expect(
+      enemy.col === enemyStart[0] && enemy.row === enemyStart[1],
+      `the enemy is at (${enemy.col},${enemy.row}) before any tick, expected (17,7)`,
+    );
   }
   // The three texts must look different from each other and from a blank cell.
-  for (const [a, b] of [['P', '*'], ['P', 'X'], ['*', 'X']]) {
+  for (const [a, b] of [
+    ['P', '*'],
+    ['P', 'X'],
+    ['*', 'X'],
+  ]) {
     const d = inkDistance(templates[a], templates[b]);
-    expect(d > 0.6, `"${a}" and "${b}" look alike (${templates[a].inkCount} and ${templates[b].inkCount} ink pixels, distance ${d.toFixed(2)})`);
+    expect(
+      d > 0.6,
+      `"${a}" and "${b}" look alike (${templates[a].inkCount} and ${templates[b].inkCount} ink pixels, distance ${d.toFixed(2)})`,
+    );
   }
   for (const [text, template] of Object.entries(templates)) {
     expect(template.inkCount > 0, `the start cell of "${text}" is blank`);
-    expect(template.background === '#ffffff', `the cell background behind "${text}" is ${template.background}, expected white`);
+    expect(
+      template.background === '#ffffff',
+      `the cell background behind "${text}" is ${template.background}, expected white`,
+    );
     expect(template.darkest <= 64, `the text "${text}" is not black: its darkest pixel has luma ${template.darkest}`);
   }
   const texts = reader.texts(board);
@@ -379,11 +428,21 @@ function checkStartBoard(board, ticked) {
     }
     problems.push(`(${c.col},${c.row}) reads "${got}", expected "${want}" (${describeCell(c)})`);
   });
-  expect(problems.length === 0, () => `the board differs from the start layout:\n${problems.join('\n')}\n${drawTexts(texts)}`);
+  expect(
+    problems.length === 0,
+    () => `the board differs from the start layout:\n${problems.join('\n')}\n${drawTexts(texts)}`,
+  );
   if (ticked && (enemy.col !== enemyStart[0] || enemy.row !== enemyStart[1])) {
-    expect(texts[enemyStart[1]][enemyStart[0]] !== '', 'the enemy moved and its start cell (17,7) is blank, with no trail');
+    expect(
+      texts[enemyStart[1]][enemyStart[0]] !== '',
+      'the enemy moved and its start cell (17,7) is blank, with no trail',
+    );
   }
-  expect(board.badLines === 0, () => `${board.badLines} of ${board.lineSamples} grid-line pixels are not silver #c0c0c0, first ${board.firstBadLines.join(', ')}`);
+  expect(
+    board.badLines === 0,
+    () =>
+      `${board.badLines} of ${board.lineSamples} grid-line pixels are not silver #c0c0c0, first ${board.firstBadLines.join(', ')}`,
+  );
   return { reader, templates, enemy, trail };
 }
 
@@ -426,12 +485,18 @@ async function checkEnded(gp, after) {
     return !s.form && s.ended !== null && s;
   });
   expect(!state.grid && !state.boxOpen, `after ${after} the grid or the box is still there: ${JSON.stringify(state)}`);
-  expect(state.ended.length > 0 && state.endLink !== null, `the end line has no link for a new game: ${JSON.stringify(state)}`);
+  expect(
+    state.ended.length > 0 && state.endLink !== null,
+    `the end line has no link for a new game: ${JSON.stringify(state)}`,
+  );
   // The end line repeats the last score the label showed.
   const labels = (await gp.probe()).labels;
   const last = labels[labels.length - 1];
   if (/^-?\d+$/.test(last ?? '')) {
-    expect(state.ended.includes(`Final score: ${last}.`), `the end line "${state.ended}" does not give the final score ${last}`);
+    expect(
+      state.ended.includes(`Final score: ${last}.`),
+      `the end line "${state.ended}" does not give the final score ${last}`,
+    );
   }
   const before = (await gp.probe()).timerRuns;
   await sleep(1200);
@@ -456,13 +521,17 @@ async function mainFlow(browser, url) {
 
   // First, while the board may still be as the first paint left it.
   let start;
-  await check('the start board at ratio 1: player, dots, walls, the enemy\'s exact square, silver lines', async () => {
+  await check("the start board at ratio 1: player, dots, walls, the enemy's exact square, silver lines", async () => {
     start = await startBoard(gp, url);
     const result = checkStartBoard(start.board, start.ticked);
     reader = result.reader;
     const c = result.enemy;
-    return `enemy (${c.col},${c.row}) ${c.purple} px of (75,10,148), none elsewhere; ${start.board.lineSamples} line pixels silver` +
-      (start.ticked ? `; the first tick had run before every shot, ${result.trail} trail cells let pass` : '; shot before the first tick');
+    return (
+      `enemy (${c.col},${c.row}) ${c.purple} px of (75,10,148), none elsewhere; ${start.board.lineSamples} line pixels silver` +
+      (start.ticked
+        ? `; the first tick had run before every shot, ${result.trail} trail cells let pass`
+        : '; shot before the first tick')
+    );
   });
 
   await check('the page is tela: title, manifest and icons', async () => {
@@ -476,7 +545,12 @@ async function mainFlow(browser, url) {
       const icons = [];
       for (const icon of manifest.icons ?? []) {
         const r = await fetch(new URL(icon.src, res.url));
-        icons.push({ src: icon.src, status: r.status, type: r.headers.get('content-type'), bytes: (await r.arrayBuffer()).byteLength });
+        icons.push({
+          src: icon.src,
+          status: r.status,
+          type: r.headers.get('content-type'),
+          bytes: (await r.arrayBuffer()).byteLength,
+        });
       }
       return { title: document.title, manifest: { type: res.headers.get('content-type'), name: manifest.name, icons } };
     });
@@ -500,7 +574,9 @@ async function mainFlow(browser, url) {
         }
         const r = el.getBoundingClientRect();
         return {
-          box: [r.left - fr.left - form.clientLeft, r.top - fr.top - form.clientTop, r.width, r.height].map((v) => Math.round(v * 100) / 100),
+          box: [r.left - fr.left - form.clientLeft, r.top - fr.top - form.clientTop, r.width, r.height].map(
+            (v) => Math.round(v * 100) / 100,
+          ),
           text: el.textContent,
           visible: el.checkVisibility(),
           parent: el.parentElement === form,
@@ -523,9 +599,21 @@ async function mainFlow(browser, url) {
     };
     want('form size', layout.form, [482, 439]);
     want('form colour', layout.colour, 'rgb(212, 208, 200)');
-    want('grid', layout.grid && [layout.grid.box, layout.grid.visible, layout.grid.parent], [[8, 0, 401, 369], true, true]);
-    want('label place', layout.label && [layout.label.box.slice(0, 2), layout.label.visible, layout.label.parent], [[416, 8], true, true]);
-    want('button', layout.button && [layout.button.box, layout.button.text.trim(), layout.button.visible, layout.button.parent], [[336, 376, 65, 25], 'fechar', true, true]);
+    want('grid', layout.grid && [layout.grid.box, layout.grid.visible, layout.grid.parent], [
+      [8, 0, 401, 369],
+      true,
+      true,
+    ]);
+    want('label place', layout.label && [layout.label.box.slice(0, 2), layout.label.visible, layout.label.parent], [
+      [416, 8],
+      true,
+      true,
+    ]);
+    want(
+      'button',
+      layout.button && [layout.button.box, layout.button.text.trim(), layout.button.visible, layout.button.parent],
+      [[336, 376, 65, 25], 'fechar', true, true],
+    );
     want('memo shown', layout.memo && layout.memo.visible, false);
     expect(wrong.length === 0, () => wrong.join('\n'));
     return 'form 482 x 439 in #d4d0c8, grid 8,0 401 x 369, label at 416,8, button "fechar" 336,376 65 x 25, the log hidden';
@@ -554,7 +642,10 @@ async function mainFlow(browser, url) {
     const active = await gp.activeElement();
     expect(active === 'canvas.tela-grid', `after Enter the focus is on ${active}`);
     const { players } = await positions(gp, reader);
-    expect(players.length === 1 && players[0].join() === '10,0', `after Enter the player is at ${JSON.stringify(players)}`);
+    expect(
+      players.length === 1 && players[0].join() === '10,0',
+      `after Enter the player is at ${JSON.stringify(players)}`,
+    );
     return 'the form is still there, no box, the grid keeps the focus, the player stands at (10,0)';
   });
 
@@ -562,25 +653,47 @@ async function mainFlow(browser, url) {
     await page.keyboard.press('a');
     // On its way: off the start cell, somewhere in row 0 between 6 and 9, every
     // cell it passed cleared.
-    const moving = await waitFor('the player leaving (10,0)', 5, async () => {
-      const p = await positions(gp, reader);
-      return p.texts[0][10] === '' && p;
-    }, 50);
+    const moving = await waitFor(
+      'the player leaving (10,0)',
+      5,
+      async () => {
+        const p = await positions(gp, reader);
+        return p.texts[0][10] === '' && p;
+      },
+      50,
+    );
     const at = moving.players.length === 1 && moving.players[0][1] === 0 ? moving.players[0][0] : null;
-    expect(at !== null && at >= 6 && at <= 9, `the player left (10,0) but is not in row 0 between 6 and 9: row 0 reads ${row0(moving.texts)}`);
+    expect(
+      at !== null && at >= 6 && at <= 9,
+      `the player left (10,0) but is not in row 0 between 6 and 9: row 0 reads ${row0(moving.texts)}`,
+    );
     for (let c = at + 1; c <= 10; ++c) {
-      expect(moving.texts[0][c] === '', `the player is at (${at},0) but (${c},0) it passed reads "${moving.texts[0][c]}"`);
+      expect(
+        moving.texts[0][c] === '',
+        `the player is at (${at},0) but (${c},0) it passed reads "${moving.texts[0][c]}"`,
+      );
     }
-    await waitFor('the player reaching (6,0)', 5, async () => {
-      const p = await positions(gp, reader);
-      return p.players.length === 1 && p.players[0].join() === '6,0';
-    }, 50);
+    await waitFor(
+      'the player reaching (6,0)',
+      5,
+      async () => {
+        const p = await positions(gp, reader);
+        return p.players.length === 1 && p.players[0].join() === '6,0';
+      },
+      50,
+    );
     await sleep(1000);
     const still = await positions(gp, reader);
     atWall = still.board;
     await gp.save('at-wall');
-    expect(still.players.length === 1 && still.players[0].join() === '6,0', `1 s after reaching the wall the player is at ${JSON.stringify(still.players)}; row 0 reads ${row0(still.texts)}`);
-    expect(row0(still.texts).slice(5, 11) === 'XP....', `row 0 reads ${row0(still.texts)}, expected the wall, the player and four cleared cells at 5..10`);
+    expect(
+      still.players.length === 1 && still.players[0].join() === '6,0',
+      `1 s after reaching the wall the player is at ${JSON.stringify(still.players)}; row 0 reads ${row0(still.texts)}`,
+    );
+    expect(
+      row0(still.texts).slice(5, 11) === 'XP....',
+      `row 0 reads ${row0(still.texts)}, expected the wall, the player and four cleared cells at 5..10`,
+    );
     return `seen on its way at (${at},0); row 0 now reads ${row0(still.texts)}`;
   });
 
@@ -617,8 +730,10 @@ async function mainFlow(browser, url) {
     }
     const expected = String(cleared - trail);
     const seen = await watching;
-    expect(seen.includes(expected),
-      `the board read ${cleared} cleared - ${trail} trail = ${expected}, but over the next two ticks the label showed ${seen.join(', ')}`);
+    expect(
+      seen.includes(expected),
+      `the board read ${cleared} cleared - ${trail} trail = ${expected}, but over the next two ticks the label showed ${seen.join(', ')}`,
+    );
     return `board ${cleared} cleared - ${trail} trail = ${expected}, and the label showed ${seen.join(', ')}`;
   });
 
@@ -630,7 +745,10 @@ async function mainFlow(browser, url) {
     await page.keyboard.press('d');
     await sleep(1000);
     const p = await positions(gp, reader);
-    expect(p.players.length === 1 && p.players[0].join() === '6,0', `after "s" and "d" on the button the player is at ${JSON.stringify(p.players)}`);
+    expect(
+      p.players.length === 1 && p.players[0].join() === '6,0',
+      `after "s" and "d" on the button the player is at ${JSON.stringify(p.players)}`,
+    );
     const state = await gp.state();
     expect(state.form && state.ended === null, `typing on the button ended the game: ${JSON.stringify(state)}`);
     return 'focus on button.tela-button; after "s" and "d" the player still stands at (6,0)';
@@ -646,7 +764,7 @@ async function mainFlow(browser, url) {
     return `${back}, then ${again}`;
   });
 
-  await check('the page\'s timers run while it plays', async () => {
+  await check("the page's timers run while it plays", async () => {
     const a = (await gp.probe()).timerRuns;
     await sleep(700);
     const b = (await gp.probe()).timerRuns;
@@ -674,8 +792,10 @@ async function mainFlow(browser, url) {
       for (let i = 0; i < pa.length; i += 3) {
         differ += pa[i] !== pb[i] || pa[i + 1] !== pb[i + 1] || pa[i + 2] !== pb[i + 2];
       }
-      throw new CheckFailed(`${differ} of ${a.size} pixels differ: at the start (10,0) has ${a.inkCount} ink pixels, at the wall (6,0) ${b.inkCount}` +
-        ` (main-start.png against main-at-wall.png): the same text drawn differently`);
+      throw new CheckFailed(
+        `${differ} of ${a.size} pixels differ: at the start (10,0) has ${a.inkCount} ink pixels, at the wall (6,0) ${b.inkCount}` +
+          ` (main-start.png against main-at-wall.png): the same text drawn differently`,
+      );
     }
     return `(6,0) at the wall and (10,0) at the start: the same ${a.size} pixels`;
   });
@@ -686,22 +806,30 @@ async function mainFlow(browser, url) {
 // device pixels, the board and the lines.
 async function dpr2Flow(browser, url) {
   const gp = await GamePage.open(browser, 'dpr2', url, { scale: 2 });
-  await check('the start board at ratio 2: the enemy\'s square over 36 x 36 device pixels, nothing purple elsewhere', async () => {
-    const start = await startBoard(gp, url);
-    const result = checkStartBoard(start.board, start.ticked);
-    const c = result.enemy;
-    expect(c.purple === 36 * 36, `the enemy's cell has ${c.purple} enemy-coloured device pixels`);
-    return `enemy (${c.col},${c.row}) 36 x 36 device pixels of (75,10,148), lines 2 device pixels of silver` +
-      (start.ticked ? '; the first tick had run before every shot' : '; shot before the first tick');
-  });
-  await check('at ratio 2 the canvas\'s backing store has twice the CSS pixels', async () => {
+  await check(
+    "the start board at ratio 2: the enemy's square over 36 x 36 device pixels, nothing purple elsewhere",
+    async () => {
+      const start = await startBoard(gp, url);
+      const result = checkStartBoard(start.board, start.ticked);
+      const c = result.enemy;
+      expect(c.purple === 36 * 36, `the enemy's cell has ${c.purple} enemy-coloured device pixels`);
+      return (
+        `enemy (${c.col},${c.row}) 36 x 36 device pixels of (75,10,148), lines 2 device pixels of silver` +
+        (start.ticked ? '; the first tick had run before every shot' : '; shot before the first tick')
+      );
+    },
+  );
+  await check("at ratio 2 the canvas's backing store has twice the CSS pixels", async () => {
     const size = await gp.page.evaluate(() => {
       const c = document.querySelector('canvas.tela-grid');
       const r = c.getBoundingClientRect();
       return { dpr: devicePixelRatio, backing: [c.width, c.height], css: [r.width, r.height] };
     });
     expect(size.dpr === 2, `devicePixelRatio is ${size.dpr}`);
-    expect(size.backing.join() === '802,738' && size.css.join() === '401,369', `backing store ${size.backing.join(' x ')}, CSS ${size.css.join(' x ')}`);
+    expect(
+      size.backing.join() === '802,738' && size.css.join() === '401,369',
+      `backing store ${size.backing.join(' x ')}, CSS ${size.css.join(' x ')}`,
+    );
     return 'backing store 802 x 738 for 401 x 369 CSS pixels';
   });
   await check('no console error or uncaught exception (dpr2)', () => checkNoErrors(gp));
@@ -713,7 +841,9 @@ async function dpr2Flow(browser, url) {
 // "fechar". The page is opened as "//tela.html", a path that, taken as an
 // address of its own, would name the host "tela.html".
 async function arrowsFlow(browser, url) {
-  const gp = await GamePage.open(browser, 'arrows', url.replace(/\/tela\.html$/, '//tela.html'), { viewport: { width: 360, height: 280 } });
+  const gp = await GamePage.open(browser, 'arrows', url.replace(/\/tela\.html$/, '//tela.html'), {
+    viewport: { width: 360, height: 280 },
+  });
   const page = gp.page;
   // The current cell shows its dotted focus frame along its edge, where no
   // text reaches; every other cell's edge is clear.
@@ -733,7 +863,10 @@ async function arrowsFlow(browser, url) {
     }));
     const first = await gp.board();
     const startFrames = framedCells(first);
-    expect(startFrames.join(' ') === '0,0', `at the start the focus frame shows on ${startFrames.length ? startFrames.join(' ') : 'no cell'}, expected 0,0`);
+    expect(
+      startFrames.join(' ') === '0,0',
+      `at the start the focus frame shows on ${startFrames.length ? startFrames.join(' ') : 'no cell'}, expected 0,0`,
+    );
     const frameSize = cellAt(first, 0, 0).ring;
     const steps = [
       ['ArrowRight', '1,0'],
@@ -752,17 +885,28 @@ async function arrowsFlow(browser, url) {
       const scroll = await page.evaluate(() => [scrollX, scrollY]);
       expect(scroll.join() === before.join(), `${key} scrolled the page from ${before} to ${scroll}`);
       let frames = [];
-      await waitFor(`the frame on (${cell}) alone after ${key}`, 3, async () => {
-        frames = framedCells(await gp.board());
-        return frames.join(' ') === cell;
-      }, 50).catch(() => {
-        throw new CheckFailed(`after ${key} the focus frame shows on ${frames.length ? frames.join(' ') : 'no cell'}, expected ${cell} alone`);
+      await waitFor(
+        `the frame on (${cell}) alone after ${key}`,
+        3,
+        async () => {
+          frames = framedCells(await gp.board());
+          return frames.join(' ') === cell;
+        },
+        50,
+      ).catch(() => {
+        throw new CheckFailed(
+          `after ${key} the focus frame shows on ${frames.length ? frames.join(' ') : 'no cell'}, expected ${cell} alone`,
+        );
       });
     }
     await sleep(50);
     const keys = (await gp.probe()).keys.filter((k) => k.key.startsWith('Arrow'));
-    expect(keys.length === steps.length && keys.every((k) => k.prevented), `arrow keydowns seen: ${JSON.stringify(keys)}`);
-    const could = [scrollable.width && 'across', scrollable.height && 'down'].filter(Boolean).join(' and ') || 'nowhere';
+    expect(
+      keys.length === steps.length && keys.every((k) => k.prevented),
+      `arrow keydowns seen: ${JSON.stringify(keys)}`,
+    );
+    const could =
+      [scrollable.width && 'across', scrollable.height && 'down'].filter(Boolean).join(' and ') || 'nowhere';
     return `the frame (${frameSize} px) went ${steps.map(([, c]) => `(${c})`).join(' ')}, no key scrolled the page (it could scroll ${could}), every arrow's default prevented`;
   });
   await check('on the shrunk form a click on a cell makes it the current cell', async () => {
@@ -771,10 +915,15 @@ async function arrowsFlow(browser, url) {
     // The middle of cell (3,2), in the form's pixels scaled to the page's.
     await page.mouse.click(box.x + (2 + 19 * 3 + 9) * f, box.y + (2 + 19 * 2 + 9) * f);
     let frames = [];
-    await waitFor('the frame on (3,2) after the click', 3, async () => {
-      frames = framedCells(await gp.board());
-      return frames.join(' ') === '3,2';
-    }, 50).catch(() => {
+    await waitFor(
+      'the frame on (3,2) after the click',
+      3,
+      async () => {
+        frames = framedCells(await gp.board());
+        return frames.join(' ') === '3,2';
+      },
+      50,
+    ).catch(() => {
       throw new CheckFailed(`after a click on (3,2) the focus frame shows on ${frames.join(' ') || 'no cell'}`);
     });
     return `the form at ${f.toFixed(3)} of its size; the frame on (3,2)`;
@@ -784,7 +933,10 @@ async function arrowsFlow(browser, url) {
     return checkEnded(gp, 'a click on "fechar"');
   });
   await check('the end line\'s link leads back to the page itself, opened as "//tela.html"', async () => {
-    const link = await page.evaluate(() => ({ href: document.querySelector('p.tela-ended a').href, page: location.href.split('#')[0] }));
+    const link = await page.evaluate(() => ({
+      href: document.querySelector('p.tela-ended a').href,
+      page: location.href.split('#')[0],
+    }));
     expect(link.href === link.page, `the link goes to ${link.href}, the page is ${link.page}`);
     return link.href;
   });
@@ -797,22 +949,31 @@ async function arrowsFlow(browser, url) {
 // store of the device pixels the canvas covers.
 async function ratioFlow(browser, url, scale) {
   const gp = await GamePage.open(browser, `dpr${scale}`, url, { scale });
-  await check(`the start board at ratio ${scale}: every line pixel silver, the enemy's square exact, nothing purple elsewhere`, async () => {
-    const start = await startBoard(gp, url);
-    const result = checkStartBoard(start.board, start.ticked);
-    const c = result.enemy;
-    expect(c.purple === c.size, `the enemy's cell has ${c.purple} of ${c.size} pixels in its colour`);
-    return `enemy (${c.col},${c.row}) ${c.size} device pixels all (75,10,148); ${start.board.lineSamples} line pixels all silver`;
-  });
+  await check(
+    `the start board at ratio ${scale}: every line pixel silver, the enemy's square exact, nothing purple elsewhere`,
+    async () => {
+      const start = await startBoard(gp, url);
+      const result = checkStartBoard(start.board, start.ticked);
+      const c = result.enemy;
+      expect(c.purple === c.size, `the enemy's cell has ${c.purple} of ${c.size} pixels in its colour`);
+      return `enemy (${c.col},${c.row}) ${c.size} device pixels all (75,10,148); ${start.board.lineSamples} line pixels all silver`;
+    },
+  );
   await check(`at ratio ${scale} the backing store is the device pixels the canvas covers`, async () => {
     const size = await gp.page.evaluate(() => {
       const c = document.querySelector('canvas.tela-grid');
       const r = c.getBoundingClientRect();
       const d = devicePixelRatio;
-      return { backing: [c.width, c.height], device: [Math.round(r.right * d) - Math.round(r.left * d), Math.round(r.bottom * d) - Math.round(r.top * d)], css: [r.width, r.height] };
+      return {
+        backing: [c.width, c.height],
+        device: [Math.round(r.right * d) - Math.round(r.left * d), Math.round(r.bottom * d) - Math.round(r.top * d)],
+        css: [r.width, r.height],
+      };
     });
-    expect(size.backing.join() === size.device.join() && size.css.join() === '401,369',
-      `backing store ${size.backing.join(' x ')}, the canvas covers ${size.device.join(' x ')} device pixels, CSS ${size.css.join(' x ')}`);
+    expect(
+      size.backing.join() === size.device.join() && size.css.join() === '401,369',
+      `backing store ${size.backing.join(' x ')}, the canvas covers ${size.device.join(' x ')} device pixels, CSS ${size.css.join(' x ')}`,
+    );
     return `backing store ${size.backing.join(' x ')} for 401 x 369 CSS pixels`;
   });
   await check(`no console error or uncaught exception (dpr${scale})`, () => checkNoErrors(gp));
@@ -833,7 +994,11 @@ async function swipe(cdp, from, to) {
 // A phone: 360 x 740 CSS pixels at ratio 3, a touch screen. The form shrinks
 // to fit, crisp, nothing scrolls, and a finger steers.
 async function phoneFlow(browser, url) {
-  const gp = await GamePage.open(browser, 'phone', url, { scale: 3, viewport: { width: 360, height: 740 }, touch: true });
+  const gp = await GamePage.open(browser, 'phone', url, {
+    scale: 3,
+    viewport: { width: 360, height: 740 },
+    touch: true,
+  });
   const page = gp.page;
   let reader;
   await check('on a phone the form fits the viewport whole, shrunk, and the page cannot scroll', async () => {
@@ -843,23 +1008,37 @@ async function phoneFlow(browser, url) {
       const label = document.querySelector('span.tela-label').getBoundingClientRect();
       return {
         form: [r.left, r.top, r.right, r.bottom],
-        inside: [button, label, r].every((b) => b.left >= 0 && b.top >= 0 && b.right <= innerWidth && b.bottom <= innerHeight),
+        inside: [button, label, r].every(
+          (b) => b.left >= 0 && b.top >= 0 && b.right <= innerWidth && b.bottom <= innerHeight,
+        ),
         scroll: [document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight],
         view: [innerWidth, innerHeight],
         touchAction: getComputedStyle(document.querySelector('canvas.tela-grid')).touchAction,
         overscroll: getComputedStyle(document.documentElement).overscrollBehaviorY,
       };
     });
-    expect(fit.inside, `the form, its label or its button reach out of the ${fit.view.join(' x ')} viewport: form ${fit.form.map((v) => v.toFixed(1)).join(',')}`);
-    expect(fit.scroll[0] <= fit.view[0] && fit.scroll[1] <= fit.view[1], `the page scrolls: ${fit.scroll.join(' x ')} in ${fit.view.join(' x ')}`);
-    expect(fit.touchAction === 'none' && fit.overscroll === 'none', `touch-action ${fit.touchAction} on the board, overscroll-behavior ${fit.overscroll}`);
+    expect(
+      fit.inside,
+      `the form, its label or its button reach out of the ${fit.view.join(' x ')} viewport: form ${fit.form.map((v) => v.toFixed(1)).join(',')}`,
+    );
+    expect(
+      fit.scroll[0] <= fit.view[0] && fit.scroll[1] <= fit.view[1],
+      `the page scrolls: ${fit.scroll.join(' x ')} in ${fit.view.join(' x ')}`,
+    );
+    expect(
+      fit.touchAction === 'none' && fit.overscroll === 'none',
+      `touch-action ${fit.touchAction} on the board, overscroll-behavior ${fit.overscroll}`,
+    );
     return `form at ${fit.form.map((v) => v.toFixed(1)).join(',')} in ${fit.view.join(' x ')}, no scrolling, touch-action none, overscroll-behavior none`;
   });
   await check('on a phone the shrunk board is crisp: lines silver, the enemy exact', async () => {
     const board = gp.loadedBoard;
     const result = checkStartBoard(board, true);
     reader = result.reader;
-    expect(result.enemy.purple === result.enemy.size, `the enemy's cell has ${result.enemy.purple} of ${result.enemy.size} pixels in its colour`);
+    expect(
+      result.enemy.purple === result.enemy.size,
+      `the enemy's cell has ${result.enemy.purple} of ${result.enemy.size} pixels in its colour`,
+    );
     return `${board.lineSamples} line pixels silver at ${board.scaleX.toFixed(3)} device pixels a form pixel`;
   });
   const cdp = await page.context().newCDPSession(page);
@@ -870,10 +1049,16 @@ async function phoneFlow(browser, url) {
     const p = await positions(gp, reader);
     return p.players.length === 1 ? p.players[0] : null;
   };
-  const until = (what, test) => waitFor(what, 6, async () => {
-    const at = await where();
-    return at && test(at) && at;
-  }, 50);
+  const until = (what, test) =>
+    waitFor(
+      what,
+      6,
+      async () => {
+        const at = await where();
+        return at && test(at) && at;
+      },
+      50,
+    );
   const tapStops = async (why) => {
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: middle[0], y: middle[1] }] });
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
@@ -911,13 +1096,24 @@ async function phoneFlow(browser, url) {
   await gp.close();
 
   // The narrowest phone the page is made for.
-  const small = await GamePage.open(browser, 'phone320', url, { scale: 2, viewport: { width: 320, height: 568 }, touch: true });
+  const small = await GamePage.open(browser, 'phone320', url, {
+    scale: 2,
+    viewport: { width: 320, height: 568 },
+    touch: true,
+  });
   await check('at 320 x 568 the form still fits whole and the board reads', async () => {
     const fit = await small.page.evaluate(() => {
       const r = document.querySelector('div.tela-form').getBoundingClientRect();
-      return { right: r.right, bottom: r.bottom, scroll: [document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight] };
+      return {
+        right: r.right,
+        bottom: r.bottom,
+        scroll: [document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight],
+      };
     });
-    expect(fit.right <= 320 && fit.bottom <= 568 && fit.scroll[0] <= 320 && fit.scroll[1] <= 568, `form to ${fit.right},${fit.bottom}, scroll size ${fit.scroll}`);
+    expect(
+      fit.right <= 320 && fit.bottom <= 568 && fit.scroll[0] <= 320 && fit.scroll[1] <= 568,
+      `form to ${fit.right},${fit.bottom}, scroll size ${fit.scroll}`,
+    );
     const result = checkStartBoard(small.loadedBoard, true);
     return `form to ${fit.right.toFixed(1)},${fit.bottom.toFixed(1)}; ${small.loadedBoard.lineSamples} line pixels silver, enemy at (${result.enemy.col},${result.enemy.row})`;
   });
@@ -929,11 +1125,18 @@ async function phoneFlow(browser, url) {
 // they touch down in order, the first being the one that steers, move
 // together in five steps, and lift in the order `lift` gives.
 async function gesture(cdp, at, fingers, lift) {
-  const point = (f, t) => ({ id: f.id, x: at[0] + f.from[0] + (f.to[0] - f.from[0]) * t, y: at[1] + f.from[1] + (f.to[1] - f.from[1]) * t });
+  const point = (f, t) => ({
+    id: f.id,
+    x: at[0] + f.from[0] + (f.to[0] - f.from[0]) * t,
+    y: at[1] + f.from[1] + (f.to[1] - f.from[1]) * t,
+  });
   const down = [];
   for (const f of fingers) {
     down.push(f);
-    await cdp.send('Input.dispatchTouchEvent', { type: down.length === 1 ? 'touchStart' : 'touchMove', touchPoints: down.map((d) => point(d, 0)) });
+    await cdp.send('Input.dispatchTouchEvent', {
+      type: down.length === 1 ? 'touchStart' : 'touchMove',
+      touchPoints: down.map((d) => point(d, 0)),
+    });
   }
   for (let i = 1; i <= 5; ++i) {
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers.map((f) => point(f, i / 5)) });
@@ -953,48 +1156,101 @@ async function gesture(cdp, at, fingers, lift) {
 // first. Each row on a new game, the player standing at (10,0) with room to
 // go left to (6,0) and right to (14,0).
 async function fingersFlow(browser, url) {
-  const gp = await GamePage.open(browser, 'fingers', url, { scale: 2, viewport: { width: 360, height: 740 }, touch: true });
+  const gp = await GamePage.open(browser, 'fingers', url, {
+    scale: 2,
+    viewport: { width: 360, height: 740 },
+    touch: true,
+  });
   const page = gp.page;
   const cdp = await page.context().newCDPSession(page);
   const still = (id, x, y = 0) => ({ id, from: [x, y], to: [x, y] });
   const move = (id, x, y, dx, dy) => ({ id, from: [x, y], to: [x + dx, y + dy] });
   const rows = [
-    { what: 'a pinch apart, the steering finger lifting first', fingers: [move(1, -10, 0, -60, 0), move(2, 10, 0, 60, 0)], lift: [1, 2], want: 'stands' },
-    { what: 'a pinch apart, the other finger lifting first', fingers: [move(1, -10, 0, -60, 0), move(2, 10, 0, 60, 0)], lift: [2, 1], want: 'stands' },
-    { what: 'a pinch together', fingers: [move(1, 70, 0, -60, 0), move(2, -70, 0, 60, 0)], lift: [1, 2], want: 'stands' },
-    { what: 'two fingers swiping right together', fingers: [move(1, 0, -20, 60, 0), move(2, 0, 20, 60, 0)], lift: [1, 2], want: 'stands' },
-    { what: 'three fingers swiping left together', fingers: [move(1, 0, -30, -60, 0), move(2, 0, 0, -60, 0), move(3, 0, 30, -60, 0)], lift: [3, 2, 1], want: 'stands' },
-    { what: 'a swipe left while a second finger rests and lifts first', fingers: [move(1, 0, 0, -60, 0), still(2, 80, 60)], lift: [2, 1], want: 'left' },
-    { what: 'a swipe right while a second finger rests and lifts after it', fingers: [move(1, 0, 0, 60, 0), still(2, -80, 60)], lift: [1, 2], want: 'right' },
-    { what: 'a tap of two fingers while the player goes right', before: 'd', fingers: [still(1, 0, 0), still(2, 40, 0)], lift: [1, 2], want: 'right' },
+    {
+      what: 'a pinch apart, the steering finger lifting first',
+      fingers: [move(1, -10, 0, -60, 0), move(2, 10, 0, 60, 0)],
+      lift: [1, 2],
+      want: 'stands',
+    },
+    {
+      what: 'a pinch apart, the other finger lifting first',
+      fingers: [move(1, -10, 0, -60, 0), move(2, 10, 0, 60, 0)],
+      lift: [2, 1],
+      want: 'stands',
+    },
+    {
+      what: 'a pinch together',
+      fingers: [move(1, 70, 0, -60, 0), move(2, -70, 0, 60, 0)],
+      lift: [1, 2],
+      want: 'stands',
+    },
+    {
+      what: 'two fingers swiping right together',
+      fingers: [move(1, 0, -20, 60, 0), move(2, 0, 20, 60, 0)],
+      lift: [1, 2],
+      want: 'stands',
+    },
+    {
+      what: 'three fingers swiping left together',
+      fingers: [move(1, 0, -30, -60, 0), move(2, 0, 0, -60, 0), move(3, 0, 30, -60, 0)],
+      lift: [3, 2, 1],
+      want: 'stands',
+    },
+    {
+      what: 'a swipe left while a second finger rests and lifts first',
+      fingers: [move(1, 0, 0, -60, 0), still(2, 80, 60)],
+      lift: [2, 1],
+      want: 'left',
+    },
+    {
+      what: 'a swipe right while a second finger rests and lifts after it',
+      fingers: [move(1, 0, 0, 60, 0), still(2, -80, 60)],
+      lift: [1, 2],
+      want: 'right',
+    },
+    {
+      what: 'a tap of two fingers while the player goes right',
+      before: 'd',
+      fingers: [still(1, 0, 0), still(2, 40, 0)],
+      lift: [1, 2],
+      want: 'right',
+    },
   ];
   const seen = [];
-  await check('a gesture of more fingers does nothing; a resting finger leaves the steering one its swipe', async () => {
-    for (const row of rows) {
-      if (seen.length) await gp.load(url);
-      const { reader } = checkStartBoard(gp.loadedBoard, true);
-      const where = async () => {
-        const p = await positions(gp, reader);
-        return p.players.length === 1 ? p.players[0] : null;
-      };
-      if (row.before) await page.keyboard.press(row.before);
-      const box = await page.locator('canvas.tela-grid').boundingBox();
-      await gesture(cdp, [box.x + box.width / 2, box.y + box.height / 2], row.fingers, row.lift);
-      if (row.want === 'stands') {
-        await sleep(1300);
-        const at = await where();
-        expect(at && at.join() === '10,0', `${row.what}: the player went to ${at}`);
-      } else {
-        const test = row.want === 'left' ? (p) => p[0] <= 7 : (p) => p[0] >= 13;
-        await waitFor(`${row.what}: the player going ${row.want}`, 4, async () => {
+  await check(
+    'a gesture of more fingers does nothing; a resting finger leaves the steering one its swipe',
+    async () => {
+      for (const row of rows) {
+        if (seen.length) await gp.load(url);
+        const { reader } = checkStartBoard(gp.loadedBoard, true);
+        const where = async () => {
+          const p = await positions(gp, reader);
+          return p.players.length === 1 ? p.players[0] : null;
+        };
+        if (row.before) await page.keyboard.press(row.before);
+        const box = await page.locator('canvas.tela-grid').boundingBox();
+        await gesture(cdp, [box.x + box.width / 2, box.y + box.height / 2], row.fingers, row.lift);
+        if (row.want === 'stands') {
+          await sleep(1300);
           const at = await where();
-          return at && at[1] === 0 && test(at);
-        }, 100);
+          expect(at && at.join() === '10,0', `${row.what}: the player went to ${at}`);
+        } else {
+          const test = row.want === 'left' ? (p) => p[0] <= 7 : (p) => p[0] >= 13;
+          await waitFor(
+            `${row.what}: the player going ${row.want}`,
+            4,
+            async () => {
+              const at = await where();
+              return at && at[1] === 0 && test(at);
+            },
+            100,
+          );
+        }
+        seen.push(`${row.what}: ${row.want === 'stands' ? 'the player stood' : `went ${row.want}`}`);
       }
-      seen.push(`${row.what}: ${row.want === 'stands' ? 'the player stood' : `went ${row.want}`}`);
-    }
-    return seen.join('; ');
-  });
+      return seen.join('; ');
+    },
+  );
   await check('no console error or uncaught exception (fingers)', () => checkNoErrors(gp));
   await gp.close();
 }
@@ -1037,15 +1293,22 @@ const linesSeen = (page) =>
       backing: [width, height],
       device: [Math.round(r.right * d) - Math.round(r.left * d), Math.round(r.bottom * d) - Math.round(r.top * d)],
       shrunk: getComputedStyle(form).transform !== 'none',
-      scrolls: document.scrollingElement.scrollWidth > innerWidth || document.scrollingElement.scrollHeight > innerHeight,
+      scrolls:
+        document.scrollingElement.scrollWidth > innerWidth || document.scrollingElement.scrollHeight > innerHeight,
       fits: (({ right, bottom }) => right <= innerWidth && bottom <= innerHeight)(form.getBoundingClientRect()),
     };
   });
-const describeLines = (l) => `${l.across.length} lines across (${Math.min(...l.across)} px and more), ${l.down.length} down (${Math.min(...l.down)} px and more)`;
+const describeLines = (l) =>
+  `${l.across.length} lines across (${Math.min(...l.across)} px and more), ${l.down.length} down (${Math.min(...l.down)} px and more)`;
 function expectLines(l, where) {
-  expect(l.across.length === 20 && l.down.length === 18 && Math.min(...l.across, ...l.down) >= 1,
-    `${where}: ${describeLines(l)}, expected 20 and 18`);
-  expect(l.backing.join() === l.device.join(), `${where}: a backing store of ${l.backing.join(' x ')} for ${l.device.join(' x ')} device pixels`);
+  expect(
+    l.across.length === 20 && l.down.length === 18 && Math.min(...l.across, ...l.down) >= 1,
+    `${where}: ${describeLines(l)}, expected 20 and 18`,
+  );
+  expect(
+    l.backing.join() === l.device.join(),
+    `${where}: a backing store of ${l.backing.join(' x ')} for ${l.device.join(' x ')} device pixels`,
+  );
 }
 // Waits for the board to be drawn afresh after a change of scale.
 async function settled(page) {
@@ -1072,21 +1335,35 @@ async function scaleFlow(browser, url) {
   const seen = [];
   let before = null;
   for (const zoom of [1, 0.67, 0.9, 1.5, 2, 3]) {
-    await check(`at ${Math.round(zoom * 100)} % zoom every grid line is silver, and zooming in never makes the board smaller`, async () => {
-      await cdp.send('Emulation.setDeviceMetricsOverride', { width: Math.round(1280 / zoom), height: Math.round(800 / zoom), deviceScaleFactor: zoom, mobile: false });
-      await settled(gp.page);
-      const l = await linesSeen(gp.page);
-      expectLines(l, `${zoom * 100} %`);
-      if (before && zoom > before.zoom) {
-        expect(l.device[0] >= before.device[0], `from ${before.zoom * 100} % to ${zoom * 100} % the board went from ${before.device[0]} to ${l.device[0]} device pixels wide`);
-      }
-      if (!l.fits) {
-        expect(!l.shrunk && l.scrolls, `at ${zoom * 100} % the form does not fit, and ${l.shrunk ? 'is shrunk' : 'the page does not scroll'}`);
-      }
-      before = { zoom, device: l.device };
-      seen.push(`${zoom * 100} %: ${l.device[0]} px wide${l.fits ? '' : ', scrolling'}`);
-      return `${describeLines(l)}, the board ${l.device.join(' x ')} device pixels${l.fits ? '' : ', the page scrolls'}`;
-    });
+    await check(
+      `at ${Math.round(zoom * 100)} % zoom every grid line is silver, and zooming in never makes the board smaller`,
+      async () => {
+        await cdp.send('Emulation.setDeviceMetricsOverride', {
+          width: Math.round(1280 / zoom),
+          height: Math.round(800 / zoom),
+          deviceScaleFactor: zoom,
+          mobile: false,
+        });
+        await settled(gp.page);
+        const l = await linesSeen(gp.page);
+        expectLines(l, `${zoom * 100} %`);
+        if (before && zoom > before.zoom) {
+          expect(
+            l.device[0] >= before.device[0],
+            `from ${before.zoom * 100} % to ${zoom * 100} % the board went from ${before.device[0]} to ${l.device[0]} device pixels wide`,
+          );
+        }
+        if (!l.fits) {
+          expect(
+            !l.shrunk && l.scrolls,
+            `at ${zoom * 100} % the form does not fit, and ${l.shrunk ? 'is shrunk' : 'the page does not scroll'}`,
+          );
+        }
+        before = { zoom, device: l.device };
+        seen.push(`${zoom * 100} %: ${l.device[0]} px wide${l.fits ? '' : ', scrolling'}`);
+        return `${describeLines(l)}, the board ${l.device.join(' x ')} device pixels${l.fits ? '' : ', the page scrolls'}`;
+      },
+    );
   }
   await check('no console error or uncaught exception (zoom)', () => checkNoErrors(gp));
   await gp.close();
@@ -1097,14 +1374,14 @@ async function focusFlow(browser, url) {
   const gp = await GamePage.open(browser, 'focus', url);
   const page = gp.page;
   const reader = new Reader(learnTemplates(gp.loadedBoard));
-  await check('a click on the label, the form\'s face or the page around it leaves the keys with the game', async () => {
+  await check("a click on the label, the form's face or the page around it leaves the keys with the game", async () => {
     const spots = await page.evaluate(() => {
       const form = document.querySelector('div.tela-form').getBoundingClientRect();
       const label = document.querySelector('span.tela-label').getBoundingClientRect();
       return [
         ['the label', label.left + label.width / 2, label.top + label.height / 2],
-        ['the form\'s face', form.left + 450, form.top + 300],
-        ['the page\'s margin', 6, 6],
+        ["the form's face", form.left + 450, form.top + 300],
+        ["the page's margin", 6, 6],
         ['the page below the form', 600, form.bottom + 60],
       ];
     });
@@ -1114,21 +1391,29 @@ async function focusFlow(browser, url) {
       expect(active === 'canvas.tela-grid', `after a click on ${what} the focus is on ${active}`);
     }
     await page.keyboard.press('a');
-    await waitFor('the player leaving (10,0) after the clicks', 5, async () => {
-      const p = await positions(gp, reader);
-      return p.players.length === 1 && p.players[0][0] < 10;
-    }, 50);
+    await waitFor(
+      'the player leaving (10,0) after the clicks',
+      5,
+      async () => {
+        const p = await positions(gp, reader);
+        return p.players.length === 1 && p.players[0][0] < 10;
+      },
+      50,
+    );
     await page.keyboard.press('Tab');
     await page.mouse.click(spots[1][1], spots[1][2]);
     const onButton = await gp.activeElement();
     expect(onButton === 'button.tela-button', `a click on the form's face took the focus from "fechar" to ${onButton}`);
     return `${spots.map(([w]) => w).join(', ')}: the grid kept the focus and "a" steered; "fechar" kept it too`;
   });
-  await check('the browser\'s context menu does not open on the board', async () => {
+  await check("the browser's context menu does not open on the board", async () => {
     await page.click('canvas.tela-grid', { button: 'right', position: { x: 100, y: 100 } });
     await sleep(100);
     const menus = (await gp.probe()).menus;
-    expect(menus.length === 1 && menus[0].target === 'CANVAS' && menus[0].prevented, `context menu events: ${JSON.stringify(menus)}`);
+    expect(
+      menus.length === 1 && menus[0].target === 'CANVAS' && menus[0].prevented,
+      `context menu events: ${JSON.stringify(menus)}`,
+    );
     return 'contextmenu on the canvas prevented';
   });
   await check('no console error or uncaught exception (focus)', () => checkNoErrors(gp));
@@ -1150,31 +1435,54 @@ async function hiddenFlow(browser, url) {
       document.dispatchEvent(new Event('visibilitychange'));
       return performance.now();
     }, hidden);
-  await check('while the page is hidden no tick runs and the player stands; shown, the tick goes on at its cadence, no burst', async () => {
-    await page.keyboard.press('a');
-    await waitFor('the player leaving (10,0)', 5, async () => {
-      const p = await positions(gp, reader);
-      return p.players.length === 1 && p.players[0][0] <= 9;
-    }, 50);
-    const hiddenAt = await setHidden(true);
-    const before = await positions(gp, reader);
-    const ticksBefore = (await gp.probe()).timerTimes.length;
-    await sleep(2000);
-    const during = await positions(gp, reader);
-    const ticksDuring = (await gp.probe()).timerTimes.length - ticksBefore;
-    expect(ticksDuring === 0, `${ticksDuring} short timer callbacks ran in 2 s hidden`);
-    expect(before.players.join(';') === during.players.join(';'), `hidden, the player went from ${before.players} to ${during.players}`);
-    const shownAt = await setHidden(false);
-    await sleep(1300);
-    const times = (await gp.probe()).timerTimes.filter((t) => t > shownAt);
-    const after = await positions(gp, reader);
-    expect(times.length >= 3 && times.length <= 5, `${times.length} tick callbacks in 1.3 s after showing: ${times.map((t) => (t - shownAt).toFixed(0)).join(', ')} ms`);
-    expect(times[0] - shownAt <= 350, `the first tick after showing came ${(times[0] - shownAt).toFixed(0)} ms later`);
-    const gaps = times.slice(1).map((t, i) => t - times[i]);
-    expect(gaps.every((g) => g > 200), `ticks after showing came ${gaps.map((g) => g.toFixed(0)).join(', ')} ms apart`);
-    expect(after.players.length === 1 && after.players[0][0] < during.players[0][0], `shown again, the player stays at ${after.players}`);
-    return `hidden ${((shownAt - hiddenAt) / 1000).toFixed(1)} s: no tick, the player at ${during.players}; shown: first tick after ${(times[0] - shownAt).toFixed(0)} ms, then ${gaps.map((g) => g.toFixed(0)).join(', ')} ms apart, the player on to ${after.players}`;
-  });
+  await check(
+    'while the page is hidden no tick runs and the player stands; shown, the tick goes on at its cadence, no burst',
+    async () => {
+      await page.keyboard.press('a');
+      await waitFor(
+        'the player leaving (10,0)',
+        5,
+        async () => {
+          const p = await positions(gp, reader);
+          return p.players.length === 1 && p.players[0][0] <= 9;
+        },
+        50,
+      );
+      const hiddenAt = await setHidden(true);
+      const before = await positions(gp, reader);
+      const ticksBefore = (await gp.probe()).timerTimes.length;
+      await sleep(2000);
+      const during = await positions(gp, reader);
+      const ticksDuring = (await gp.probe()).timerTimes.length - ticksBefore;
+      expect(ticksDuring === 0, `${ticksDuring} short timer callbacks ran in 2 s hidden`);
+      expect(
+        before.players.join(';') === during.players.join(';'),
+        `hidden, the player went from ${before.players} to ${during.players}`,
+      );
+      const shownAt = await setHidden(false);
+      await sleep(1300);
+      const times = (await gp.probe()).timerTimes.filter((t) => t > shownAt);
+      const after = await positions(gp, reader);
+      expect(
+        times.length >= 3 && times.length <= 5,
+        `${times.length} tick callbacks in 1.3 s after showing: ${times.map((t) => (t - shownAt).toFixed(0)).join(', ')} ms`,
+      );
+      expect(
+        times[0] - shownAt <= 350,
+        `the first tick after showing came ${(times[0] - shownAt).toFixed(0)} ms later`,
+      );
+      const gaps = times.slice(1).map((t, i) => t - times[i]);
+      expect(
+        gaps.every((g) => g > 200),
+        `ticks after showing came ${gaps.map((g) => g.toFixed(0)).join(', ')} ms apart`,
+      );
+      expect(
+        after.players.length === 1 && after.players[0][0] < during.players[0][0],
+        `shown again, the player stays at ${after.players}`,
+      );
+      return `hidden ${((shownAt - hiddenAt) / 1000).toFixed(1)} s: no tick, the player at ${during.players}; shown: first tick after ${(times[0] - shownAt).toFixed(0)} ms, then ${gaps.map((g) => g.toFixed(0)).join(', ')} ms apart, the player on to ${after.players}`;
+    },
+  );
   await check('no console error or uncaught exception (hidden)', () => checkNoErrors(gp));
   await gp.close();
 }
@@ -1207,8 +1515,12 @@ async function chase(gp, reader, seconds) {
     } else if (p.players.length === 0 && p.enemies.length === 1) {
       // The enemy stands on the player: any step clears the enemy's cell.
       const [c, r] = p.enemies[0];
-      const free = [['a', -1, 0], ['d', 1, 0], ['w', 0, -1], ['s', 0, 1]].find(
-        ([, dc, dr]) => c + dc >= 0 && c + dc < 20 && r + dr >= 0 && r + dr < 18 && !isWall(c + dc, r + dr));
+      const free = [
+        ['a', -1, 0],
+        ['d', 1, 0],
+        ['w', 0, -1],
+        ['s', 0, 1],
+      ].find(([, dc, dr]) => c + dc >= 0 && c + dc < 20 && r + dr >= 0 && r + dr < 18 && !isWall(c + dc, r + dr));
       key = free ? free[0] : null;
     }
     if (key && key !== lastKey) {
@@ -1217,7 +1529,9 @@ async function chase(gp, reader, seconds) {
     }
     await sleep(60);
   }
-  throw new CheckFailed(`no game over within ${seconds} s of chasing (${ticks} changes seen); the board now:\n${drawTexts((await positions(gp, reader)).texts)}`);
+  throw new CheckFailed(
+    `no game over within ${seconds} s of chasing (${ticks} changes seen); the board now:\n${drawTexts((await positions(gp, reader)).texts)}`,
+  );
 }
 
 // Four games chased at once, each box dismissed a different way.
@@ -1241,10 +1555,13 @@ async function chaseFlow(browser, url, chaseSeconds) {
     }),
   );
   let results;
-  await check(`a scripted chase catches the enemy in ${games.length} games at once, within ${chaseSeconds} s`, async () => {
-    results = await Promise.all(games.map((g) => chase(g.gp, g.reader, chaseSeconds)));
-    return results.map((r, i) => `game ${i + 1} ${r.seconds.toFixed(1)} s`).join(', ');
-  });
+  await check(
+    `a scripted chase catches the enemy in ${games.length} games at once, within ${chaseSeconds} s`,
+    async () => {
+      results = await Promise.all(games.map((g) => chase(g.gp, g.reader, chaseSeconds)));
+      return results.map((r, i) => `game ${i + 1} ${r.seconds.toFixed(1)} s`).join(', ');
+    },
+  );
   for (const [i, g] of games.entries()) {
     const { gp, how } = g;
     const page = gp.page;
@@ -1262,7 +1579,10 @@ async function chaseFlow(browser, url, chaseSeconds) {
       });
       await gp.page.screenshot({ path: path.join(outDir, `${gp.name}-box.png`) });
       expect(box.open && box.modal, `the box is ${box.open ? 'open but not modal' : 'not open'}`);
-      expect(box.caption === ':/' && box.text === 'Game Over', `caption ${JSON.stringify(box.caption)}, text ${JSON.stringify(box.text)}`);
+      expect(
+        box.caption === ':/' && box.text === 'Game Over',
+        `caption ${JSON.stringify(box.caption)}, text ${JSON.stringify(box.text)}`,
+      );
       expect(box.buttons.length === 1 && box.buttons[0] === 'OK', `buttons ${JSON.stringify(box.buttons)}`);
       return `modal, ":/", "Game Over", [OK]; the focus on ${box.focus}`;
     });
@@ -1278,11 +1598,18 @@ async function chaseFlow(browser, url, chaseSeconds) {
       const shot2 = await gp.shot();
       const label2 = await gp.label();
       const state = await gp.state();
-      expect(state.boxOpen && state.form && state.ended === null, `after a key and a click behind the box: ${JSON.stringify(state)}`);
+      expect(
+        state.boxOpen && state.form && state.ended === null,
+        `after a key and a click behind the box: ${JSON.stringify(state)}`,
+      );
       const focus = await page.evaluate(() => {
         const d = document.querySelector('dialog.tela-box');
         const e = document.activeElement;
-        return d.contains(e) && e.tagName === 'BUTTON' ? 'OK' : e ? `${e.tagName.toLowerCase()}${e.className ? `.${e.className}` : ''}` : 'none';
+        return d.contains(e) && e.tagName === 'BUTTON'
+          ? 'OK'
+          : e
+            ? `${e.tagName.toLowerCase()}${e.className ? `.${e.className}` : ''}`
+            : 'none';
       });
       expect(focus === 'OK', `after a key and a click behind the box the focus is on ${focus}, not on OK`);
       expect(label1 === label2, `the score went from ${label1} to ${label2} while the box was open`);
@@ -1291,7 +1618,12 @@ async function chaseFlow(browser, url, chaseSeconds) {
       const cover = await page.evaluate(() => {
         const d = document.querySelector('dialog.tela-box').getBoundingClientRect();
         const c = document.querySelector('canvas.tela-grid').getBoundingClientRect();
-        return { left: d.left - c.left - 6, top: d.top - c.top - 6, right: d.right - c.left + 6, bottom: d.bottom - c.top + 6 };
+        return {
+          left: d.left - c.left - 6,
+          top: d.top - c.top - 6,
+          right: d.right - c.left + 6,
+          bottom: d.bottom - c.top + 6,
+        };
       });
       const a = decodePng(shot1);
       const b = decodePng(shot2);
@@ -1312,9 +1644,14 @@ async function chaseFlow(browser, url, chaseSeconds) {
       if (differ > 0) {
         await writeFile(path.join(outDir, `${gp.name}-box-open-1.png`), shot1);
         await writeFile(path.join(outDir, `${gp.name}-box-open-2.png`), shot2);
-        throw new CheckFailed(`the board changed while the box was open: ${differ} of ${compared} pixels outside the box differ between ${gp.name}-box-open-1.png and -2.png`);
+        throw new CheckFailed(
+          `the board changed while the box was open: ${differ} of ${compared} pixels outside the box differ between ${gp.name}-box-open-1.png and -2.png`,
+        );
       }
-      expect(compared > a.width * a.height * 0.5, `the box covers most of the grid (${compared} pixels left to compare)`);
+      expect(
+        compared > a.width * a.height * 0.5,
+        `the box covers most of the grid (${compared} pixels left to compare)`,
+      );
       return `board (${compared} pixels beside the box) and score (${label2}) unchanged over 1 s; "d" and a click on "fechar" behind the box changed nothing, the focus still on OK`;
     });
     await check(`game ${i + 1}: ${how} dismisses the box and ends the game`, async () => {
@@ -1327,7 +1664,10 @@ async function chaseFlow(browser, url, chaseSeconds) {
       const { labels } = await gp.probe();
       expect(labels[0] === 'score', `the new game's label showed ${JSON.stringify(labels[0])} first`);
       const texts = g.reader.texts(board);
-      expect(texts[0][10] === 'P' && find(texts, 'P').length === 1, `the new board has the player at ${JSON.stringify(find(texts, 'P'))}`);
+      expect(
+        texts[0][10] === 'P' && find(texts, 'P').length === 1,
+        `the new board has the player at ${JSON.stringify(find(texts, 'P'))}`,
+      );
       expect(enemyCells(board).full.length === 1, 'the new board has no single enemy square');
       const state = await gp.state();
       expect(state.form && state.ended === null, `the new page: ${JSON.stringify(state)}`);
@@ -1371,11 +1711,14 @@ try {
   const flows = [
     ['main', () => mainFlow(browser, url)],
     ['dpr2', () => dpr2Flow(browser, url)],
-    ['ratios', async () => {
-      for (const scale of [1.25, 1.5, 3]) {
-        await ratioFlow(browser, url, scale);
-      }
-    }],
+    [
+      'ratios',
+      async () => {
+        for (const scale of [1.25, 1.5, 3]) {
+          await ratioFlow(browser, url, scale);
+        }
+      },
+    ],
     ['phone', () => phoneFlow(browser, url)],
     ['focus', () => focusFlow(browser, url)],
     ['hidden', () => hiddenFlow(browser, url)],

@@ -104,21 +104,41 @@ class ClassicDriver {
   }
   // The grid's element itself: WebDriver cuts the shot to it.
   async screenshot() {
-    const element = await this.call('POST', `${this.session}/element`, { using: 'css selector', value: 'canvas.tela-grid' });
+    const element = await this.call('POST', `${this.session}/element`, {
+      using: 'css selector',
+      value: 'canvas.tela-grid',
+    });
     const id = Object.values(element)[0];
     return Buffer.from(await this.call('GET', `${this.session}/element/${id}/screenshot`), 'base64');
   }
   key(value) {
     return this.call('POST', `${this.session}/actions`, {
-      actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }],
+      actions: [
+        {
+          type: 'key',
+          id: 'keyboard',
+          actions: [
+            { type: 'keyDown', value },
+            { type: 'keyUp', value },
+          ],
+        },
+      ],
     });
   }
   click(x, y) {
     return this.call('POST', `${this.session}/actions`, {
-      actions: [{
-        type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-        actions: [{ type: 'pointerMove', x: Math.round(x), y: Math.round(y) }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }],
-      }],
+      actions: [
+        {
+          type: 'pointer',
+          id: 'mouse',
+          parameters: { pointerType: 'mouse' },
+          actions: [
+            { type: 'pointerMove', x: Math.round(x), y: Math.round(y) },
+            { type: 'pointerDown', button: 0 },
+            { type: 'pointerUp', button: 0 },
+          ],
+        },
+      ],
     });
   }
   async close() {
@@ -186,16 +206,33 @@ class BidiDriver {
   key(value) {
     return this.call('input.performActions', {
       context: this.context,
-      actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }],
+      actions: [
+        {
+          type: 'key',
+          id: 'keyboard',
+          actions: [
+            { type: 'keyDown', value },
+            { type: 'keyUp', value },
+          ],
+        },
+      ],
     });
   }
   click(x, y) {
     return this.call('input.performActions', {
       context: this.context,
-      actions: [{
-        type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-        actions: [{ type: 'pointerMove', x: Math.round(x), y: Math.round(y) }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }],
-      }],
+      actions: [
+        {
+          type: 'pointer',
+          id: 'mouse',
+          parameters: { pointerType: 'mouse' },
+          actions: [
+            { type: 'pointerMove', x: Math.round(x), y: Math.round(y) },
+            { type: 'pointerDown', button: 0 },
+            { type: 'pointerUp', button: 0 },
+          ],
+        },
+      ],
     });
   }
   async close() {
@@ -217,7 +254,8 @@ async function play(name, driver, origin, requests) {
       throw error;
     }
   };
-  const canvasRect = () => driver.evaluate(`
+  const canvasRect = () =>
+    driver.evaluate(`
     const c = document.querySelector('canvas.tela-grid');
     if (!c) return null;
     const r = c.getBoundingClientRect();
@@ -229,15 +267,26 @@ async function play(name, driver, origin, requests) {
   let reader;
   await check('the page loads and shows the start board, the enemy exact and the lines silver', async () => {
     await driver.navigate(`${origin}/tela.html`);
-    const first = await until('the board', 30, async () => {
-      const b = await board();
-      return cellAt(b, 10, 0).inkCount > 0 && cellAt(b, 9, 0).inkCount > 0 && b;
-    }, 200);
+    const first = await until(
+      'the board',
+      30,
+      async () => {
+        const b = await board();
+        return cellAt(b, 10, 0).inkCount > 0 && cellAt(b, 9, 0).inkCount > 0 && b;
+      },
+      200,
+    );
     reader = new Reader({ P: cellAt(first, 10, 0), '*': cellAt(first, 9, 0), X: cellAt(first, 5, 0) });
     const texts = reader.texts(first);
     const { full, partial } = enemyCells(first);
-    expect(full.length === 1 && partial.length === 0 && first.purpleOutside === 0, `enemy squares: ${full.length} whole, ${partial.length} in part, ${first.purpleOutside} px outside`);
-    expect(first.badLines === 0, `${first.badLines} of ${first.lineSamples} line pixels are not silver: ${first.firstBadLines.join(', ')}`);
+    expect(
+      full.length === 1 && partial.length === 0 && first.purpleOutside === 0,
+      `enemy squares: ${full.length} whole, ${partial.length} in part, ${first.purpleOutside} px outside`,
+    );
+    expect(
+      first.badLines === 0,
+      `${first.badLines} of ${first.lineSamples} line pixels are not silver: ${first.firstBadLines.join(', ')}`,
+    );
     const walls = [];
     for (let r = 0; r < 18; ++r) {
       for (let c = 0; c < 20; ++c) {
@@ -256,17 +305,30 @@ async function play(name, driver, origin, requests) {
     return `the player at (6,0), the label ${label}`;
   });
   await check('a click on "fechar" ends the game with the final score', async () => {
-    const b = await driver.evaluate(`const r = document.querySelector('button.tela-button').getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`);
+    const b = await driver.evaluate(
+      `const r = document.querySelector('button.tela-button').getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
+    );
     await driver.click(b.x, b.y);
-    const ended = await until('the end line', 10, () => driver.evaluate(`return document.querySelector('p.tela-ended')?.textContent ?? null;`));
-    expect(/Final score: -?\d+\./.test(ended) && !(await driver.evaluate(`return !!document.querySelector('div.tela-form');`)), `the end: ${ended}`);
+    const ended = await until('the end line', 10, () =>
+      driver.evaluate(`return document.querySelector('p.tela-ended')?.textContent ?? null;`),
+    );
+    expect(
+      /Final score: -?\d+\./.test(ended) &&
+        !(await driver.evaluate(`return !!document.querySelector('div.tela-form');`)),
+      `the end: ${ended}`,
+    );
     return JSON.stringify(ended);
   });
   await check('one load fetched tela.wasm once', async () => {
-    const page = await driver.evaluate(`return performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname).filter((p) => p.endsWith('tela.wasm')).length;`);
+    const page = await driver.evaluate(
+      `return performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname).filter((p) => p.endsWith('tela.wasm')).length;`,
+    );
     const wasm = requests.filter((r) => /^GET \/tela\.wasm/.test(r));
     const whole = wasm.filter((r) => / 200( |$)/.test(r));
-    expect(page === 1 && whole.length === 1, `the page fetched it ${page} times; the server sent it whole ${whole.length} times: ${wasm.join(', ')}`);
+    expect(
+      page === 1 && whole.length === 1,
+      `the page fetched it ${page} times; the server sent it whole ${whole.length} times: ${wasm.join(', ')}`,
+    );
     return `${requests.length} requests in all; tela.wasm asked for ${wasm.length} times (${wasm.map((r) => r.split(' ').slice(2).join(' ')).join(', ')}), sent whole once`;
   });
 }
@@ -275,7 +337,10 @@ async function play(name, driver, origin, requests) {
 
 async function webkit(origin, requests) {
   const driverBinary = '/usr/bin/WebKitWebDriver';
-  const browser = ['/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', '/usr/libexec/webkit2gtk-4.1/MiniBrowser'].find(existsSync);
+  const browser = [
+    '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
+    '/usr/libexec/webkit2gtk-4.1/MiniBrowser',
+  ].find(existsSync);
   if (!existsSync(driverBinary) || !browser || !existsSync('/usr/bin/Xvfb')) {
     say('skip - webkit: WebKitWebDriver, MiniBrowser or Xvfb is not installed (scripts/setup.sh --web installs them)');
     return false;
@@ -292,7 +357,10 @@ async function webkit(origin, requests) {
   const driver = new ClassicDriver(`http://127.0.0.1:${port}`);
   try {
     await until('WebKitWebDriver', 15, async () => (await driver.call('GET', '/status')).ready);
-    await driver.open({ browserName: 'MiniBrowser', 'webkitgtk:browserOptions': { binary: browser, args: ['--automation', '--geometry=900x700'] } });
+    await driver.open({
+      browserName: 'MiniBrowser',
+      'webkitgtk:browserOptions': { binary: browser, args: ['--automation', '--geometry=900x700'] },
+    });
     say(`webkit: ${driver.version}`);
     await play('webkit', driver, origin, requests);
     return true;
@@ -318,10 +386,26 @@ async function firefox(origin, requests) {
   const profile = await mkdtemp(path.join(tmpdir(), 'tela-firefox-'));
   temps.push(profile);
   const port = await freePort();
-  const child = start(binary, ['--headless', '--no-remote', '--profile', profile, `--remote-debugging-port=${port}`, '--window-size=900,700', 'about:blank'], {
-    MOZ_CRASHREPORTER_DISABLE: '1',
-  });
-  const endpoint = await until('Firefox\'s WebDriver BiDi', 30, async () => child.output.match(/WebDriver BiDi listening on (ws:\/\/\S+)/)?.[1]);
+  const child = start(
+    binary,
+    [
+      '--headless',
+      '--no-remote',
+      '--profile',
+      profile,
+      `--remote-debugging-port=${port}`,
+      '--window-size=900,700',
+      'about:blank',
+    ],
+    {
+      MOZ_CRASHREPORTER_DISABLE: '1',
+    },
+  );
+  const endpoint = await until(
+    "Firefox's WebDriver BiDi",
+    30,
+    async () => child.output.match(/WebDriver BiDi listening on (ws:\/\/\S+)/)?.[1],
+  );
   const driver = new BidiDriver(`${endpoint.replace(/\/$/, '')}/session`);
   try {
     await driver.connect();

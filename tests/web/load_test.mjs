@@ -49,8 +49,10 @@ const sentences = {
   error: 'tela stopped because of an error.',
   slow: 'tela is taking very long to load: the connection may be slow or down.',
   waiting: 'tela is waiting for the server to hold one whole version of the game, and tries again by itself.',
-  policy: 'tela cannot run here: the server\'s Content-Security-Policy does not let the page run WebAssembly (it needs script-src \'self\' \'wasm-unsafe-eval\').',
-  unrun: 'tela could not start: none of its scripts ran. The connection may have failed, or the server\'s Content-Security-Policy forbids them. Try again',
+  policy:
+    "tela cannot run here: the server's Content-Security-Policy does not let the page run WebAssembly (it needs script-src 'self' 'wasm-unsafe-eval').",
+  unrun:
+    "tela could not start: none of its scripts ran. The connection may have failed, or the server's Content-Security-Policy forbids them. Try again",
   noscript: 'tela needs JavaScript and WebAssembly to run.',
   loading: 'Loading tela…',
 };
@@ -76,8 +78,12 @@ const shown = (page) =>
       statuses: [...document.querySelectorAll('#tela-status')].map((e) => e.textContent.trim()),
       // Every sentence the frame shows, the status line's and those the
       // page says without a script.
-      said: [...document.querySelectorAll('#tela-status, .tela-said')].filter((e) => e.checkVisibility({ visibilityProperty: true })).map((e) => e.textContent.trim()),
-      again: [...document.querySelectorAll('button, a')].filter((b) => b.textContent.trim() === 'Try again' && b.checkVisibility({ visibilityProperty: true })).length,
+      said: [...document.querySelectorAll('#tela-status, .tela-said')]
+        .filter((e) => e.checkVisibility({ visibilityProperty: true }))
+        .map((e) => e.textContent.trim()),
+      again: [...document.querySelectorAll('button, a')].filter(
+        (b) => b.textContent.trim() === 'Try again' && b.checkVisibility({ visibilityProperty: true }),
+      ).length,
       frame: box ? [box.width, box.height] : null,
       form: !!document.querySelector('div.tela-form')?.checkVisibility(),
       text: document.body.innerText.trim(),
@@ -127,12 +133,24 @@ try {
     { what: 'tela.js missing (404)', fault: ['tela.js', 'not-found'], want: 'broken' },
     { what: 'tela.wasm cut short', fault: ['tela.wasm', 'cut'], want: 'broken', via: 'waiting', seconds: 45 },
     { what: 'tela.js cut short', fault: ['tela.js', 'cut'], want: 'broken', via: 'waiting', seconds: 45 },
-    { what: 'tela.wasm served as a web page', fault: ['tela.wasm', 'html'], want: 'broken', via: 'waiting', seconds: 45 },
+    {
+      what: 'tela.wasm served as a web page',
+      fault: ['tela.wasm', 'html'],
+      want: 'broken',
+      via: 'waiting',
+      seconds: 45,
+    },
     { what: 'tela.js served as a web page', fault: ['tela.js', 'html'], want: 'broken', via: 'waiting', seconds: 45 },
-    { what: 'tela.wasm\'s connection reset mid-body', fault: ['tela.wasm', 'reset'], want: 'network' },
-    { what: 'tela.js\'s connection reset before an answer', fault: ['tela.js', 'reset-now'], want: 'network' },
+    { what: "tela.wasm's connection reset mid-body", fault: ['tela.wasm', 'reset'], want: 'network' },
+    { what: "tela.js's connection reset before an answer", fault: ['tela.js', 'reset-now'], want: 'network' },
     { what: 'the server killed 500 ms into tela.wasm', kill: 500, want: 'network' },
-    { what: 'no WebAssembly in the browser', init: () => { delete window.WebAssembly; }, want: 'wasm' },
+    {
+      what: 'no WebAssembly in the browser',
+      init: () => {
+        delete window.WebAssembly;
+      },
+      want: 'wasm',
+    },
     {
       what: 'an exception as the program starts',
       init: () => {
@@ -151,14 +169,14 @@ try {
       never: ['broken', 'waiting'],
     })),
     // A host's own policy, on top of the page's.
-    { what: 'a host\'s script-src \'self\'', headers: policy("script-src 'self'"), want: 'policy' },
-    { what: 'a host\'s default-src \'self\'', headers: policy("default-src 'self'"), want: 'policy' },
-    { what: 'a host\'s script-src \'self\' \'wasm-unsafe-eval\'', headers: policy("script-src 'self' 'wasm-unsafe-eval'") },
+    { what: "a host's script-src 'self'", headers: policy("script-src 'self'"), want: 'policy' },
+    { what: "a host's default-src 'self'", headers: policy("default-src 'self'"), want: 'policy' },
+    { what: "a host's script-src 'self' 'wasm-unsafe-eval'", headers: policy("script-src 'self' 'wasm-unsafe-eval'") },
     {
-      what: 'a host\'s default-src \'self\' with script-src \'self\' \'wasm-unsafe-eval\'',
+      what: "a host's default-src 'self' with script-src 'self' 'wasm-unsafe-eval'",
       headers: policy("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"),
     },
-    { what: 'a host\'s script-src \'none\'', headers: policy("script-src 'none'"), want: 'unrun', seconds: 20 },
+    { what: "a host's script-src 'none'", headers: policy("script-src 'none'"), want: 'unrun', seconds: 20 },
     // A slow load that never stalls: about 30 s of bytes arriving all along.
     {
       what: 'tela.wasm trickling in for 30 s',
@@ -190,7 +208,9 @@ try {
           await page.waitForSelector('canvas.tela-grid', { timeout: (c.seconds ?? 15) * 1000 });
           const said = await page.evaluate(() => window.__said);
           const wrong = (c.never ?? []).map((k) => sentences[k]).filter((t) => said.includes(t));
-          const failedOnTheWay = said.filter((t) => ![sentences.loading, sentences.waiting, sentences.slow].includes(t));
+          const failedOnTheWay = said.filter(
+            (t) => ![sentences.loading, sentences.waiting, sentences.slow].includes(t),
+          );
           expect(wrong.length === 0 && failedOnTheWay.length === 0, `on the way it said ${JSON.stringify(said)}`);
           return `the board after ${((Date.now() - started) / 1000).toFixed(1)} s; said on the way: ${JSON.stringify(said)}`;
         });
@@ -198,10 +218,20 @@ try {
         return;
       }
       await check(`${c.what}: the page says so in one sentence, with "Try again"`, async () => {
-        const seen = await waitShown(page, c.seconds ?? 12, (s) => s.said.length === 1 && s.said[0] !== sentences.loading && s.said[0] !== sentences[c.via]);
-        expect(seen.said[0] === sentences[c.want], `it says ${JSON.stringify(seen.said)}, expected ${JSON.stringify(sentences[c.want])}`);
+        const seen = await waitShown(
+          page,
+          c.seconds ?? 12,
+          (s) => s.said.length === 1 && s.said[0] !== sentences.loading && s.said[0] !== sentences[c.via],
+        );
+        expect(
+          seen.said[0] === sentences[c.want],
+          `it says ${JSON.stringify(seen.said)}, expected ${JSON.stringify(sentences[c.want])}`,
+        );
         expect(seen.again === 1, `${seen.again} "Try again" buttons or links`);
-        expect(!seen.form && seen.frame && seen.frame[0] > 100 && seen.frame[1] > 100, `the frame: ${JSON.stringify(seen)}`);
+        expect(
+          !seen.form && seen.frame && seen.frame[0] > 100 && seen.frame[1] > 100,
+          `the frame: ${JSON.stringify(seen)}`,
+        );
         expect(!/ASSERTIONS|both async and sync/.test(seen.text), `technical text on the page: ${seen.text}`);
         const said = c.want === 'unrun' ? [] : await page.evaluate(() => window.__said);
         const other = said.filter((t) => ![sentences.loading, sentences[c.via], sentences[c.want]].includes(t));
@@ -231,101 +261,158 @@ try {
     const later = await shown(page);
     await context.close();
     for (const s of [first, later]) {
-      expect(s.said.join('|') === sentences.noscript && s.text === sentences.noscript, `the page shows ${JSON.stringify(s)}`);
+      expect(
+        s.said.join('|') === sentences.noscript && s.text === sentences.noscript,
+        `the page shows ${JSON.stringify(s)}`,
+      );
     }
     return `"${later.text}", at the start and 11 s later`;
   });
 
   // --- Errors: only the game's own stop it ------------------------------------
-  await check('another script\'s error or rejection leaves the game playing; the game\'s own stops it, its sentence over the board, which stays where it was', async () => {
-    const context = await browser.newContext({ serviceWorkers: 'block' });
-    // Counts the game's ticks: each arms a timer for the next.
-    await context.addInitScript(() => {
-      let ticks = 0;
-      Object.defineProperty(window, '__ticks', { get: () => ticks });
-      const real = window.setTimeout;
-      window.setTimeout = function (callback, delay, ...rest) {
-        if (delay > 100 && delay <= 400) ++ticks;
-        return real.call(window, callback, delay, ...rest);
-      };
-    });
-    const page = await context.newPage();
-    await page.goto(`http://127.0.0.1:${real.port}/tela.html`);
-    await page.waitForSelector('canvas.tela-grid', { timeout: 15000 });
-    const look = () =>
-      page.evaluate(() => {
-        const canvas = document.querySelector('canvas.tela-grid')?.getBoundingClientRect();
-        const over = document.getElementById('tela-loading');
-        return {
-          ticks: window.__ticks,
-          canvas: canvas ? [canvas.left, canvas.top, canvas.width, canvas.height].join() : null,
-          stopped: over ? over.textContent.trim() : null,
-          over: over ? (({ left, top, right, bottom }) => [left, top, right, bottom].join())(over.getBoundingClientRect()) : null,
-          root: (({ left, top, right, bottom }) => [left, top, right, bottom].join())(document.getElementById('tela').getBoundingClientRect()),
+  await check(
+    "another script's error or rejection leaves the game playing; the game's own stops it, its sentence over the board, which stays where it was",
+    async () => {
+      const context = await browser.newContext({ serviceWorkers: 'block' });
+      // Counts the game's ticks: each arms a timer for the next.
+      await context.addInitScript(() => {
+        let ticks = 0;
+        Object.defineProperty(window, '__ticks', { get: () => ticks });
+        const real = window.setTimeout;
+        window.setTimeout = function (callback, delay, ...rest) {
+          if (delay > 100 && delay <= 400) ++ticks;
+          return real.call(window, callback, delay, ...rest);
         };
       });
-    // As a bookmarklet or a user script runs code in the page.
-    const foreign = [
-      ['an uncaught error', () => setTimeout(() => { throw new Error('a user script failed'); })],
-      ['an unhandled rejection', () => { Promise.reject(new Error('a bookmarklet failed')); }],
-      ['a rejection that is not an Error', () => { Promise.reject('no reason'); }],
-    ];
-    const seen = [];
-    for (const [what, fn] of foreign) {
+      const page = await context.newPage();
+      await page.goto(`http://127.0.0.1:${real.port}/tela.html`);
+      await page.waitForSelector('canvas.tela-grid', { timeout: 15000 });
+      const look = () =>
+        page.evaluate(() => {
+          const canvas = document.querySelector('canvas.tela-grid')?.getBoundingClientRect();
+          const over = document.getElementById('tela-loading');
+          return {
+            ticks: window.__ticks,
+            canvas: canvas ? [canvas.left, canvas.top, canvas.width, canvas.height].join() : null,
+            stopped: over ? over.textContent.trim() : null,
+            over: over
+              ? (({ left, top, right, bottom }) => [left, top, right, bottom].join())(over.getBoundingClientRect())
+              : null,
+            root: (({ left, top, right, bottom }) => [left, top, right, bottom].join())(
+              document.getElementById('tela').getBoundingClientRect(),
+            ),
+          };
+        });
+      // As a bookmarklet or a user script runs code in the page.
+      const foreign = [
+        [
+          'an uncaught error',
+          () =>
+            setTimeout(() => {
+              throw new Error('a user script failed');
+            }),
+        ],
+        [
+          'an unhandled rejection',
+          () => {
+            Promise.reject(new Error('a bookmarklet failed'));
+          },
+        ],
+        [
+          'a rejection that is not an Error',
+          () => {
+            Promise.reject('no reason');
+          },
+        ],
+      ];
+      const seen = [];
+      for (const [what, fn] of foreign) {
+        const before = await look();
+        await page.evaluate(fn);
+        await sleep(1200);
+        const after = await look();
+        expect(
+          after.stopped === null && after.canvas === before.canvas && after.ticks > before.ticks + 1,
+          `after ${what} from another script: ${JSON.stringify({ before, after })}`,
+        );
+        seen.push(`${what}: ${after.ticks - before.ticks} ticks on`);
+      }
       const before = await look();
-      await page.evaluate(fn);
+      await page.evaluate(() => {
+        const real = CanvasRenderingContext2D.prototype.fillRect;
+        CanvasRenderingContext2D.prototype.fillRect = function () {
+          CanvasRenderingContext2D.prototype.fillRect = real;
+          throw new Error('the canvas failed');
+        };
+      });
       await sleep(1200);
       const after = await look();
-      expect(after.stopped === null && after.canvas === before.canvas && after.ticks > before.ticks + 1,
-        `after ${what} from another script: ${JSON.stringify({ before, after })}`);
-      seen.push(`${what}: ${after.ticks - before.ticks} ticks on`);
-    }
-    const before = await look();
-    await page.evaluate(() => {
-      const real = CanvasRenderingContext2D.prototype.fillRect;
-      CanvasRenderingContext2D.prototype.fillRect = function () {
-        CanvasRenderingContext2D.prototype.fillRect = real;
-        throw new Error('the canvas failed');
-      };
-    });
-    await sleep(1200);
-    const after = await look();
-    await context.close();
-    expect(after.stopped === `${sentences.error}Try again`, `after an error in the game's drawing: ${JSON.stringify(after)}`);
-    expect(after.canvas === before.canvas && after.over === after.root, `the board moved or the sentence is not over it: ${JSON.stringify({ before, after })}`);
-    return `${seen.join('; ')}; the game's own drawing error: "${sentences.error}" over the form, the board still at ${after.canvas}`;
-  });
+      await context.close();
+      expect(
+        after.stopped === `${sentences.error}Try again`,
+        `after an error in the game's drawing: ${JSON.stringify(after)}`,
+      );
+      expect(
+        after.canvas === before.canvas && after.over === after.root,
+        `the board moved or the sentence is not over it: ${JSON.stringify({ before, after })}`,
+      );
+      return `${seen.join('; ')}; the game's own drawing error: "${sentences.error}" over the form, the board still at ${after.canvas}`;
+    },
+  );
 
   // --- A slow network: the frame and the progress bar, then the board -----------
-  await check('on a slow network the form\'s frame and a progress bar show, filling, until the board comes', async () => {
-    const context = await browser.newContext({ serviceWorkers: 'block' });
-    await context.addInitScript(() => {
-      const seen = [];
-      Object.defineProperty(window, '__progress', { value: seen });
-      const look = () => {
-        const bar = document.getElementById('tela-progress');
-        const frame = document.getElementById('tela-loading')?.getBoundingClientRect();
-        if (bar) seen.push({ t: performance.now(), value: bar.value, max: bar.max, frame: frame ? [frame.width, frame.height] : null });
-        if (!document.querySelector('canvas.tela-grid')) setTimeout(look, 20);
-      };
-      document.addEventListener('DOMContentLoaded', look);
-    });
-    const page = await context.newPage();
-    const cdp = await context.newCDPSession(page);
-    await cdp.send('Network.enable');
-    // About DevTools' "3G": 400 ms of latency, 50 kB/s down.
-    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 400, downloadThroughput: 50 * 1024, uploadThroughput: 50 * 1024 });
-    await page.goto(`http://127.0.0.1:${real.port}/tela.html`);
-    await page.waitForSelector('canvas.tela-grid', { timeout: 60000 });
-    const seen = await page.evaluate(() => window.__progress);
-    await context.close();
-    const partway = seen.filter((s) => s.value > 0 && s.value < s.max);
-    expect(seen.length > 0 && seen[0].frame && seen[0].frame.join() === '482,439', `the first look: ${JSON.stringify(seen[0])}`);
-    expect(partway.length >= 2, `the bar was seen part-filled ${partway.length} times: ${JSON.stringify(seen.filter((_, i) => i % 10 === 0).slice(0, 12))}`);
-    const values = partway.map((s) => s.value);
-    expect(values.every((v, i) => i === 0 || v >= values[i - 1]), 'the bar went back');
-    return `the 482 x 439 frame from ${seen[0].t.toFixed(0)} ms, the bar part-filled ${partway.length} times (${values[0]} to ${values[values.length - 1]} of ${seen[0].max} bytes), then the board`;
-  });
+  await check(
+    "on a slow network the form's frame and a progress bar show, filling, until the board comes",
+    async () => {
+      const context = await browser.newContext({ serviceWorkers: 'block' });
+      await context.addInitScript(() => {
+        const seen = [];
+        Object.defineProperty(window, '__progress', { value: seen });
+        const look = () => {
+          const bar = document.getElementById('tela-progress');
+          const frame = document.getElementById('tela-loading')?.getBoundingClientRect();
+          if (bar)
+            seen.push({
+              t: performance.now(),
+              value: bar.value,
+              max: bar.max,
+              frame: frame ? [frame.width, frame.height] : null,
+            });
+          if (!document.querySelector('canvas.tela-grid')) setTimeout(look, 20);
+        };
+        document.addEventListener('DOMContentLoaded', look);
+      });
+      const page = await context.newPage();
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Network.enable');
+      // About DevTools' "3G": 400 ms of latency, 50 kB/s down.
+      await cdp.send('Network.emulateNetworkConditions', {
+        offline: false,
+        latency: 400,
+        downloadThroughput: 50 * 1024,
+        uploadThroughput: 50 * 1024,
+      });
+      await page.goto(`http://127.0.0.1:${real.port}/tela.html`);
+      await page.waitForSelector('canvas.tela-grid', { timeout: 60000 });
+      const seen = await page.evaluate(() => window.__progress);
+      await context.close();
+      const partway = seen.filter((s) => s.value > 0 && s.value < s.max);
+      expect(
+        seen.length > 0 && seen[0].frame && seen[0].frame.join() === '482,439',
+        `the first look: ${JSON.stringify(seen[0])}`,
+      );
+      expect(
+        partway.length >= 2,
+        `the bar was seen part-filled ${partway.length} times: ${JSON.stringify(seen.filter((_, i) => i % 10 === 0).slice(0, 12))}`,
+      );
+      const values = partway.map((s) => s.value);
+      expect(
+        values.every((v, i) => i === 0 || v >= values[i - 1]),
+        'the bar went back',
+      );
+      return `the 482 x 439 frame from ${seen[0].t.toFixed(0)} ms, the bar part-filled ${partway.length} times (${values[0]} to ${values[values.length - 1]} of ${seen[0].max} bytes), then the board`;
+    },
+  );
 
   // --- One load, the service worker, offline, a new build ---------------------------
   const copy = await mkdtemp(path.join(tmpdir(), 'tela-site-'));
@@ -339,41 +426,59 @@ try {
   await context.addInitScript(() => {
     const violations = [];
     Object.defineProperty(window, '__violations', { value: violations });
-    document.addEventListener('securitypolicyviolation', (e) => violations.push(`${e.violatedDirective} ${e.blockedURI}`));
+    document.addEventListener('securitypolicyviolation', (e) =>
+      violations.push(`${e.violatedDirective} ${e.blockedURI}`),
+    );
   });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await check('the first load plays under the page\'s Content-Security-Policy, tela.wasm sent once, and the service worker keeps the files', async () => {
-    await page.goto(`${origin}/tela.html`);
-    await page.waitForSelector('canvas.tela-grid', { timeout: 15000 });
-    const version = await page.evaluate(() => document.documentElement.dataset.telaVersion);
-    // Once the worker is active, its cache holds every file of the page.
-    const deadline = Date.now() + 15000;
-    let cached;
-    for (;;) {
-      cached = await page.evaluate(async (v) => {
-        const ready = (await navigator.serviceWorker.getRegistration())?.active;
-        const names = await caches.keys();
-        // Named after the worker's scope, the page's folder.
-        const mine = `tela ${new URL('./', location.href).href} ${v}`;
-        const kept = names.includes(mine) ? (await (await caches.open(mine)).keys()).length : 0;
-        return ready && kept >= 14 ? names.map((n) => `${n} (${kept} files)`) : null;
-      }, version);
-      if (cached) break;
-      expect(Date.now() < deadline, 'the service worker was not active with the files kept within 15 s');
-      await sleep(100);
-    }
-    const violations = await page.evaluate(() => window.__violations);
-    const csp = await page.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '');
-    expect(violations.length === 0 && errors.length === 0, `violations ${JSON.stringify(violations)}, errors ${JSON.stringify(errors)}`);
-    expect(/script-src 'self' 'wasm-unsafe-eval'/.test(csp) && /object-src 'none'/.test(csp) && /base-uri 'none'/.test(csp), `the policy: ${csp}`);
-    const wasm = requests.filter((r) => /^GET \/tela\.wasm/.test(r));
-    const sent = wasm.filter((r) => / 200( |$)/.test(r));
-    expect(sent.length === 1, `tela.wasm was asked for ${wasm.length} times, sent whole ${sent.length} times: ${wasm.join(', ')}`);
-    return `cache ${cached.join(', ')}; tela.wasm asked for ${wasm.length} times (${wasm.map((r) => r.split(' ').slice(2).join(' ')).join(', ')}), sent once; no policy violation`;
-  });
-  await check('a reload with no network starts the game from the service worker\'s cache', async () => {
+  await check(
+    "the first load plays under the page's Content-Security-Policy, tela.wasm sent once, and the service worker keeps the files",
+    async () => {
+      await page.goto(`${origin}/tela.html`);
+      await page.waitForSelector('canvas.tela-grid', { timeout: 15000 });
+      const version = await page.evaluate(() => document.documentElement.dataset.telaVersion);
+      // Once the worker is active, its cache holds every file of the page.
+      const deadline = Date.now() + 15000;
+      let cached;
+      for (;;) {
+        cached = await page.evaluate(async (v) => {
+          const ready = (await navigator.serviceWorker.getRegistration())?.active;
+          const names = await caches.keys();
+          // Named after the worker's scope, the page's folder.
+          const mine = `tela ${new URL('./', location.href).href} ${v}`;
+          const kept = names.includes(mine) ? (await (await caches.open(mine)).keys()).length : 0;
+          return ready && kept >= 14 ? names.map((n) => `${n} (${kept} files)`) : null;
+        }, version);
+        if (cached) break;
+        expect(Date.now() < deadline, 'the service worker was not active with the files kept within 15 s');
+        await sleep(100);
+      }
+      const violations = await page.evaluate(() => window.__violations);
+      const csp = await page.evaluate(
+        () => document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '',
+      );
+      expect(
+        violations.length === 0 && errors.length === 0,
+        `violations ${JSON.stringify(violations)}, errors ${JSON.stringify(errors)}`,
+      );
+      expect(
+        /script-src 'self' 'wasm-unsafe-eval'/.test(csp) &&
+          /object-src 'none'/.test(csp) &&
+          /base-uri 'none'/.test(csp),
+        `the policy: ${csp}`,
+      );
+      const wasm = requests.filter((r) => /^GET \/tela\.wasm/.test(r));
+      const sent = wasm.filter((r) => / 200( |$)/.test(r));
+      expect(
+        sent.length === 1,
+        `tela.wasm was asked for ${wasm.length} times, sent whole ${sent.length} times: ${wasm.join(', ')}`,
+      );
+      return `cache ${cached.join(', ')}; tela.wasm asked for ${wasm.length} times (${wasm.map((r) => r.split(' ').slice(2).join(' ')).join(', ')}), sent once; no policy violation`;
+    },
+  );
+  await check("a reload with no network starts the game from the service worker's cache", async () => {
     await context.setOffline(true);
     await page.reload();
     await page.waitForSelector('canvas.tela-grid', { timeout: 15000 });
@@ -384,7 +489,10 @@ try {
   });
   await check('a new build is picked up whole at the next start, and the old cache goes', async () => {
     const before = await page.evaluate(() => document.documentElement.dataset.telaVersion);
-    await writeFile(path.join(copy, 'tela.js'), `${await readFile(path.join(copy, 'tela.js'), 'utf8')}\n// another build\n`);
+    await writeFile(
+      path.join(copy, 'tela.js'),
+      `${await readFile(path.join(copy, 'tela.js'), 'utf8')}\n// another build\n`,
+    );
     execFileSync(process.execPath, [path.join(repoRoot, 'app/web/site.mjs'), copy, path.join(repoRoot, 'app/web')]);
     const after = (await readFile(path.join(copy, 'tela.html'), 'utf8')).match(/data-tela-version="([0-9a-f]+)"/)[1];
     expect(after !== before, 'the new build has the old version');
@@ -393,19 +501,25 @@ try {
     const deadline = Date.now() + 15000;
     const scoped = `tela ${origin}/ ${after}`;
     while ((await page.evaluate(async () => (await caches.keys()).join())) !== scoped) {
-      expect(Date.now() < deadline, 'the new build\'s cache was not the only one within 15 s');
+      expect(Date.now() < deadline, "the new build's cache was not the only one within 15 s");
       await sleep(100);
     }
     await page.reload();
     await page.waitForSelector('canvas.tela-grid', { timeout: 15000 });
     const now = await page.evaluate(async () => ({
       version: document.documentElement.dataset.telaVersion,
-      scripts: performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname + new URL(e.name).search).filter((n) => /tela\.(js|wasm)/.test(n)),
+      scripts: performance
+        .getEntriesByType('resource')
+        .map((e) => new URL(e.name).pathname + new URL(e.name).search)
+        .filter((n) => /tela\.(js|wasm)/.test(n)),
       js: await (await fetch(`tela.js?v=${document.documentElement.dataset.telaVersion}`)).text(),
       caches: await caches.keys(),
     }));
     expect(now.version === after, `the page is of version ${now.version}, the new build is ${after}`);
-    expect(now.scripts.length === 2 && now.scripts.every((n) => n.endsWith(`?v=${after}`)), `the page's files: ${now.scripts.join(', ')}`);
+    expect(
+      now.scripts.length === 2 && now.scripts.every((n) => n.endsWith(`?v=${after}`)),
+      `the page's files: ${now.scripts.join(', ')}`,
+    );
     expect(now.js.includes('// another build'), 'tela.js of the new version is the old one');
     expect(now.caches.join() === scoped, `caches: ${now.caches.join(', ')}`);
     return `version ${before} then ${after}: page, tela.js and tela.wasm all of it, one cache left`;

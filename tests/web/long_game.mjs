@@ -119,7 +119,10 @@ try {
       failures.push(what);
     }
   };
-  check(afterN.stopped === null && afterTenN.stopped === null, `the page stopped: ${afterTenN.stopped ?? afterN.stopped}`);
+  check(
+    afterN.stopped === null && afterTenN.stopped === null,
+    `the page stopped: ${afterTenN.stopped ?? afterN.stopped}`,
+  );
   check(errors.length === 0, `the page threw: ${errors.join('; ')}`);
   check(
     afterN.ticks >= firstTicks - 1 && afterTenN.ticks >= 10 * firstTicks - 1,

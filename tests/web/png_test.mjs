@@ -93,10 +93,13 @@ function expectedRgba(samples, channels, count) {
   for (let i = 0; i < count; ++i) {
     const p = i * channels;
     const [r, g, b, a] =
-      channels === 4 ? [samples[p], samples[p + 1], samples[p + 2], samples[p + 3]]
-      : channels === 3 ? [samples[p], samples[p + 1], samples[p + 2], 255]
-      : channels === 2 ? [samples[p], samples[p], samples[p], samples[p + 1]]
-      : [samples[p], samples[p], samples[p], 255];
+      channels === 4
+        ? [samples[p], samples[p + 1], samples[p + 2], samples[p + 3]]
+        : channels === 3
+          ? [samples[p], samples[p + 1], samples[p + 2], 255]
+          : channels === 2
+            ? [samples[p], samples[p], samples[p], samples[p + 1]]
+            : [samples[p], samples[p], samples[p], 255];
     out.set([r, g, b, a], i * 4);
   }
   return out;
@@ -128,8 +131,16 @@ test('refuses what it does not read', () => {
   const samples = samplesFor(4, 4, 3, 1);
   const cases = [
     ['not a PNG', Buffer.from('GIF89a......'), /not a PNG/],
-    ['16 bits a channel', encode({ width: 4, height: 4, colourType: 2, channels: 3, samples, filters: [0], depth: 16 }), /depth 16/],
-    ['interlaced', encode({ width: 4, height: 4, colourType: 2, channels: 3, samples, filters: [0], interlace: 1 }), /interlace 1/],
+    [
+      '16 bits a channel',
+      encode({ width: 4, height: 4, colourType: 2, channels: 3, samples, filters: [0], depth: 16 }),
+      /depth 16/,
+    ],
+    [
+      'interlaced',
+      encode({ width: 4, height: 4, colourType: 2, channels: 3, samples, filters: [0], interlace: 1 }),
+      /interlace 1/,
+    ],
     ['palette', encode({ width: 4, height: 4, colourType: 3, channels: 1, samples, filters: [0] }), /colour type 3/],
   ];
   for (const [name, png, message] of cases) {

@@ -38,7 +38,7 @@ const files = {
   '.env': 'SECRET=1',
   '.git/config': '[core]',
   'icons/.hidden.png': 'x',
-  'games/tela/index.html': '<!DOCTYPE html><title>the folder\'s own page</title>',
+  'games/tela/index.html': "<!DOCTYPE html><title>the folder's own page</title>",
 };
 // Compressed copies, told apart from the plain file by their own text.
 const packedBr = brotliCompressSync(Buffer.from('console.log("the br one");'));
@@ -97,7 +97,9 @@ function raw(method, target, extra = {}) {
   const { port } = new URL(base);
   return new Promise((resolve, reject) => {
     const socket = connect(Number(port), '127.0.0.1', () => {
-      const more = Object.entries(extra).map(([k, v]) => `${k}: ${v}\r\n`).join('');
+      const more = Object.entries(extra)
+        .map(([k, v]) => `${k}: ${v}\r\n`)
+        .join('');
       socket.write(`${method} ${target} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${more}Connection: close\r\n\r\n`);
     });
     const chunks = [];
@@ -236,7 +238,7 @@ test('nothing outside the folder, in any spelling, and no listings', async () =>
   }
 });
 
-test('a folder\'s address is its index.html, and the folder named without its slash is sent there', async () => {
+test("a folder's address is its index.html, and the folder named without its slash is sent there", async () => {
   const cases = [
     ['/games/tela/', 200, null],
     ['/games/tela/?from=home', 200, null],

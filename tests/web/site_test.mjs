@@ -28,7 +28,7 @@ async function listing(folder, prefix = '') {
   return out.sort();
 }
 
-test('the folder holds the page\'s files and only them', async () => {
+test("the folder holds the page's files and only them", async () => {
   const compressed = (name) => [name, `${name}.br`, `${name}.gz`];
   const icons = [32, 48, 96, 128, 192, 256, 512].map((s) => `icons/tela-${s}.png`);
   const want = [
@@ -57,11 +57,16 @@ test('each .br and .gz copy is its file, byte for byte', async () => {
   }
 });
 
-test('the page\'s policy: scripts and WebAssembly of its own folder, no objects, no base, nothing inline', async () => {
+test("the page's policy: scripts and WebAssembly of its own folder, no objects, no base, nothing inline", async () => {
   const html = await readFile(path.join(site, 'tela.html'), 'utf8');
   const policy = html.match(/<meta http-equiv="Content-Security-Policy" content="([^"]+)">/)?.[1];
   assert.ok(policy, 'no Content-Security-Policy meta');
-  const directives = Object.fromEntries(policy.split(';').map((d) => d.trim().split(/\s+/)).map(([k, ...v]) => [k, v]));
+  const directives = Object.fromEntries(
+    policy
+      .split(';')
+      .map((d) => d.trim().split(/\s+/))
+      .map(([k, ...v]) => [k, v]),
+  );
   assert.deepEqual(directives['script-src'].sort(), ["'self'", "'wasm-unsafe-eval'"].sort());
   assert.deepEqual(directives['object-src'], ["'none'"]);
   assert.deepEqual(directives['base-uri'], ["'none'"]);
@@ -72,7 +77,7 @@ test('the page\'s policy: scripts and WebAssembly of its own folder, no objects,
   assert.ok((await readFile(path.join(site, 'index.html'))).equals(Buffer.from(html)), 'index.html is not tela.html');
 });
 
-test('the version and every file\'s size and digest, where the loader and the worker check them', async () => {
+test("the version and every file's size and digest, where the loader and the worker check them", async () => {
   const fact = async (name) => {
     const bytes = await readFile(path.join(site, name));
     return [bytes.length, `sha256-${createHash('sha256').update(bytes).digest('base64')}`];
@@ -83,17 +88,26 @@ test('the version and every file\'s size and digest, where the loader and the wo
   const loader = await readFile(path.join(site, 'tela-loader.js'), 'utf8');
   const css = await readFile(path.join(site, 'tela.css'), 'utf8');
   const worker = await readFile(path.join(site, 'tela-sw.js'), 'utf8');
-  for (const [name, text] of [['tela-loader.js', loader], ['tela.css', css], ['tela-sw.js', worker]]) {
+  for (const [name, text] of [
+    ['tela-loader.js', loader],
+    ['tela.css', css],
+    ['tela-sw.js', worker],
+  ]) {
     assert.doesNotMatch(text, /@TELA_[A-Z_]+@/, name);
     assert.ok(text.includes(version), `${name} does not carry the version ${version}`);
   }
   const [jsSize, jsDigest] = await fact('tela.js');
   const [wasmSize, wasmDigest] = await fact('tela.wasm');
   assert.ok(loader.includes(`var jsDigest = '${jsDigest}';`), 'the loader has another digest of tela.js');
-  assert.ok(loader.includes(`var wasmBytes = Number('${wasmSize}');`) && loader.includes(`var wasmDigest = '${wasmDigest}';`), 'the loader has other facts of tela.wasm');
+  assert.ok(
+    loader.includes(`var wasmBytes = Number('${wasmSize}');`) && loader.includes(`var wasmDigest = '${wasmDigest}';`),
+    'the loader has other facts of tela.wasm',
+  );
   assert.ok(jsSize > 0);
   // The worker keeps every file the page names, with its true size and digest.
-  const kept = Object.fromEntries([...worker.matchAll(/^ {2}'([^']+)': \[(\d+), '([^']+)'\],$/gm)].map((m) => [m[1], [Number(m[2]), m[3]]]));
+  const kept = Object.fromEntries(
+    [...worker.matchAll(/^ {2}'([^']+)': \[(\d+), '([^']+)'\],$/gm)].map((m) => [m[1], [Number(m[2]), m[3]]]),
+  );
   const named = [...html.matchAll(/\s(?:href|src)="([^"?#]+)/g)].map((m) => m[1]).concat(['tela.js', 'tela.wasm']);
   for (const name of new Set(named)) {
     assert.ok(kept[name], `the worker does not keep ${name}`);

@@ -2,7 +2,7 @@
 // The platform's audio and settings store, in memory: what was played, when,
 // and what was stored.
 #include "ui/headless/headless_native.h"
-#include "ui/settings_file.h"
+#include "ui/posix/settings_file.h"
 
 namespace ui::headless {
 

@@ -11,7 +11,7 @@
 // One thread of its own writes the samples: the sound calls block while the
 // server's buffer is full, and the game's tick must not wait on them.
 #include "ui/native.h"
-#include "ui/settings_file.h"
+#include "ui/posix/settings_file.h"
 #include "ui/sound.h"
 
 #include <QCoreApplication>

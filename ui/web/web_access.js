@@ -11,18 +11,18 @@ var TelaAccess = {
     // The system colours the C++ side asks for, in its order.
     systemColours: ['Canvas', 'CanvasText', 'Highlight', 'HighlightText', 'ButtonFace', 'ButtonText', 'GrayText'],
     forced: null,
-    element: function(id) {
+    element: function (id) {
       var node = Tela.nodes[id];
       return node && node.setAttribute ? node : null;
     },
     // Hidden from sight, not from assistive technology.
-    hidden: function(tag, parent) {
+    hidden: function (tag, parent) {
       var e = document.createElement(tag);
       e.className = 'tela-sr';
       parent.appendChild(e);
       return e;
     },
-    style: function() {
+    style: function () {
       var sheet = document.createElement('style');
       sheet.id = 'tela-access-style';
       sheet.textContent = [
@@ -31,7 +31,7 @@ var TelaAccess = {
         // Forced colours take every shadow away, and with it the classic
         // buttons' edge: a border in the button text colour stands for it.
         '@media (forced-colors: active){.tela-button,.tela-box-ok{border:1px solid ButtonText}',
-        '.tela-box{border:1px solid CanvasText}}'
+        '.tela-box{border:1px solid CanvasText}}',
       ].join('');
       document.head.appendChild(sheet);
     },
@@ -39,7 +39,7 @@ var TelaAccess = {
     // Hidden from assistive technology too: it is read as the element's
     // description, when the reader tells of the element or is asked, and
     // never again as text of its own while the page is read through.
-    describe: function(id, element, text) {
+    describe: function (id, element, text) {
       var note = element.telaNote;
       if (!note) {
         note = element.telaNote = TelaAccess.hidden('span', element.parentNode);
@@ -49,7 +49,7 @@ var TelaAccess = {
       }
       note.textContent = text;
     },
-    say: function(text, assertive) {
+    say: function (text, assertive) {
       var region = TelaAccess.regions[assertive ? 'assertive' : 'polite'];
       if (!region) return;
       // A new node each time, so that the same words twice are read twice.
@@ -64,7 +64,7 @@ var TelaAccess = {
     // the cell, which it reads as in a grid. Met first, the cell would be
     // read as a document's table cell, with its whole row.
     settle: 100,
-    activate: function(canvas) {
+    activate: function (canvas) {
       if (canvas.telaFocusedAt == null && document.activeElement === canvas) canvas.telaFocusedAt = performance.now();
       var at = canvas.telaFocusedAt;
       var id = at != null && performance.now() - at >= TelaAccess.settle ? canvas.telaCurrent : null;
@@ -75,13 +75,13 @@ var TelaAccess = {
 
   // Makes the live regions and the style, and watches for forced colours,
   // which the page reports to `watch` as an event of kind `kind`.
-  tela_access_start: function(watch, kind) {
+  tela_access_start: function (watch, kind) {
     TelaAccess.style();
     var root = Tela.root || document.body;
     // The game is what the page is for: its landmark, where the page gives it none.
     if (root !== document.body && !root.hasAttribute('role') && !document.querySelector('main,[role=main]'))
       root.setAttribute('role', 'main');
-    ['polite', 'assertive'].forEach(function(level) {
+    ['polite', 'assertive'].forEach(function (level) {
       var region = TelaAccess.hidden('div', root);
       region.id = 'tela-live-' + level;
       region.classList.add('tela-live');
@@ -90,28 +90,30 @@ var TelaAccess = {
       TelaAccess.regions[level] = region;
     });
     TelaAccess.forced = matchMedia('(forced-colors: active)');
-    TelaAccess.forced.addEventListener('change', function() { Tela.post({kind: kind, target: watch}); });
+    TelaAccess.forced.addEventListener('change', function () {
+      Tela.post({ kind: kind, target: watch });
+    });
   },
 
-  tela_access_forced: function() {
+  tela_access_forced: function () {
     return TelaAccess.forced && TelaAccess.forced.matches ? 1 : 0;
   },
 
   // Writes the system colours as 0xBBGGRR, as the page resolves them now.
-  tela_access_colours: function(out) {
+  tela_access_colours: function (out) {
     var probe = document.createElement('span');
     // Forced colours would otherwise replace the probe's own colour too.
     probe.style.forcedColorAdjust = 'none';
     document.body.appendChild(probe);
-    TelaAccess.systemColours.forEach(function(name, i) {
+    TelaAccess.systemColours.forEach(function (name, i) {
       probe.style.color = name;
       var rgb = (getComputedStyle(probe).color.match(/\d+/g) || [0, 0, 0]).map(Number);
-      HEAP32[(out >> 2) + i] = rgb[0] | rgb[1] << 8 | rgb[2] << 16;
+      HEAP32[(out >> 2) + i] = rgb[0] | (rgb[1] << 8) | (rgb[2] << 16);
     });
     probe.remove();
   },
 
-  tela_access_name: function(id, pointer, length) {
+  tela_access_name: function (id, pointer, length) {
     var e = TelaAccess.element(id);
     if (!e) return;
     var name = Tela.utf8(pointer, length);
@@ -137,13 +139,13 @@ var TelaAccess = {
     }
   },
 
-  tela_access_description: function(id, pointer, length) {
+  tela_access_description: function (id, pointer, length) {
     var e = TelaAccess.element(id);
     if (!e) return;
     TelaAccess.describe(id, e, Tela.utf8(pointer, length));
   },
 
-  tela_access_language: function(id, pointer, length) {
+  tela_access_language: function (id, pointer, length) {
     var e = TelaAccess.element(id);
     if (!e) return;
     var lang = Tela.utf8(pointer, length);
@@ -151,19 +153,19 @@ var TelaAccess = {
     else e.removeAttribute('lang');
   },
 
-  tela_access_announce: function(pointer, length, assertive) {
+  tela_access_announce: function (pointer, length, assertive) {
     TelaAccess.say(Tela.utf8(pointer, length), assertive);
   },
 
   // How urgently a live label's news is told: 0 not at all, 1 politely, 2
   // at once, as TLiveSetting counts.
-  tela_access_live_setting: function(id, setting) {
+  tela_access_live_setting: function (id, setting) {
     var e = TelaAccess.element(id);
     if (e) e.telaLive = setting;
   },
 
   // A live label's news, in the words the layer chose.
-  tela_access_live: function(id, pointer, length) {
+  tela_access_live: function (id, pointer, length) {
     var e = TelaAccess.element(id);
     if (e) TelaAccess.say(Tela.utf8(pointer, length), e.telaLive === 2);
   },
@@ -175,7 +177,7 @@ var TelaAccess = {
   // and column is there, so that a cell's place is the browser's own and
   // needs no aria-rowindex or aria-colindex: Orca 43 reads a cell that has
   // both as having no place at all, and says no column or row as it moves.
-  tela_access_grid_shape: function(id, cols, rows) {
+  tela_access_grid_shape: function (id, cols, rows) {
     var canvas = TelaAccess.element(id);
     if (!canvas || (canvas.telaCols === cols && canvas.telaRowCount === rows)) return 0;
     canvas.setAttribute('role', 'grid');
@@ -202,12 +204,16 @@ var TelaAccess = {
     canvas.telaPending = made;
     if (!canvas.telaWatched) {
       canvas.telaWatched = true;
-      canvas.addEventListener('focus', function() { canvas.telaFocusedAt = performance.now(); });
-      canvas.addEventListener('blur', function() {
+      canvas.addEventListener('focus', function () {
+        canvas.telaFocusedAt = performance.now();
+      });
+      canvas.addEventListener('blur', function () {
         canvas.telaFocusedAt = null;
         canvas.removeAttribute('aria-activedescendant');
       });
-      canvas.addEventListener('keydown', function() { TelaAccess.activate(canvas); });
+      canvas.addEventListener('keydown', function () {
+        TelaAccess.activate(canvas);
+      });
     }
     return 1;
   },
@@ -215,7 +221,7 @@ var TelaAccess = {
   // A cell's name changes its text in place, and only where it differs: a
   // tick changes a few cells, and each is one small event. Cells come by the
   // layer's number, row after row from 0.
-  tela_access_cell: function(id, index, pointer, length) {
+  tela_access_cell: function (id, index, pointer, length) {
     var canvas = TelaAccess.element(id);
     var cell = canvas && canvas.telaCells && canvas.telaCells[index];
     if (!cell) return;
@@ -224,7 +230,7 @@ var TelaAccess = {
     TelaAccess.activate(canvas);
   },
 
-  tela_access_current: function(id, index) {
+  tela_access_current: function (id, index) {
     var canvas = TelaAccess.element(id);
     if (!canvas || !canvas.telaCells) return;
     if (canvas.telaPending) {
@@ -249,7 +255,7 @@ var TelaAccess = {
   // regions with it, and Orca in Firefox finds its own place in the box
   // before the focus comes to OK, and then tells only OK. Described so, OK
   // says it all as it takes the focus, in every browser.
-  tela_access_box: function(id, pointer, length) {
+  tela_access_box: function (id, pointer, length) {
     var box = TelaAccess.element(id);
     if (!box) return;
     box.setAttribute('role', 'alertdialog');
@@ -265,7 +271,7 @@ var TelaAccess = {
       note.textContent = said;
       parts.push(note.id);
       // Not in the page's live region as well, where it waits, inert.
-      Object.keys(TelaAccess.regions).forEach(function(level) {
+      Object.keys(TelaAccess.regions).forEach(function (level) {
         var region = TelaAccess.regions[level];
         if (region.textContent === said) region.replaceChildren();
       });
@@ -274,7 +280,7 @@ var TelaAccess = {
   },
 
   // The end line takes the focus on its link, and is said at once.
-  tela_access_ended: function() {
+  tela_access_ended: function () {
     var lines = (Tela.root || document.body).querySelectorAll('.tela-ended');
     var line = lines[lines.length - 1];
     if (!line) return;

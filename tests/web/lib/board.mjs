@@ -89,7 +89,9 @@ export function readBoard(image, scale) {
     const wantW = Math.round(canvasCss.width * scale);
     const wantH = Math.round(canvasCss.height * scale);
     if (width !== wantW || height !== wantH) {
-      throw new Error(`the grid's screenshot is ${width} x ${height} device pixels, expected ${wantW} x ${wantH} at scale ${scale}`);
+      throw new Error(
+        `the grid's screenshot is ${width} x ${height} device pixels, expected ${wantW} x ${wantH} at scale ${scale}`,
+      );
     }
     sx = sy = scale;
   }
@@ -151,8 +153,12 @@ export function readBoard(image, scale) {
       // cell's own first one in every cell, so that two cells compare pixel
       // for pixel, give or take the one a text's origin may round to.
       const fraction = !(Number.isInteger(sx) && Number.isInteger(sy));
-      const spanX = fraction ? [Math.round(inkFrom * sx), Math.floor((inkTo - inkFrom) * sx)] : [inkFrom * q, (inkTo - inkFrom) * q];
-      const spanY = fraction ? [Math.round(inkFrom * sy), Math.floor((inkTo - inkFrom) * sy)] : [inkFrom * q, (inkTo - inkFrom) * q];
+      const spanX = fraction
+        ? [Math.round(inkFrom * sx), Math.floor((inkTo - inkFrom) * sx)]
+        : [inkFrom * q, (inkTo - inkFrom) * q];
+      const spanY = fraction
+        ? [Math.round(inkFrom * sy), Math.floor((inkTo - inkFrom) * sy)]
+        : [inkFrom * q, (inkTo - inkFrom) * q];
       for (let v = spanY[0]; v < spanY[0] + spanY[1]; ++v) {
         const y = y0 + v;
         for (let u = spanX[0]; u < spanX[0] + spanX[1]; ++u) {

@@ -54,7 +54,9 @@ export function findChromium() {
   if (executable('/usr/bin/chromium')) {
     return '/usr/bin/chromium';
   }
-  throw new Error('no Chromium found (not on PATH, not /usr/bin/chromium); scripts/setup.sh --web installs it, or set TELA_CHROMIUM');
+  throw new Error(
+    'no Chromium found (not on PATH, not /usr/bin/chromium); scripts/setup.sh --web installs it, or set TELA_CHROMIUM',
+  );
 }
 
 // Headless, with everything that would reach out of the machine or do work
@@ -83,9 +85,11 @@ export async function serveFolder(folder, options) {
 export function cleanupOnExit(cleanup) {
   let done = null;
   const once = () => {
-    done ??= Promise.resolve().then(cleanup).catch((error) => {
-      process.stderr.write(`cleanup failed: ${error.message}\n`);
-    });
+    done ??= Promise.resolve()
+      .then(cleanup)
+      .catch((error) => {
+        process.stderr.write(`cleanup failed: ${error.message}\n`);
+      });
     return done;
   };
   for (const [signal, status] of [

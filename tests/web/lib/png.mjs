@@ -78,12 +78,23 @@ export function decodePng(buffer) {
       const upLeft = y > 0 && x >= channels ? rows[dst - stride + x - channels] : 0;
       let out;
       switch (filter) {
-        case 0: out = value; break;
-        case 1: out = value + left; break;
-        case 2: out = value + up; break;
-        case 3: out = value + ((left + up) >> 1); break;
-        case 4: out = value + paeth(left, up, upLeft); break;
-        default: throw new Error(`PNG row ${y} has unknown filter ${filter}`);
+        case 0:
+          out = value;
+          break;
+        case 1:
+          out = value + left;
+          break;
+        case 2:
+          out = value + up;
+          break;
+        case 3:
+          out = value + ((left + up) >> 1);
+          break;
+        case 4:
+          out = value + paeth(left, up, upLeft);
+          break;
+        default:
+          throw new Error(`PNG row ${y} has unknown filter ${filter}`);
       }
       rows[dst + x] = out & 0xff;
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/settings_file.h"
+#include "ui/posix/settings_file.h"
 
 #include <cerrno>
 #include <cstdlib>
