@@ -44,16 +44,18 @@ class Step:
     keys: what is typed (xdotool key names), one after another.
     hear: regular expressions; each must match one whole utterance, in order.
     not_hear: regular expressions that no utterance of the step may match.
-    within: seconds to wait for all of hear; with no hear, how long to listen.
+    within: seconds to wait for all of hear (it ends as soon as all is heard, so
+        it is generous: a loaded machine keeps Orca seconds behind); with no
+        hear, how long to listen.
     settle: seconds to wait before typing, so that what came before is said.
     """
 
-    def __init__(self, name, keys=(), hear=(), not_hear=(), within=6.0, settle=0.0):
+    def __init__(self, name, keys=(), hear=(), not_hear=(), within=None, settle=0.0):
         self.name = name
         self.keys = list(keys)
         self.hear = [re.compile(p) for p in hear]
         self.not_hear = [re.compile(p) for p in not_hear]
-        self.within = within
+        self.within = within if within is not None else (15.0 if hear else 6.0)
         self.settle = settle
 
 

@@ -109,4 +109,4 @@ def end(session, chased):
     # The player steps onto the enemy: the game is over, with its score, and
     # the box opens.
     session.run_step(Step("the end, with the box", keys=[TOWARDS[side]],
-                          hear=(r"game over, score -?\d+", r"alert :/", r"Game Over", r"OK push button"), within=10))
+                          hear=(r"game over, score -?\d+", r"alert :/", r"Game Over", r"OK push button"), within=20))
