@@ -564,7 +564,12 @@ TEST_F(GameAccess, thePauseStandsTheGameStill)
     EXPECT_EQ(form.log.Lines()[lines + 1], "resumed");
     hl::advance(300);
     EXPECT_EQ(form.game().state.playerCol, 10);
-    EXPECT_EQ(announced(), (std::vector<std::string> {"paused (assertive)", "playing (assertive)"}));
+    // How to play is said once with the first tick (checked with the quiet
+    // score); here only what the pause said counts.
+    std::vector<std::string> said = announced();
+    std::erase_if(
+        said, [](const std::string& line) { return line.starts_with("Steer with a, s, d and w."); });
+    EXPECT_EQ(said, (std::vector<std::string> {"paused (assertive)", "playing (assertive)"}));
 }
 
 // Under high contrast the grid's lines and the enemy's square take system

@@ -384,7 +384,12 @@ TEST_F(Play, shiftF8TurnsItOnAndOffAndItIsRemembered)
     EXPECT_TRUE(hl::soundOpen());
     hl::advance(300);
     EXPECT_EQ(hl::played().size(), 3u);
-    EXPECT_EQ(announcements(), (std::vector<std::string> {"sound on", "sound off", "sound on"}));
+    // How to play is said once with the first tick; here only what the key
+    // said counts.
+    std::vector<std::string> said = announcements();
+    std::erase_if(
+        said, [](const std::string& line) { return line.starts_with("Steer with a, s, d and w."); });
+    EXPECT_EQ(said, (std::vector<std::string> {"sound on", "sound off", "sound on"}));
 }
 
 TEST_F(Play, soundRememberedIsOnFromTheStart)
