@@ -136,7 +136,10 @@ xdotool windowfocus --sync "$win" || fail "xdotool could not focus the window"
 xdotool key shift+F8 || fail "xdotool could not type"
 record turned-on 1.8
 [ -n "$(sound_libraries)" ] || fail "Shift+F8 loaded no sound library"
-python3 "$here/sound_check.py" cues "$out/turned-on.raw" right 300 ||
+# Some three seconds in, the enemy may have reached the player's column, so
+# only the cues' coming and their cadence count here; the side is checked
+# above, in the first seconds.
+python3 "$here/sound_check.py" cues "$out/turned-on.raw" either 300 ||
     fail "after Shift+F8, the cues are not as they should be"
 # F9 makes the game slower from the next tick: the cues come 450 ms apart.
 # By now the enemy may stand on either side.
