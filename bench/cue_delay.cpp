@@ -51,14 +51,14 @@ struct Shared {
 
 void record(Shared& shared)
 {
-    const pa_sample_spec spec {PA_SAMPLE_S16LE, rate, 2};
+    const pa_sample_spec format {PA_SAMPLE_S16LE, rate, 2};
     pa_buffer_attr attributes {};
     attributes.maxlength = std::uint32_t(-1);
     attributes.fragsize = pieceFrames * 4;
     int error = 0;
     // The default source of the bench's own server is its sink's monitor.
     pa_simple* stream = pa_simple_new(
-        nullptr, "tela-bench", PA_STREAM_RECORD, nullptr, "monitor", &spec, nullptr, &attributes, &error);
+        nullptr, "tela-bench", PA_STREAM_RECORD, nullptr, "monitor", &format, nullptr, &attributes, &error);
     if (!stream) {
         const std::lock_guard lock(shared.mutex);
         shared.failure = "cannot record from the sound server";

@@ -90,11 +90,11 @@ void say(const std::string& program, const std::string& message)
 
 } // namespace
 
-TSettingsReading parseSettings(std::string_view text, std::span<const TSettingSpec> specs)
+TSettingsReading parseSettings(std::string_view text, std::span<const TSettingChoices> known)
 {
     TSettingsReading reading;
-    for (const TSettingSpec& spec : specs)
-        reading.values.push_back(spec.choices.empty() ? std::string() : spec.choices.front());
+    for (const TSettingChoices& setting : known)
+        reading.values.push_back(setting.choices.empty() ? std::string() : setting.choices.front());
     if (text.size() > settingsMaxBytes) {
         reading.problems.push_back("longer than " + std::to_string(settingsMaxBytes) + " bytes");
         return reading;
@@ -104,7 +104,7 @@ TSettingsReading parseSettings(std::string_view text, std::span<const TSettingSp
         return reading;
     }
 
-    std::vector<bool> given(specs.size(), false);
+    std::vector<bool> given(known.size(), false);
     bool versioned = false;
     int number = 0;
     for (std::size_t at = 0; at <= text.size();) {
@@ -138,21 +138,21 @@ TSettingsReading parseSettings(std::string_view text, std::span<const TSettingSp
             reading.problems.push_back(where + "no '='");
             continue;
         }
-        const auto spec = std::find_if(
-            specs.begin(), specs.end(), [name](const TSettingSpec& s) { return s.name == name; });
-        if (spec == specs.end()) {
+        const auto setting = std::find_if(
+            known.begin(), known.end(), [name](const TSettingChoices& s) { return s.name == name; });
+        if (setting == known.end()) {
             reading.problems.push_back(where + "unknown setting " + quoted(name));
             continue;
         }
-        const auto index = std::size_t(spec - specs.begin());
+        const auto index = std::size_t(setting - known.begin());
         if (given[index]) {
-            reading.problems.push_back(where + spec->name + " given twice; the first kept");
+            reading.problems.push_back(where + setting->name + " given twice; the first kept");
             continue;
         }
         given[index] = true;
-        if (std::find(spec->choices.begin(), spec->choices.end(), value) == spec->choices.end()) {
+        if (std::find(setting->choices.begin(), setting->choices.end(), value) == setting->choices.end()) {
             reading.problems.push_back(
-                where + spec->name + " " + quoted(value) + " is not one of " + joined(spec->choices));
+                where + setting->name + " " + quoted(value) + " is not one of " + joined(setting->choices));
             continue;
         }
         reading.values[index] = std::string(value);
@@ -162,21 +162,21 @@ TSettingsReading parseSettings(std::string_view text, std::span<const TSettingSp
     return reading;
 }
 
-std::string formatSettings(std::span<const TSettingSpec> specs, std::span<const std::string> values)
+std::string formatSettings(std::span<const TSettingChoices> known, std::span<const std::string> values)
 {
     std::string text = "version=" + std::to_string(settingsVersion) + "\n";
-    for (std::size_t i = 0; i < specs.size() && i < values.size(); ++i)
-        text += specs[i].name + "=" + values[i] + "\n";
+    for (std::size_t i = 0; i < known.size() && i < values.size(); ++i)
+        text += known[i].name + "=" + values[i] + "\n";
     return text;
 }
 
-TSettings::TSettings(std::string_view program, std::vector<TSettingSpec> specs)
+TSettings::TSettings(std::string_view program, std::vector<TSettingChoices> known)
     : native_(detail::createSettings(program))
     , program_(program)
-    , specs_(std::move(specs))
+    , known_(std::move(known))
 {
     const detail::StoredSettings stored = native_->read(settingsMaxBytes);
-    TSettingsReading reading = parseSettings(stored.text, specs_);
+    TSettingsReading reading = parseSettings(stored.text, known_);
     values_ = std::move(reading.values);
     const std::string where = native_->where();
     switch (stored.state) {
@@ -205,9 +205,9 @@ TSettings::~TSettings() = default;
 
 std::size_t TSettings::indexOf(std::string_view name) const
 {
-    const auto spec = std::find_if(
-        specs_.begin(), specs_.end(), [name](const TSettingSpec& s) { return s.name == name; });
-    return std::size_t(spec - specs_.begin());
+    const auto setting = std::find_if(
+        known_.begin(), known_.end(), [name](const TSettingChoices& s) { return s.name == name; });
+    return std::size_t(setting - known_.begin());
 }
 
 const std::string& TSettings::Value(std::string_view name) const
@@ -222,14 +222,14 @@ void TSettings::setValue(std::string_view name, std::string_view value)
     const std::size_t index = indexOf(name);
     if (index >= values_.size() || values_[index] == value)
         return;
-    const std::vector<std::string>& choices = specs_[index].choices;
+    const std::vector<std::string>& choices = known_[index].choices;
     if (std::find(choices.begin(), choices.end(), value) == choices.end())
         return;
     values_[index] = std::string(value);
     if (!saving_)
         return;
     std::string why;
-    if (!native_->write(formatSettings(specs_, values_), why)) {
+    if (!native_->write(formatSettings(known_, values_), why)) {
         saving_ = false;
         say(program_,
             "the settings cannot be saved in " + native_->where() + " (" + why

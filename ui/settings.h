@@ -26,7 +26,7 @@ namespace ui {
 
 // One setting: its name, and the values it may take, the first of them its
 // default. Names and values are words of letters, digits, "-" and "_".
-struct TSettingSpec {
+struct TSettingChoices {
     std::string name;
     std::vector<std::string> choices;
 };
@@ -38,7 +38,7 @@ inline constexpr int settingsVersion = 1;
 inline constexpr std::size_t settingsMaxBytes = 4096;
 
 struct TSettingsReading {
-    // One value per spec, in the specs' order: the one read where it was
+    // One value per setting, in the order the settings were given: the one read where it was
     // good, the default where it was missing or bad.
     std::vector<std::string> values;
     // What was wrong, one short phrase each ("line 3: no '='", "speed: 'fast'
@@ -51,10 +51,10 @@ struct TSettingsReading {
 // problem, and the rest is kept. A text that is binary (a NUL, a control
 // character, not UTF-8), longer than settingsMaxBytes, without its version
 // line or of another version gives every default.
-TSettingsReading parseSettings(std::string_view text, std::span<const TSettingSpec> specs);
+TSettingsReading parseSettings(std::string_view text, std::span<const TSettingChoices> known);
 
-// The text that parseSettings reads back as these values (one per spec).
-std::string formatSettings(std::span<const TSettingSpec> specs, std::span<const std::string> values);
+// The text that parseSettings reads back as these values (one per setting).
+std::string formatSettings(std::span<const TSettingChoices> known, std::span<const std::string> values);
 
 // The program's remembered settings. It reads them from the platform's store
 // when made; what was bad there it says once on the standard error, and the
@@ -66,7 +66,7 @@ public:
     // `program` names the folder the platform keeps them in (on Linux,
     // $XDG_CONFIG_HOME/program/), and begins what is said on the standard
     // error.
-    TSettings(std::string_view program, std::vector<TSettingSpec> specs);
+    TSettings(std::string_view program, std::vector<TSettingChoices> known);
     ~TSettings() override;
 
     // The value of a declared setting.
@@ -82,7 +82,7 @@ private:
 
     std::unique_ptr<detail::NativeSettings> native_;
     std::string program_;
-    std::vector<TSettingSpec> specs_;
+    std::vector<TSettingChoices> known_;
     std::vector<std::string> values_;
     bool saving_ = true;
 };

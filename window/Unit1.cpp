@@ -25,7 +25,7 @@ constexpr int logMaxLines = 4096;
 
 // What the game remembers, and the words it keeps them in: the first of each
 // is the default.
-std::vector<ui::TSettingSpec> settingSpecs()
+std::vector<ui::TSettingChoices> settingChoices()
 {
     std::vector<std::string> speeds;
     for (const tela::speed::Speed& speed : tela::speed::speeds)
@@ -48,7 +48,7 @@ Ttela::Ttela(PlayOptions options)
 Ttela::Ttela(std::unique_ptr<tela::Random> random, PlayOptions options)
     : random_(std::move(random))
     , game_(*this, *random_)
-    , settings_("tela", settingSpecs())
+    , settings_("tela", settingChoices())
 {
     SetBounds(452, 238, 490, 466);
     setCaption("tela");

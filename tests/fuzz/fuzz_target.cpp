@@ -63,7 +63,7 @@ void require(bool holds, const char* what, const char* when = nullptr)
 }
 
 // The settings the game keeps, as its form declares them.
-std::vector<ui::TSettingSpec> gameSettings()
+std::vector<ui::TSettingChoices> gameSettings()
 {
     std::vector<std::string> speeds;
     for (const tela::speed::Speed& speed : tela::speed::speeds)
@@ -998,14 +998,14 @@ const telafuzz::Reached& telafuzz::reached()
 // written of them reads back the same, with nothing to say.
 void checkSettingsText(std::string_view text)
 {
-    const std::vector<ui::TSettingSpec> specs = gameSettings();
-    const ui::TSettingsReading reading = ui::parseSettings(text, specs);
-    require(reading.values.size() == specs.size(), "a settings text gives a value for every setting");
-    for (std::size_t i = 0; i < specs.size(); ++i)
-        require(std::find(specs[i].choices.begin(), specs[i].choices.end(), reading.values[i])
-                != specs[i].choices.end(),
+    const std::vector<ui::TSettingChoices> known = gameSettings();
+    const ui::TSettingsReading reading = ui::parseSettings(text, known);
+    require(reading.values.size() == known.size(), "a settings text gives a value for every setting");
+    for (std::size_t i = 0; i < known.size(); ++i)
+        require(std::find(known[i].choices.begin(), known[i].choices.end(), reading.values[i])
+                != known[i].choices.end(),
             "a setting read is one of its values");
-    const ui::TSettingsReading again = ui::parseSettings(ui::formatSettings(specs, reading.values), specs);
+    const ui::TSettingsReading again = ui::parseSettings(ui::formatSettings(known, reading.values), known);
     require(again.values == reading.values && again.problems.empty(), "settings written read back the same");
 }
 

@@ -151,9 +151,9 @@ TEST_P(SpeedChange, takesEffectFromTheNextTick)
     EXPECT_EQ(times, (std::vector<long long> {next, next + c.toMs, next + 2 * c.toMs}));
     // The next game starts at the speed chosen.
     const std::string name = std::string(c.said).substr(std::string("speed: ").size());
-    const std::vector<ui::TSettingSpec> specs
+    const std::vector<ui::TSettingChoices> known
         = {{"speed", {"normal", "slower", "slow", "slowest"}}, {"sound", {"off", "on"}}};
-    EXPECT_EQ(ui::parseSettings(hl::storedSettings().value_or("version=1\n"), specs).values[0], name);
+    EXPECT_EQ(ui::parseSettings(hl::storedSettings().value_or("version=1\n"), known).values[0], name);
     // The key typed nothing: the player still stands where the game began.
     EXPECT_EQ(form.game().state.direction, tela::dir::start);
 }

@@ -27,9 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace hl = ui::headless;
-using ui::TSettingSpec;
+using ui::TSettingChoices;
 
-const std::vector<TSettingSpec> specs = {
+const std::vector<TSettingChoices> known = {
     {"speed", {"normal", "slower", "slow", "slowest"}},
     {"sound", {"off", "on"}},
 };
@@ -50,7 +50,7 @@ class Text : public ::testing::TestWithParam<TextCase> { };
 TEST_P(Text, givesTheDefaultsForWhatIsBadAndKeepsTheRest)
 {
     const TextCase& c = GetParam();
-    const ui::TSettingsReading reading = ui::parseSettings(c.text, specs);
+    const ui::TSettingsReading reading = ui::parseSettings(c.text, known);
     EXPECT_EQ(reading.values, c.values);
     EXPECT_EQ(!reading.problems.empty(), c.problems) << ::testing::PrintToString(reading.problems);
 }
@@ -79,10 +79,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Text,
 
 TEST(Text, everyValueWrittenReadsBackTheSame)
 {
-    for (const std::string& speed : specs[0].choices)
-        for (const std::string& sound : specs[1].choices) {
+    for (const std::string& speed : known[0].choices)
+        for (const std::string& sound : known[1].choices) {
             const Values values {speed, sound};
-            const ui::TSettingsReading reading = ui::parseSettings(ui::formatSettings(specs, values), specs);
+            const ui::TSettingsReading reading = ui::parseSettings(ui::formatSettings(known, values), known);
             EXPECT_EQ(reading.values, values);
             EXPECT_TRUE(reading.problems.empty()) << ::testing::PrintToString(reading.problems);
         }
@@ -126,7 +126,7 @@ protected:
     std::string readBack(std::unique_ptr<ui::TSettings>& settings)
     {
         ::testing::internal::CaptureStderr();
-        settings = std::make_unique<ui::TSettings>("tela", specs);
+        settings = std::make_unique<ui::TSettings>("tela", known);
         return ::testing::internal::GetCapturedStderr();
     }
     Values values(const ui::TSettings& settings)
@@ -187,7 +187,7 @@ TEST_P(File, isReadOnceAndKeptUntilAChange)
     const std::string other = settings->Value("speed") == "slowest" ? "slower" : "slowest";
     settings->setValue("speed", other);
     EXPECT_TRUE(settings->Saving());
-    EXPECT_EQ(contents(file()), ui::formatSettings(specs, Values {other, c.values[1]}));
+    EXPECT_EQ(contents(file()), ui::formatSettings(known, Values {other, c.values[1]}));
     EXPECT_TRUE(strays().empty()) << ::testing::PrintToString(strays());
 }
 
@@ -289,7 +289,7 @@ TEST(Memory, aRefusedStoreIsNotAskedAgain)
     ui::TApplication app;
     app.Initialize();
     hl::setSettingsWritable(false);
-    ui::TSettings settings("tela", specs);
+    ui::TSettings settings("tela", known);
     ::testing::internal::CaptureStderr();
     for (const char* speed : {"slow", "slower", "slowest", "normal"})
         settings.setValue("speed", speed);
@@ -302,8 +302,8 @@ TEST(Memory, aRefusedStoreIsNotAskedAgain)
 TEST_F(Files, twoWritersLeaveOneWholeFile)
 {
     const std::string one
-        = ui::formatSettings(specs, Values {"slowest", "on"}) + "# " + std::string(3000, '1') + "\n";
-    const std::string two = ui::formatSettings(specs, Values {"slower", "off"});
+        = ui::formatSettings(known, Values {"slowest", "on"}) + "# " + std::string(3000, '1') + "\n";
+    const std::string two = ui::formatSettings(known, Values {"slower", "off"});
     std::atomic<bool> done = false;
     std::atomic<int> torn = 0;
     std::atomic<int> reads = 0;

@@ -88,7 +88,7 @@ public:
         // pa_strerror lives in libpulse, which libpulse-simple loads.
         lookUp(library, "pa_strerror", strerror);
 
-        const pa_sample_spec spec {PA_SAMPLE_S16LE, std::uint32_t(sampleRate), std::uint8_t(channels)};
+        const pa_sample_spec format {PA_SAMPLE_S16LE, std::uint32_t(sampleRate), std::uint8_t(channels)};
         const auto bytes = [](int ms) { return std::uint32_t(ms * sampleRate / 1000 * channels * 2); };
         pa_buffer_attr attributes {};
         attributes.maxlength = std::uint32_t(-1);
@@ -99,8 +99,8 @@ public:
         attributes.minreq = bytes(requestMs);
         attributes.fragsize = std::uint32_t(-1);
         int error = 0;
-        output->stream_ = output->new_(
-            nullptr, name.c_str(), PA_STREAM_PLAYBACK, nullptr, "cues", &spec, nullptr, &attributes, &error);
+        output->stream_ = output->new_(nullptr, name.c_str(), PA_STREAM_PLAYBACK, nullptr, "cues", &format,
+            nullptr, &attributes, &error);
         if (!output->stream_) {
             why = std::string("no sound server (") + (strerror ? strerror(error) : "unknown error") + ")";
             return nullptr;
