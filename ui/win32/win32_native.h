@@ -25,6 +25,9 @@ namespace ui::win32 {
 // UTF-8 in the layer, UTF-16 at the Win32 edge.
 std::wstring widen(std::string_view text);
 std::string narrow(std::wstring_view text);
+// The system's words for an error and its number, without the full stop the
+// system ends them with: "Access is denied (error 5)", or "error 5" alone.
+std::string systemReason(DWORD error);
 
 // The layer lays out at 96 pixels per inch; each form's screen has its own
 // resolution, which changes when the form moves to a monitor of another scale

@@ -13,26 +13,6 @@ namespace ui::win32 {
 
 namespace {
 
-// The system's words for an error, without the full stop it ends them with.
-std::string systemReason(DWORD error)
-{
-    wchar_t* text = nullptr;
-    std::wstring reason;
-    if (FormatMessageW(
-            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-            nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr)
-        != 0) {
-        reason = text;
-        LocalFree(text);
-    }
-    while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
-        reason.pop_back();
-    if (!reason.empty() && reason.back() == L'.')
-        reason.pop_back();
-    return (reason.empty() ? "error " : narrow(reason) + " (error ") + std::to_string(error)
-        + (reason.empty() ? "" : ")");
-}
-
 struct HandleCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
 };

@@ -40,20 +40,6 @@ HICON programIcon(int metricX, int metricY)
 [[noreturn]] void cannotCreate(const char* what)
 {
     const DWORD error = GetLastError();
-    std::wstring reason;
-    wchar_t* text = nullptr;
-    if (error != 0
-        && FormatMessageW(
-               FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-               nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr)
-            != 0) {
-        reason = text;
-        LocalFree(text);
-        while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
-            reason.pop_back();
-        if (!reason.empty() && reason.back() == L'.')
-            reason.pop_back();
-    }
     std::string message = std::string("cannot create ") + what + ": ";
     if (error == 0)
         // What Windows does when there is no desktop to show a window on
@@ -61,8 +47,7 @@ HICON programIcon(int metricX, int metricY)
         message += "the system gave no reason. There may be no desktop to show it on: start tela from a "
                    "desktop session (under wine, with DISPLAY naming a running X server).";
     else
-        message += (reason.empty() ? "error " + std::to_string(error)
-                                   : narrow(reason) + " (error " + std::to_string(error) + ")")
+        message += systemReason(error)
             + ". The system may be short of memory or window handles: close some programs or windows and "
               "start tela again.";
     std::fprintf(stderr, "tela: %s\n", message.c_str());
@@ -107,6 +92,25 @@ std::wstring widen(std::string_view text)
     std::wstring wide(std::size_t(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), size);
     return wide;
+}
+
+std::string systemReason(DWORD error)
+{
+    std::wstring reason;
+    wchar_t* text = nullptr;
+    if (FormatMessageW(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr)
+        != 0) {
+        reason = text;
+        LocalFree(text);
+    }
+    while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
+        reason.pop_back();
+    if (!reason.empty() && reason.back() == L'.')
+        reason.pop_back();
+    return (reason.empty() ? "error " : narrow(reason) + " (error ") + std::to_string(error)
+        + (reason.empty() ? "" : ")");
 }
 
 std::string narrow(std::wstring_view text)
