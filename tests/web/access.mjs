@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The page as a screen reader finds it: Chromium's accessibility tree, read
-// over the DevTools protocol while a game is played. The board as a grid of
-// named cells and its current cell, the live regions and what the reading keys
-// say in them, the score quiet while the game runs, the box as
-// an alert dialog, the focus after the end, and forced colours: the canvas in
-// the system colours, and back. axe-core's rules run over the page twice.
+// over the DevTools protocol while a game is played. The controls and the
+// start board as the table every accessibility suite runs has them
+// (tests/support/access_cases.h), the board as a grid of named cells and its
+// current cell, the live regions and what the reading keys say in them, the
+// score quiet while the game runs, the box as an alert dialog, the focus after
+// the end, and forced colours: the canvas in the system colours, and back.
+// axe-core's rules run over the page twice.
 //
 // usage: node tests/web/access.mjs <app folder>
 import assert from 'node:assert/strict';
@@ -12,11 +14,46 @@ import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { cellNames as cellWords, cols, edge, enemyRgb, firstStep, lineRgb, pitch, rows } from './lib/board.mjs';
+import {
+  accessRoles,
+  cellNames as cellWords,
+  cols,
+  controlCases,
+  edge,
+  enemyRgb,
+  firstStep,
+  lineRgb,
+  pitch,
+  placeOf,
+  rows,
+  startCells,
+  startText,
+} from './lib/board.mjs';
 import { cleanupOnExit, launchChromium, serveFolder, webTestsDir } from './lib/browser.mjs';
 
 const appDir = path.resolve(process.argv[2] ?? '');
 const cellNames = new Set(cellWords.values());
+// The roles of the table's words as ARIA has them on the page, and as
+// Chromium's tree names them: the form is an application (a region would do),
+// a label's text is text, or a status where it is one.
+const ariaRoles = {
+  window: ['application', 'region'],
+  table: ['grid', 'table'],
+  cell: ['gridcell', 'cell'],
+  text: ['status', 'StaticText'],
+  button: ['button'],
+};
+for (const role of accessRoles) {
+  if (!ariaRoles[role]) {
+    throw new Error(`tests/support/access_cases.h has the role ${role}, which this test has no ARIA role for`);
+  }
+}
+const windowCase = controlCases.find((c) => c.role === 'window');
+const buttonCase = controlCases.find((c) => c.role === 'button');
+const you = cellWords.get('P');
+const enemy = cellWords.get('F');
+const wall = cellWords.get('X');
+const plainNames = [cellWords.get(''), cellWords.get('*')];
 // The layer's interval between two announcements of a live label (TLabel::LiveInterval).
 const liveInterval = 5000;
 
@@ -29,7 +66,8 @@ const cleanup = cleanupOnExit(async () => {
 
 // Records, in the page, every change of the two live regions as it happens,
 // with the board's cell names at that moment: the program writes both in
-// one go, before any other event can run.
+// one go, before any other event can run. And the board's names as its rows
+// join the page, named, before the first tick can change a cell.
 const recorder = () => {
   const names = () =>
     [...document.querySelectorAll('[role=row]')].map((row) =>
@@ -38,7 +76,11 @@ const recorder = () => {
   window.__said = { polite: [], assertive: [] };
   window.__prevented = [];
   window.addEventListener('keydown', (e) => e.defaultPrevented && window.__prevented.push(e.key));
+  window.__firstBoard = null;
   const watch = () => {
+    if (!window.__firstBoard && document.querySelector('[role=row]')) {
+      window.__firstBoard = names();
+    }
     for (const level of ['polite', 'assertive']) {
       const region = document.getElementById(`tela-live-${level}`);
       if (!region || region.__watched) {
@@ -58,15 +100,17 @@ async function axTree(cdp) {
   const { nodes } = await cdp.send('Accessibility.getFullAXTree');
   const byId = new Map(nodes.map((n) => [n.nodeId, n]));
   const prop = (n, name) => n.properties?.find((p) => p.name === name)?.value;
-  // The exposed nodes below `n` of this role, looking through ignored ones.
+  // The exposed nodes below `n` of this role (or of one of these), looking
+  // through ignored ones.
   const below = (n, role) => {
+    const roles = [role].flat();
     const out = [];
     const walk = (id) => {
       const c = byId.get(id);
       if (!c) {
         return;
       }
-      if (!c.ignored && c.role?.value === role) {
+      if (!c.ignored && roles.includes(c.role?.value)) {
         out.push(c);
         return;
       }
@@ -84,14 +128,14 @@ async function axTree(cdp) {
 }
 
 function gridOf(ax) {
-  const grids = ax.find((n) => ax.role(n) === 'grid');
+  const grids = ax.find((n) => ariaRoles.table.includes(ax.role(n)));
   assert.equal(grids.length, 1, `one grid in the tree, found ${grids.length}`);
   return grids[0];
 }
 
 // The cells' names, row by row, off the tree.
 function gridNames(ax, grid) {
-  return ax.below(grid, 'row').map((row) => ax.below(row, 'gridcell').map((cell) => ax.name(cell)));
+  return ax.below(grid, 'row').map((row) => ax.below(row, ariaRoles.cell).map((cell) => ax.name(cell)));
 }
 
 function findName(board, wanted) {
@@ -104,11 +148,14 @@ function findName(board, wanted) {
   return null;
 }
 
+// A text as a regular expression that matches it alone.
+const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
 // What F2 says of this board, from the cells' names alone.
 function whereAmI(board) {
-  const [c, r] = findName(board, 'you');
+  const [c, r] = findName(board, you);
   const at = (cc, rr) => board[rr]?.[cc] ?? 'edge';
-  return `column ${c + 1}, row ${r + 1}; left ${at(c - 1, r)}, right ${at(c + 1, r)}, up ${at(c, r - 1)}, down ${at(c, r + 1)}`;
+  return `${placeOf(c, r)}; left ${at(c - 1, r)}, right ${at(c + 1, r)}, up ${at(c, r - 1)}, down ${at(c, r + 1)}`;
 }
 
 // Pixels of the canvas's backing store at points given in the grid's client
@@ -198,38 +245,88 @@ test("the page through Chromium's accessibility tree", async (t) => {
     keys.push(key);
   };
 
+  await t.test(`the board is a focused grid of 18 rows of 20 named cells, one of them "${you}"`, async () => {
+    const ax = await until('the board in the tree', 20, async () => {
+      const ax = await axTree(cdp);
+      const grid = ax.find((n) => ariaRoles.table.includes(ax.role(n)))[0];
+      return grid && gridNames(ax, grid).flat().includes(you) && ax;
+    });
+    const grid = gridOf(ax);
+    assert.equal(ax.prop(grid, 'focused')?.value, true, 'the grid has the focus');
+    const board = gridNames(ax, grid);
+    assert.equal(board.length, rows);
+    for (const [r, line] of board.entries()) {
+      assert.equal(line.length, cols, `row ${r + 1} has ${line.length} cells`);
+      for (const name of line) {
+        assert.ok(cellNames.has(name), `row ${r + 1} has a cell named ${JSON.stringify(name)}`);
+      }
+    }
+    assert.equal(board.flat().filter((n) => n === you).length, 1, `one cell is "${you}"`);
+    assert.equal(board.flat().filter((n) => n === enemy).length, 1, `one cell is "${enemy}"`);
+    // The counts a reader announces, and the picture itself hidden behind the cells.
+    const attrs = await page.evaluate(() => {
+      const c = document.querySelector('canvas.tela-grid');
+      return {
+        rows: c.getAttribute('aria-rowcount'),
+        cols: c.getAttribute('aria-colcount'),
+        focused: document.activeElement === c,
+      };
+    });
+    assert.deepEqual(attrs, { rows: String(rows), cols: String(cols), focused: true });
+  });
+
+  await t.test('each control has the role, the name and the description the shared table gives it', async () => {
+    const ax = await axTree(cdp);
+    const ofRole = (role) => ax.find((n) => ariaRoles[role].includes(ax.role(n)));
+    const forms = ofRole('window').filter((n) => ax.name(n) === windowCase.name);
+    const faults = [];
+    for (const c of controlCases) {
+      const roles = ariaRoles[c.role];
+      // The table gives a label's name before the first tick; a label that
+      // counts, as the page's has by now, says its number after it.
+      const counted = new RegExp(`^${escaped(c.name)} -?\\d+$`);
+      const isNamed = (n) => ax.name(n) === c.name || (c.role === 'text' && counted.test(ax.name(n)));
+      // The form's controls are in the form.
+      const candidates = c.role === 'window' ? ofRole('window') : forms.flatMap((f) => ax.below(f, roles));
+      const named = candidates.filter(isNamed);
+      if (named.length !== 1) {
+        const others = [...new Set(candidates.map((n) => JSON.stringify(ax.name(n))))].slice(0, 6);
+        faults.push(
+          `${c.what}: ${named.length} ${roles.join(' or ')} named "${c.name}" in the form, where it has ${others.join(', ') || 'none'}`,
+        );
+        continue;
+      }
+      const description = named[0].description?.value ?? '';
+      if (!description.includes(c.described)) {
+        faults.push(`${c.what} is described ${JSON.stringify(description)}, without "${c.described}"`);
+      }
+    }
+    assert.deepEqual(faults, []);
+  });
+
   await t.test(
-    'the board is a focused grid named "board" of 18 rows of 20 named cells, one of them "you"',
+    'the board as the page first shows it is the start board, its cells named as the shared table names them',
     async () => {
-      const ax = await until('the board in the tree', 20, async () => {
-        const ax = await axTree(cdp);
-        const grid = ax.find((n) => ax.role(n) === 'grid')[0];
-        return grid && gridNames(ax, grid).flat().includes('you') && ax;
-      });
-      const grid = gridOf(ax);
-      assert.equal(ax.name(grid), 'board');
-      assert.equal(ax.prop(grid, 'focused')?.value, true, 'the grid has the focus');
-      const board = gridNames(ax, grid);
-      assert.equal(board.length, rows);
-      for (const [r, line] of board.entries()) {
-        assert.equal(line.length, cols, `row ${r + 1} has ${line.length} cells`);
-        for (const name of line) {
-          assert.ok(cellNames.has(name), `row ${r + 1} has a cell named ${JSON.stringify(name)}`);
+      // Names off the page's cells, which are what the tree names them by.
+      const first = await page.evaluate(() => window.__firstBoard);
+      assert.ok(first, "the board's rows were not seen joining the page");
+      const faults = [];
+      for (let row = 0; row < rows; ++row) {
+        for (let col = 0; col < cols; ++col) {
+          const want = cellWords.get(startText(col, row));
+          if (first[row]?.[col] !== want) {
+            faults.push(`(${col}, ${row}) is ${JSON.stringify(first[row]?.[col])}, not "${want}"`);
+          }
         }
       }
-      assert.equal(board.flat().filter((n) => n === 'you').length, 1, 'one cell is "you"');
-      assert.equal(board.flat().filter((n) => n === 'enemy').length, 1, 'one cell is "enemy"');
-      // The counts a reader announces, and the picture itself hidden behind the cells.
-      const attrs = await page.evaluate(() => {
-        const c = document.querySelector('canvas.tela-grid');
-        return {
-          rows: c.getAttribute('aria-rowcount'),
-          cols: c.getAttribute('aria-colcount'),
-          focused: document.activeElement === c,
-        };
-      });
-      assert.deepEqual(attrs, { rows: String(rows), cols: String(cols), focused: true });
-      assert.match(grid.description?.value ?? '', /20 columns by 18 rows/);
+      // The table's own cells, at the places a reader hears: on the page
+      // the column and the row the cell has in the grid.
+      for (const c of startCells) {
+        if (first[c.row]?.[c.col] !== c.name) {
+          faults.push(`${c.place} is ${JSON.stringify(first[c.row]?.[c.col])}, not "${c.name}"`);
+        }
+      }
+      assert.deepEqual(faults, []);
     },
   );
 
@@ -238,7 +335,7 @@ test("the page through Chromium's accessibility tree", async (t) => {
       const ax = await axTree(cdp);
       const grid = gridOf(ax);
       const target = ax.prop(grid, 'activedescendant')?.relatedNodes?.[0]?.backendDOMNodeId;
-      const cells = ax.below(grid, 'row').map((row) => ax.below(row, 'gridcell'));
+      const cells = ax.below(grid, 'row').map((row) => ax.below(row, ariaRoles.cell));
       for (const [r, line] of cells.entries()) {
         const c = line.findIndex((cell) => cell.backendDOMNodeId === target);
         if (c >= 0) {
@@ -255,12 +352,8 @@ test("the page through Chromium's accessibility tree", async (t) => {
     await until('the active descendant at (1,1)', 3, async () => JSON.stringify(await current()) === '[1,1]');
   });
 
-  await t.test('"fechar" is Portuguese, described, and the board says the reading keys', async () => {
+  await t.test(`"${buttonCase.name}" is Portuguese, and the board says the reading keys`, async () => {
     const ax = await axTree(cdp);
-    const button = ax.find((n) => ax.role(n) === 'button');
-    assert.equal(button.length, 1);
-    assert.equal(ax.name(button[0]), 'fechar');
-    assert.equal(button[0].description?.value, 'ends the game');
     assert.equal(await page.evaluate(() => document.querySelector('button.tela-button').lang), 'pt');
     // The keys are the board's description, read when asked for, not text a
     // reader meets again and again as it reads the page through.
@@ -273,14 +366,13 @@ test("the page through Chromium's accessibility tree", async (t) => {
       .map((n) => ax.name(n))
       .join('\n');
     assert.doesNotMatch(text, /F2: where you are/);
-    // The game is an application named as the window, which keeps a screen
-    // reader in its focus mode, and the board is in it.
+    // The game is one application named as the window, which keeps a
+    // screen reader in its focus mode.
     const apps = ax.find((n) => ax.role(n) === 'application');
     assert.deepEqual(
       apps.map((n) => ax.name(n)),
-      ['tela'],
+      [windowCase.name],
     );
-    assert.ok(ax.below(apps[0], 'grid').length === 1, 'the board is in the application');
   });
 
   await t.test('a polite and an assertive live region; each reading key is answered in the assertive one', async () => {
@@ -293,10 +385,10 @@ test("the page through Chromium's accessibility tree", async (t) => {
     // The pause first, so that the board stands still while it is read.
     const cases = [
       ['F8', () => /^paused$/],
-      ['F2', (board) => new RegExp(`^${whereAmI(board).replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`)],
+      ['F2', (board) => new RegExp(`^${escaped(whereAmI(board))}$`)],
       ['Shift+F2', () => /^score -?\d+; enemy (\d+ (left|right)(, \d+ (up|down))?|\d+ (up|down)|here)$/],
-      ['F4', (board) => new RegExp(`^row ${findName(board, 'you')[1] + 1}: `)],
-      ['Shift+F4', (board) => new RegExp(`^column ${findName(board, 'you')[0] + 1}: `)],
+      ['F4', (board) => new RegExp(`^row ${findName(board, you)[1] + 1}: `)],
+      ['Shift+F4', (board) => new RegExp(`^column ${findName(board, you)[0] + 1}: `)],
     ];
     for (const [key, expected] of cases) {
       const before = (await said(page, 'assertive')).length;
@@ -326,12 +418,12 @@ test("the page through Chromium's accessibility tree", async (t) => {
     async () => {
       // Still paused: the board stands still while its pixels are read.
       const board = (await said(page, 'assertive')).at(-1).board;
-      const [ec, er] = findName(board, 'enemy');
+      const [ec, er] = findName(board, enemy);
       // A plain cell far from the current one (1,1), the enemy and the player.
       let plain = null;
       for (const [r, line] of board.entries()) {
         for (const [c, name] of line.entries()) {
-          if (!plain && r > 3 && (name === 'empty' || name === 'dot') && Math.abs(c - ec) + Math.abs(r - er) > 2) {
+          if (!plain && r > 3 && plainNames.includes(name) && Math.abs(c - ec) + Math.abs(r - er) > 2) {
             plain = [c, r];
           }
         }
@@ -362,7 +454,7 @@ test("the page through Chromium's accessibility tree", async (t) => {
         5,
         async () => JSON.stringify(await pixels(page, points)) === JSON.stringify(forced),
       );
-      assert.equal(await buttonEdge(), 'solid 1px', '"fechar" keeps an edge');
+      assert.equal(await buttonEdge(), 'solid 1px', `"${buttonCase.name}" keeps an edge`);
 
       await cdp.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'none' }] });
       await until(
@@ -409,18 +501,18 @@ test("the page through Chromium's accessibility tree", async (t) => {
             [...row.querySelectorAll('[role=gridcell]')].map((cell) => cell.textContent),
           ),
         );
-        const you = findName(board, 'you');
-        const enemy = findName(board, 'enemy');
-        let key = you && enemy ? firstStep(you, enemy) : null;
-        if (!you && enemy) {
+        const player = findName(board, you);
+        const chased = findName(board, enemy);
+        let key = player && chased ? firstStep(player, chased) : null;
+        if (!player && chased) {
           // The enemy stands on the player: any step clears its cell.
-          const [c, r] = enemy;
+          const [c, r] = chased;
           const free = [
             ['a', -1, 0],
             ['d', 1, 0],
             ['w', 0, -1],
             ['s', 0, 1],
-          ].find(([, dc, dr]) => board[r + dr]?.[c + dc] && board[r + dr][c + dc] !== 'wall');
+          ].find(([, dc, dr]) => board[r + dr]?.[c + dc] && board[r + dr][c + dc] !== wall);
           key = free ? free[0] : null;
         }
         if (key && key !== last) {

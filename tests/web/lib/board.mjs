@@ -24,14 +24,65 @@ export const enemyRgb = (() => {
   if (!m) throw new Error('tests/support/colours.h: no enemyColour');
   return m.slice(1).map(Number);
 })();
-// What a reader calls each text the rules write, from the table every suite
-// of the accessibility APIs reads (tests/support/access_cases.h).
-export const cellNames = (() => {
-  const header = readFileSync(new URL('../../support/access_cases.h', import.meta.url), 'utf8');
-  const table = /cellWords\[\] = \{([^;]*)\};/.exec(header);
-  const words = table ? [...table[1].matchAll(/\{"([^"]*)", "([^"]+)"\}/g)].map((m) => [m[1], m[2]]) : [];
-  if (words.length === 0) throw new Error('tests/support/access_cases.h: no cellWords');
-  return new Map(words);
+// The table every suite of the accessibility APIs runs
+// (tests/support/access_cases.h), read from its C++ text. Each part fails
+// loudly when it finds nothing, or fewer rows than the table has: a table
+// written in a form this reading no longer knows would otherwise check nothing.
+const accessCases = readFileSync(new URL('../../support/access_cases.h', import.meta.url), 'utf8');
+function accessTable(name, row) {
+  const table = new RegExp(`\\b${name}\\[\\] = \\{([\\s\\S]*?)\\n\\};`).exec(accessCases);
+  const found = table ? [...table[1].matchAll(row)] : [];
+  // Every row of the table starts a line with its opening brace.
+  const rows = table ? (table[1].match(/^\s*\{/gm) ?? []).length : 0;
+  if (found.length === 0 || found.length !== rows) {
+    throw new Error(`tests/support/access_cases.h: ${found.length} rows of ${name} read, of ${rows}`);
+  }
+  return found;
+}
+
+// What a reader calls each text the rules write.
+export const cellNames = new Map(accessTable('cellWords', /\{"([^"]*)", "([^"]+)"\}/g).map((m) => [m[1], m[2]]));
+
+// The roles a reader finds: window, table, cell, text, button.
+export const accessRoles = (() => {
+  const m = /enum class Role \{([^}]*)\}/.exec(accessCases);
+  const roles = m ? m[1].split(',').map((r) => r.trim()) : [];
+  if (!roles.includes('cell')) throw new Error('tests/support/access_cases.h: no enum class Role with a cell');
+  return roles.filter((r) => r !== 'other');
+})();
+
+// Each control of the form as a reader finds it at the start: what it is,
+// its role, its name, and a part its description holds ('' where any will do).
+export const controlCases = accessTable(
+  'controlCases',
+  /\{"([^"]+)",\s*\[\]\(const Ttela& f\)[^}]*\},\s*Role::(\w+),\s*"([^"]*)",\s*"([^"]*)"\}/g,
+).map((m) => ({ what: m[1], role: m[2], name: m[3], described: m[4] }));
+
+// Cells of the start board, by what a reader calls them and where it says they lie.
+export const startCells = accessTable('startCells', /\{(\d+), (\d+), "([^"]+)", "([^"]+)"\}/g).map((m) => ({
+  col: Number(m[1]),
+  row: Number(m[2]),
+  name: m[3],
+  place: m[4],
+}));
+
+// Where a reader hears that a cell lies, in the words of the places above:
+// each says the cell's column and row, counted from 1, in the same words.
+export const placeOf = (() => {
+  const words = startCells.map((c) => {
+    const parts = c.place.split(/(\d+)/);
+    if (parts.length !== 5 || Number(parts[1]) !== c.col + 1 || Number(parts[3]) !== c.row + 1) {
+      throw new Error(
+        `tests/support/access_cases.h: the place "${c.place}" does not say column ${c.col + 1} and row ${c.row + 1}`,
+      );
+    }
+    return [parts[0], parts[2], parts[4]];
+  });
+  if (new Set(words.map((w) => JSON.stringify(w))).size !== 1) {
+    throw new Error(`tests/support/access_cases.h: the places of startCells are in different words`);
+  }
+  const [before, between, after] = words[0];
+  return (col, row) => `${before}${col + 1}${between}${row + 1}${after}`;
 })();
 export const lineRgb = [0xc0, 0xc0, 0xc0];
 export const canvasCss = { width: 401, height: 369 };
