@@ -21,15 +21,10 @@ if ! command -v "$format" >/dev/null 2>&1; then
     exit 77
 fi
 
+# shellcheck source=tree-files.sh
+source "$here/tree-files.sh"
 files=()
-while IFS= read -r f; do
-    [ -f "$f" ] && files+=("$f")
-done < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' 2>/dev/null || true)
-if [ "${#files[@]}" -eq 0 ]; then
-    while IFS= read -r f; do files+=("$f"); done \
-        < <(find . -path ./build -prune -o -path ./.git -prune -o -name node_modules -prune -o \
-            -type f \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort)
-fi
+while IFS= read -r f; do files+=("$f"); done < <(tree_files | grep -E '\.(cpp|h)$')
 
 if [ "$fix" -eq 1 ]; then
     "$format" -i --style=file "${files[@]}"

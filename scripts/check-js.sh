@@ -27,15 +27,10 @@ if ! command -v node >/dev/null 2>&1; then
     exit 77
 fi
 
+# shellcheck source=tree-files.sh
+source "$here/tree-files.sh"
 files=()
-while IFS= read -r f; do
-    [ -f "$f" ] && files+=("$f")
-done < <(git ls-files --cached --others --exclude-standard -- '*.js' '*.mjs' 2>/dev/null || true)
-if [ "${#files[@]}" -eq 0 ]; then
-    while IFS= read -r f; do files+=("$f"); done \
-        < <(find . -path ./build -prune -o -path ./.git -prune -o -name node_modules -prune -o \
-            -type f \( -name '*.js' -o -name '*.mjs' \) -print | sed 's|^\./||' | sort)
-fi
+while IFS= read -r f; do files+=("$f"); done < <(tree_files | grep -E '\.m?js$')
 
 lint=("$bin/eslint" --no-warn-ignored --max-warnings 0 --config tests/web/eslint.config.mjs)
 if [ "$fix" -eq 1 ]; then

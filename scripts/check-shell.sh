@@ -15,21 +15,17 @@ if ! command -v shellcheck >/dev/null 2>&1; then
     exit 77
 fi
 
-listed() {
-    git ls-files --cached --others --exclude-standard 2>/dev/null ||
-        find . -path ./build -prune -o -path ./.git -prune -o -name node_modules -prune -o -type f -print |
-        sed 's|^\./||'
-}
+# shellcheck source=tree-files.sh
+source "$here/tree-files.sh"
 files=()
 while IFS= read -r f; do
-    [ -f "$f" ] || continue
     case "$f" in
         # The fuzz corpus is data; one of its inputs starts as a script does.
         tests/fuzz/corpus/*) continue ;;
         *.sh) files+=("$f") ;;
         *) head -n 1 "$f" 2>/dev/null | grep -Eq '^#!.*[/ ](ba)?sh( |$)' && files+=("$f") ;;
     esac
-done < <(listed | sort)
+done < <(tree_files)
 
 if shellcheck "${files[@]}"; then
     echo "check-shell: every one of ${#files[@]} shell scripts passes shellcheck $(shellcheck --version | sed -n 's/^version: //p')"

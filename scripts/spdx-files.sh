@@ -5,21 +5,15 @@
 
 spdx_line='SPDX-License-Identifier: MIT'
 
+# shellcheck source=tree-files.sh
+source "$(dirname "${BASH_SOURCE[0]}")/tree-files.sh"
+
 # Every source, build and script file of the tree, one path a line, relative to
 # the top folder (the current one). Data (PNG, JSON, suppression lists) and
 # prose (Markdown) carry no comment, so they are not listed.
 spdx_files() {
-    local list
-    if list=$(git ls-files --cached --others --exclude-standard 2>/dev/null) && [ -n "$list" ]; then
-        :
-    else
-        # A tree unpacked from a tarball has no git: everything but builds and
-        # the npm packages the web tests install.
-        list=$(find . -path ./build -prune -o -path ./.git -prune -o -name node_modules -prune -o -type f -print | sed 's|^\./||' | sort)
-    fi
     local f
     while IFS= read -r f; do
-        [ -f "$f" ] || continue
         case "$f" in
             # Texts that go into the packages as they are, with no comment syntax.
             */changelog.in | *.txt.in | *.json.in) ;;
@@ -33,7 +27,7 @@ spdx_files() {
                 # Scripts without an extension, such as run.sh's siblings in .ci/.
                 [ "$(head -c 2 "$f")" = '#!' ] && echo "$f" ;;
         esac
-    done <<<"$list"
+    done < <(tree_files)
 }
 
 # True when the line stands near the top, where readers and tools look for it.
