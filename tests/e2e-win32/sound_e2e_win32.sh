@@ -27,13 +27,12 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mkdir -p "$out" || exit 1
 out=$(cd "$out" && pwd)
 
-# shellcheck source-path=SCRIPTDIR source=../e2e/x11_session.sh
-source "$here/../e2e/x11_session.sh" || exit 1
-say() { echo "sound_e2e_win32: $*"; }
-session_init tela.exe
-server_up=0
-pulse_pid=""
-record_pid=""
+say_as=sound_e2e_win32
+# The display, the prefix's wine server and the traps that stop them, shared
+# with the other tests of the Windows program; the sound server and its
+# recording join the children the traps stop.
+# shellcheck source-path=SCRIPTDIR source=../package/win32_session.sh
+source "$here/../package/win32_session.sh" || exit 1
 
 for tool in pulseaudio pactl parecord; do
     if ! command -v "$tool" >/dev/null; then
@@ -42,31 +41,7 @@ for tool in pulseaudio pactl parecord; do
     fi
 done
 
-export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-    [ -z "$tela_pid" ] || stop "$tela_pid"
-    [ -z "$record_pid" ] || stop "$record_pid"
-    [ "$server_up" -eq 0 ] || timeout -k 5 30 wineserver -k >/dev/null 2>&1
-    [ -z "$pulse_pid" ] || stop "$pulse_pid"
-    [ -z "$xvfb_pid" ] || stop "$xvfb_pid"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-fail() {
-    echo "sound_e2e_win32: FAIL: $*" >&2
-    local log
-    for log in "$out"/*.log; do
-        [ -s "$log" ] || continue
-        echo "--- $(basename "$log"):" >&2
-        tail -n 20 "$log" >&2
-    done
-    exit 1
-}
-
-for tool in Xvfb xdpyinfo xdotool python3 wine wineserver timeout cmp; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh --win32 installs it)"
-done
+win32_prepare "$here/../e2e/x11_session.sh" "$probe" "$prepare" "$prefix" python3 cmp
 rm -rf "$out/pulse" "$out/appdata" "$out"/*.log "$out"/*.raw
 
 # --- The sound server, and a recording of everything it plays -----------------------
@@ -81,14 +56,14 @@ EOF
 # HOME and the runtime folder keep the server's cookie and state in ours.
 HOME=$pulse XDG_RUNTIME_DIR=$pulse pulseaudio -n -F "$pulse/server.pa" --daemonize=no --exit-idle-time=-1 \
     --use-pid-file=no --disable-shm=yes >"$out/pulseaudio.log" 2>&1 &
-pulse_pid=$!
+win32_children+=($!)
 export PULSE_SERVER=unix:$pulse/native
 wait_until 15 "the sound server" pactl info >/dev/null 2>&1 || fail "the PulseAudio server did not answer within 15 s"
 
 recording=$out/recording.raw
 parecord --device=tela_test.monitor --raw --format=s16le --rate=44100 --channels=2 --latency-msec=20 \
     "$recording" >"$out/parecord.log" 2>&1 &
-record_pid=$!
+win32_children+=($!)
 # The monitor delivers once the recording is running; what is played before
 # that would be lost.
 wait_until 15 "the recording" test -s "$recording" || fail "parecord recorded nothing within 15 s"
@@ -104,11 +79,8 @@ settle() { sleep "${1:-0.4}"; }
 
 # --- A display, and wine on it ----------------------------------------------------------
 
-start_display
-"$prepare" "$prefix" >"$out/prefix.log" 2>&1 || fail "the wine prefix could not be made"
-timeout -k 5 30 wineserver -k >/dev/null 2>&1
-server_up=1
-"$prepare" --start "$prefix" >>"$out/prefix.log" 2>&1 || fail "wine does not start"
+# After the sound server, so that wine's own services find it too.
+win32_wine
 
 run_probe() {
     local name=$1

@@ -10,7 +10,10 @@
 #   win32_begin <x11_session.sh> <probe.exe> <wine-prefix.sh> <prefix> [<tool>...]
 # which checks that the tools it needs besides wine and the display's are
 # there, starts the display and the prefix's wine server, and sets the traps;
-# a script may define its own fail afterwards. Afterwards
+# a script may define its own fail afterwards. A script that starts servers
+# of its own for wine to use does the two halves itself: win32_prepare (the
+# same arguments: the checks and the traps), then its servers, each PID added
+# to win32_children for the traps to stop, then win32_wine. Afterwards
 #   win32_play <tela.exe> walk|close
 # which starts the program from its own folder, waits for its window, and with
 # "walk" types "a" and sees the player leave its start; then it clicks
@@ -31,6 +34,11 @@ fail() {
 }
 
 win32_begin() {
+    win32_prepare "$@"
+    win32_wine
+}
+
+win32_prepare() {
     local session=$1
     probe=$2 prepare=$3 prefix=$4
     shift 4
@@ -38,11 +46,15 @@ win32_begin() {
     source "$session" || exit 1
     session_init tela.exe
     server_up=0
+    win32_children=()
     trap win32_cleanup EXIT
     trap 'exit 130' INT TERM
     for tool in Xvfb xdpyinfo xdotool wine wineserver timeout "$@"; do
         command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh --win32 installs it)"
     done
+}
+
+win32_wine() {
     # winemenubuilder would copy the installer's Start-menu entries into this
     # machine's own menus, outside the prefix.
     export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -55,9 +67,15 @@ win32_begin() {
     "$prepare" --start "$prefix" >>"$out/prefix.log" 2>&1 || fail "wine does not start"
 }
 
+# The script's own servers stop after wine, which may use them, the last
+# started first.
 win32_cleanup() {
     [ -z "$tela_pid" ] || stop "$tela_pid"
     [ "$server_up" -eq 0 ] || timeout -k 5 30 wineserver -k >/dev/null 2>&1
+    local i
+    for ((i = ${#win32_children[@]} - 1; i >= 0; i--)); do
+        stop "${win32_children[i]}"
+    done
     [ -z "$xvfb_pid" ] || stop "$xvfb_pid"
 }
 
