@@ -8,40 +8,18 @@
 // figures the README gives.
 //
 //   node tests/web/deploy_test.mjs <site folder>
-import { execFileSync } from 'node:child_process';
-import { cp, mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { cp, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { cleanupOnExit, launchChromium, repoRoot, serveFolder } from './lib/browser.mjs';
+import { repoRoot } from './lib/browser.mjs';
+import { expect, finishSite, siteRun, siteVersion } from './lib/site_run.mjs';
 
-const [siteArg] = process.argv.slice(2);
-if (!siteArg) {
-  process.stderr.write('usage: node tests/web/deploy_test.mjs <site folder>\n');
-  process.exit(2);
-}
-const site = path.resolve(siteArg);
-
-const say = (line) => process.stdout.write(`web.deploy: ${line}\n`);
-let failures = 0;
-async function check(name, fn) {
-  try {
-    const detail = await fn();
-    say(`ok - ${name}${detail ? `: ${detail}` : ''}`);
-  } catch (error) {
-    ++failures;
-    say(`FAIL - ${name}: ${error.stack ?? error.message}`);
-  }
-}
-function expect(condition, message) {
-  if (!condition) {
-    throw new Error(typeof message === 'function' ? message() : message);
-  }
-}
+const run = siteRun('web.deploy', 'deploy_test.mjs');
+const { site, say, check } = run;
 
 // --- Builds ----------------------------------------------------------------------
 
-const top = await mkdtemp(path.join(tmpdir(), 'tela-deploy-'));
+const top = await run.temp('tela-deploy-');
 const buildsDir = path.join(top, 'builds');
 const webRoot = path.join(top, 'www');
 
@@ -60,11 +38,11 @@ async function makeBuild(mark) {
   const payload = Buffer.from(mark);
   const section = Buffer.concat([Buffer.from([0, name.length + 1 + payload.length, name.length]), name, payload]);
   await writeFile(path.join(dir, 'tela.wasm'), Buffer.concat([await readFile(path.join(dir, 'tela.wasm')), section]));
-  execFileSync(process.execPath, [path.join(repoRoot, 'app/web/site.mjs'), dir, path.join(repoRoot, 'app/web')]);
+  finishSite(dir);
   for (const file of await listing(dir)) {
     if (/\.(br|gz)$/.test(file)) await rm(path.join(dir, file));
   }
-  const version = (await readFile(path.join(dir, 'tela.html'), 'utf8')).match(/data-tela-version="([0-9a-f]+)"/)[1];
+  const version = await siteVersion(dir);
   const files = {};
   for (const file of await listing(dir)) files[file] = await readFile(path.join(dir, file));
   return { mark, dir, version, files };
@@ -183,20 +161,15 @@ async function untilKept(context, origin, scope, build, seconds = 20) {
 
 let browser = null;
 let server = null;
-const cleanup = cleanupOnExit(async () => {
-  await browser?.close().catch(() => {});
-  await server?.stop();
-  await rm(top, { recursive: true, force: true });
-});
 
 try {
   const [A, B, C] = [await makeBuild('A'), await makeBuild('B'), await makeBuild('C')];
   const builds = [A, B, C];
   await mkdir(webRoot, { recursive: true });
   await writeFile(path.join(webRoot, probe), '<!DOCTYPE html><title>probe</title>');
-  server = await serveFolder(webRoot);
+  server = await run.serve(webRoot);
   const origin = `http://127.0.0.1:${server.port}`;
-  browser = await launchChromium();
+  browser = await run.chromium();
   say(`builds A ${A.version}, B ${B.version}, C ${C.version}, served from ${origin}; Chromium ${browser.version()}`);
 
   // A returning visitor: one who has run A, its worker active and A kept.
@@ -382,7 +355,7 @@ try {
 
   await check("the README's first-visit sizes are what a first visit fetches", async () => {
     const requests = [];
-    const served = await serveFolder(site, { log: (line) => requests.push(line) });
+    const served = await run.serve(site, { log: (line) => requests.push(line) });
     const context = await browser.newContext();
     try {
       const page = await context.newPage();
@@ -425,10 +398,7 @@ try {
     return `${sent.length} files: ${gz} B gzipped, ${br} B as brotli, as the README says (${stated[0]} kB, ${stated[1]} kB)`;
   });
 } catch (error) {
-  ++failures;
-  say(`FAIL - the run itself: ${error.stack ?? error}`);
+  run.failed(error);
 } finally {
-  await cleanup();
+  await run.end();
 }
-say(failures === 0 ? 'all passed' : `${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);

@@ -9,37 +9,13 @@
 // the service worker's cache, and a new build picked up whole.
 //
 //   node tests/web/load_test.mjs <site folder>
-import { cp, mkdtemp, rm, writeFile, readFile } from 'node:fs/promises';
-import { execFileSync } from 'node:child_process';
-import { tmpdir } from 'node:os';
+import { writeFile, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { cleanupOnExit, launchChromium, repoRoot, serveFolder } from './lib/browser.mjs';
-import { faultyServer } from './lib/faulty.mjs';
+import { expect, finishSite, siteRun, siteVersion } from './lib/site_run.mjs';
 
-const [siteArg] = process.argv.slice(2);
-if (!siteArg) {
-  process.stderr.write('usage: node tests/web/load_test.mjs <site folder>\n');
-  process.exit(2);
-}
-const site = path.resolve(siteArg);
-
-const say = (line) => process.stdout.write(`web.load: ${line}\n`);
-let failures = 0;
-async function check(name, fn) {
-  try {
-    const detail = await fn();
-    say(`ok - ${name}${detail ? `: ${detail}` : ''}`);
-  } catch (error) {
-    ++failures;
-    say(`FAIL - ${name}: ${error.message}`);
-  }
-}
-function expect(condition, message) {
-  if (!condition) {
-    throw new Error(typeof message === 'function' ? message() : message);
-  }
-}
+const run = siteRun('web.load', 'load_test.mjs');
+const { site, say, check } = run;
 
 // The sentences the page may say; each case names the one it must.
 const sentences = {
@@ -107,18 +83,10 @@ async function waitShown(page, seconds, want) {
 
 let real = null;
 let browser = null;
-const servers = [];
-const temps = [];
-const cleanup = cleanupOnExit(async () => {
-  await browser?.close().catch(() => {});
-  for (const s of servers) await s.stop().catch(() => {});
-  await real?.stop();
-  for (const t of temps) await rm(t, { recursive: true, force: true });
-});
 
 try {
-  real = await serveFolder(site);
-  browser = await launchChromium();
+  real = await run.serve(site);
+  browser = await run.chromium();
   say(`serving ${site}; Chromium ${browser.version()}`);
 
   // Each case on a context of its own, with no service worker to answer for
@@ -187,8 +155,7 @@ try {
   ];
   await Promise.all(
     cases.map(async (c) => {
-      const faulty = await faultyServer(real.port);
-      servers.push(faulty);
+      const faulty = await run.faulty(real);
       if (c.fault) faulty.faults.set(...c.fault);
       if (c.type) faulty.types.set(...c.type);
       Object.assign(faulty.headers, c.headers ?? {});
@@ -415,12 +382,9 @@ try {
   );
 
   // --- One load, the service worker, offline, a new build ---------------------------
-  const copy = await mkdtemp(path.join(tmpdir(), 'tela-site-'));
-  temps.push(copy);
-  await cp(site, copy, { recursive: true });
+  const copy = await run.copySite('tela-site-');
   const requests = [];
-  const served = await serveFolder(copy, { log: (line) => requests.push(line) });
-  servers.push(served);
+  const served = await run.serve(copy, { log: (line) => requests.push(line) });
   const origin = `http://127.0.0.1:${served.port}`;
   const context = await browser.newContext();
   await context.addInitScript(() => {
@@ -493,8 +457,8 @@ try {
       path.join(copy, 'tela.js'),
       `${await readFile(path.join(copy, 'tela.js'), 'utf8')}\n// another build\n`,
     );
-    execFileSync(process.execPath, [path.join(repoRoot, 'app/web/site.mjs'), copy, path.join(repoRoot, 'app/web')]);
-    const after = (await readFile(path.join(copy, 'tela.html'), 'utf8')).match(/data-tela-version="([0-9a-f]+)"/)[1];
+    finishSite(copy);
+    const after = await siteVersion(copy);
     expect(after !== before, 'the new build has the old version');
     // The start that finds the new build installs it; the one after runs it.
     await page.reload();
@@ -526,10 +490,7 @@ try {
   });
   await context.close();
 } catch (error) {
-  ++failures;
-  say(`FAIL - the run itself: ${error.stack ?? error}`);
+  run.failed(error);
 } finally {
-  await cleanup();
+  await run.end();
 }
-say(failures === 0 ? 'all passed' : `${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
