@@ -50,6 +50,7 @@ for (const role of accessRoles) {
 }
 const windowCase = controlCases.find((c) => c.role === 'window');
 const buttonCase = controlCases.find((c) => c.role === 'button');
+const scoreCase = controlCases.find((c) => c.role === 'text');
 const you = cellWords.get('P');
 const enemy = cellWords.get('F');
 const wall = cellWords.get('X');
@@ -150,6 +151,9 @@ function findName(board, wanted) {
 
 // A text as a regular expression that matches it alone.
 const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+// The name of a label that counts, as it says its number after it: the
+// table gives it before the first tick, and the page's has ticked by now.
+const counted = (c) => new RegExp(`^${escaped(c.name)} -?\\d+$`);
 
 // What F2 says of this board, from the cells' names alone.
 function whereAmI(board) {
@@ -282,10 +286,7 @@ test("the page through Chromium's accessibility tree", async (t) => {
     const faults = [];
     for (const c of controlCases) {
       const roles = ariaRoles[c.role];
-      // The table gives a label's name before the first tick; a label that
-      // counts, as the page's has by now, says its number after it.
-      const counted = new RegExp(`^${escaped(c.name)} -?\\d+$`);
-      const isNamed = (n) => ax.name(n) === c.name || (c.role === 'text' && counted.test(ax.name(n)));
+      const isNamed = (n) => ax.name(n) === c.name || (c.role === 'text' && counted(c).test(ax.name(n)));
       // The form's controls are in the form.
       const candidates = c.role === 'window' ? ofRole('window') : forms.flatMap((f) => ax.below(f, roles));
       const named = candidates.filter(isNamed);
@@ -469,12 +470,12 @@ test("the page through Chromium's accessibility tree", async (t) => {
   );
 
   await t.test(
-    'the score is not said by itself while the game runs, and is named "score N" for a reader that reviews',
+    `the score is not said by itself while the game runs, and is named "${scoreCase.name} N" for a reader that reviews`,
     async () => {
       // Longer than a live label waits between two changes.
       await sleep(liveInterval + 1000);
       const byItself = [...(await said(page, 'polite')), ...(await said(page, 'assertive'))].filter((line) =>
-        /^score -?\d+$/.test(line.text),
+        counted(scoreCase).test(line.text),
       );
       assert.deepEqual(
         byItself.map((line) => line.text),
@@ -482,8 +483,8 @@ test("the page through Chromium's accessibility tree", async (t) => {
       );
       // The visible number says no more than the number; its hidden twin names it.
       const ax = await axTree(cdp);
-      const named = ax.find((n) => ax.role(n) === 'StaticText' && /^score -?\d+$/.test(ax.name(n)));
-      assert.ok(named.length >= 1, 'the score is in the tree as "score N"');
+      const named = ax.find((n) => ariaRoles.text.includes(ax.role(n)) && counted(scoreCase).test(ax.name(n)));
+      assert.ok(named.length >= 1, `the score is in the tree as "${scoreCase.name} N"`);
     },
   );
 
