@@ -2,9 +2,10 @@
 # shellcheck shell=bash
 # say_as and out are the sourcing script's, set before it sources this file.
 # shellcheck disable=SC2154
-# What the Windows package tests share: a virtual X display and a wine prefix of
-# their own, and a short game of a tela.exe on them. Sourcing this file defines
-# functions and the traps that stop what they started.
+# What the tests of the Windows program and its packages share: a virtual X
+# display and a wine prefix of their own, and a short game of a tela.exe on
+# them. Sourcing this file only defines functions; win32_begin sets the traps
+# that stop what they started.
 #
 # The sourcing script sets say_as (its name in messages) and out, then calls
 #   win32_begin <x11_session.sh> <probe.exe> <wine-prefix.sh> <prefix> [<tool>...]
