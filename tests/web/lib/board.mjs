@@ -24,6 +24,7 @@ export const enemyRgb = (() => {
   if (!m) throw new Error('tests/support/colours.h: no enemyColour');
   return m.slice(1).map(Number);
 })();
+
 // The table every suite of the accessibility APIs runs
 // (tests/support/access_cases.h), read from its C++ text. Each part fails
 // loudly when it finds nothing, or fewer rows than the table has: a table
@@ -43,7 +44,8 @@ function accessTable(name, row) {
 // What a reader calls each text the rules write.
 export const cellNames = new Map(accessTable('cellWords', /\{"([^"]*)", "([^"]+)"\}/g).map((m) => [m[1], m[2]]));
 
-// The roles a reader finds: window, table, cell, text, button.
+// The roles the table gives its controls and cells, but the one for
+// anything else.
 export const accessRoles = (() => {
   const m = /enum class Role \{([^}]*)\}/.exec(accessCases);
   const roles = m ? m[1].split(',').map((r) => r.trim()) : [];
@@ -84,6 +86,7 @@ export const placeOf = (() => {
   const [before, between, after] = words[0];
   return (col, row) => `${before}${col + 1}${between}${row + 1}${after}`;
 })();
+
 export const lineRgb = [0xc0, 0xc0, 0xc0];
 export const canvasCss = { width: 401, height: 369 };
 
