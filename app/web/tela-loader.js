@@ -15,6 +15,8 @@
   var root = document.documentElement;
   // Tells the style sheet that a script ran, so that it never says none did.
   root.classList.add('tela-ran');
+  // The mark of a reload this loader made to try again has done its work.
+  if (location.hash === '#tela-again') history.replaceState(history.state, '', location.pathname + location.search);
   var page = root.getAttribute('data-tela-version');
   var version = '?v=' + page;
   var frame = document.getElementById('tela-loading');
@@ -143,6 +145,8 @@
               return fetch(name + version, { cache: 'reload' }).catch(function () {});
             });
             Promise.all(fresh).then(function () {
+              // Tells the reloaded page's style sheet that a script ran here.
+              history.replaceState(history.state, '', '#tela-again');
               location.reload();
             });
           },

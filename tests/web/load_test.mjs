@@ -66,6 +66,10 @@ const recordSaid = () => {
     const text = document.getElementById('tela-status')?.textContent.trim();
     if (text && said[said.length - 1] !== text) said.push(text);
   }).observe(document, { subtree: true, childList: true, characterData: true });
+  // The sentence for a loader that never ran comes by the style sheet alone.
+  document.addEventListener('animationend', (e) => {
+    if (e.target.id === 'tela-unrun') said.push(e.target.textContent.trim());
+  });
 };
 
 // What the page shows where the game would be: its status line(s), the
@@ -176,7 +180,15 @@ try {
       what: "a host's default-src 'self' with script-src 'self' 'wasm-unsafe-eval'",
       headers: policy("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"),
     },
-    { what: "a host's script-src 'none'", headers: policy("script-src 'none'"), want: 'unrun', seconds: 20 },
+    { what: "a host's script-src 'none'", headers: policy("script-src 'none'"), want: 'unrun', seconds: 30 },
+    // A loader that takes longer to come than a stalled load waits before
+    // saying so: not said to be forbidden.
+    {
+      what: 'tela-loader.js trickling in for 11 s',
+      trickle: { name: 'tela-loader.js', bytes: 400, everyMs: 270 },
+      never: ['unrun'],
+      seconds: 60,
+    },
     // A slow load that never stalls: about 30 s of bytes arriving all along.
     {
       what: 'tela.wasm trickling in for 30 s',
@@ -257,7 +269,7 @@ try {
     await page.goto(`http://127.0.0.1:${real.port}/tela.html`);
     const first = await shown(page);
     // Past the time after which a page whose scripts never ran says so.
-    await sleep(11000);
+    await sleep(21000);
     const later = await shown(page);
     await context.close();
     for (const s of [first, later]) {
@@ -266,7 +278,7 @@ try {
         `the page shows ${JSON.stringify(s)}`,
       );
     }
-    return `"${later.text}", at the start and 11 s later`;
+    return `"${later.text}", at the start and 21 s later`;
   });
 
   // --- Errors: only the game's own stop it ------------------------------------
