@@ -87,7 +87,7 @@ get() { # benchmark name, field
 tick=$(get BM_Tick median_ns); floor=$(get BM_ThreeScansFloor median_ns)
 row "one tick (movePlayer, updateScore, moveEnemy) on the real form's grid, median" \
   "$(printf '%.0f ns' "$tick")" \
-  "three plain scans of 360 cells: $(printf '%.0f ns' "$floor") (tick $(python3 -c "print(f'{$tick/$floor:.1f}')")x the floor)" \
+  "three plain scans of 360 cells: $(printf '%.0f ns' "$floor") (tick $(python3 -c "print(f'{$tick/$floor:.1f}')")x the floor); the ticks that allocated, asking Qt for a repaint ($(python3 -c "print(f'{100 * $(get BM_Tick allocating_share):.0f}')") %): $(printf '%.0f ns' "$(get BM_Tick allocating_median_ns)"), those that did not: $(printf '%.0f ns' "$(get BM_Tick not_allocating_median_ns)")" \
   "at most 1.5x the floor" "$cmd"
 row "heap allocations per tick" \
   "$(printf '%.2f' "$(get BM_Tick allocs_per_tick)") ($(printf '%.2f' "$(get BM_Tick via_new_per_tick)") by operator new)" \

@@ -140,6 +140,10 @@ public:
         setFrameStyle(QFrame::NoFrame);
         const int edge = detail::gridEdgeWidth;
         setContentsMargins(edge, edge, edge, edge);
+        // The grid lies inside the form, never along a screen's cut-out or
+        // rounded edge: its contents are its own margins alone, which every
+        // repaint request reads.
+        setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_InputMethodEnabled);
         // The grid paints every pixel inside its edge.
