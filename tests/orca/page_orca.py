@@ -262,11 +262,6 @@ def play(browser, site):
 
         run.step("the chase ends the game", to_the_end)
 
-        def beside():
-            assert chase["beside"], "no \"enemy left/right/up/down\" heard during the chase"
-
-        run.step("the enemy beside the player is heard", beside)
-
         def box():
             assert chase["box"] is not None, "no box"
             time.sleep(3)
@@ -292,6 +287,23 @@ def play(browser, site):
             return f"heard {heard}"
 
         run.step("Tab and Shift+Tab stay on OK; Return closes the box", box_keys)
+
+        def beside():
+            # The enemy may take the player from a corner without ever
+            # standing beside it, so a game can end with nothing to say of
+            # it: then another game, started as a player starts one, by the
+            # end line's link, which has the focus.
+            games = 1
+            while not chase["beside"] and games < 3:
+                s.key("Return")
+                time.sleep(3)
+                chase["waits"] = 0
+                to_the_end()
+                games += 1
+            assert chase["beside"], f"no \"enemy left/right/up/down\" heard in {games} games"
+            return f"in game {games}"
+
+        run.step("the enemy beside the player is heard", beside)
     except Skip:
         raise
     except Exception as e:  # the session itself failed: one failed row says why
@@ -332,8 +344,7 @@ def main():
         # binds to the session's bus once, as it is first imported. A browser's
         # run gets one more try: on a loaded machine the reader now and then
         # drops a message that came while it was still busy with the page's
-        # load, or the enemy never comes beside the player in a quiet moment.
-        # A behaviour that is broken fails both.
+        # load. A behaviour that is broken fails both.
         for attempt in (1, 2):
             ok = subprocess.run([sys.executable, os.path.abspath(__file__), site, "--one", browser]).returncode == 0
             if ok or attempt == 2:
