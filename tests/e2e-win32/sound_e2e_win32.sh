@@ -8,8 +8,8 @@
 # made; a roll placed right is heard right, at the level asked for, and
 # follows the sink's volume down; a new cue cuts the one still playing.
 # Then the game, with %APPDATA% moved to a folder of the test's: silent by
-# default; Shift+F8 turns the cues on, the enemy's rolls louder on the side
-# the enemy is on, and the choice is saved; the next run plays them from the
+# default; Shift+F8 turns the cues on, the enemy's rolls heard on a side,
+# and the choice is saved; the next run plays them from the
 # start, and Shift+F8 silences them and closes the stream, as a pause of a
 # second does until play on; a damaged settings file gives the
 # defaults, is said once on the standard error, and is left as it was.
@@ -154,17 +154,26 @@ end_tela() {
     stop "$tela_pid"
     tela_pid=""
 }
-# The enemy starts right of the player and below it, and the player stands
-# still: every roll of the first seconds is heard louder right.
-expect_rolls_right() {
-    local from=$1 what=$2 count=0 start length left right
-    while read -r start length left right; do
-        [ "$right" -gt "$left" ] || fail "$what: a roll at $start ms is not louder right: left $left, right $right"
+# The rolls come with the ticks and are heard on a side. Which side is the
+# enemy's luck: it starts right of the player, but a roll down and left
+# slides it across the board in one tick, and in the player's column its
+# roll is heard in the middle. The side each place gives is the headless
+# cue table's to check, and the probe's rolls above show that a side asked
+# for is the side heard; here a roll heard on neither side, every time,
+# would be a game that lost the enemy's place on its way to the speaker.
+expect_rolls() {
+    local from=$1 what=$2 count=0 sided=0 left right
+    while read -r _ _ left right; do
         count=$((count + 1))
+        # A tenth louder on one side than on the other.
+        if [ $((left * 10)) -lt $((right * 9)) ] || [ $((right * 10)) -lt $((left * 9)) ]; then
+            sided=$((sided + 1))
+        fi
     done < <(sounds_since "$from")
     # Two seconds hold six ticks at the normal speed.
     [ "$count" -ge 4 ] || fail "$what: $count cues heard in two seconds, expected a roll every 300 ms"
-    say "$what: $count rolls heard, each louder right"
+    [ "$sided" -ge 1 ] || fail "$what: none of the $count rolls is louder on one side"
+    say "$what: $count rolls heard, $sided of them louder on one side"
 }
 
 start_tela first
@@ -175,14 +184,14 @@ sleep 1.5
 xdotool key shift+F8
 from=$(now)
 sleep 2
-expect_rolls_right "$from" "after Shift+F8"
+expect_rolls "$from" "after Shift+F8"
 grep -qx 'sound=on' "$settings" 2>/dev/null || fail "Shift+F8 did not save the sound as on in $settings"
 end_tela
 
 start_tela second
 from=$(now)
 sleep 2
-expect_rolls_right "$from" "the next run"
+expect_rolls "$from" "the next run"
 xdotool key shift+F8
 sleep 0.3
 from=$(now)
