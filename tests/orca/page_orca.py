@@ -82,9 +82,14 @@ def first_step(walls, start, goal):
     return None
 
 
+class GaveUp(Exception):
+    """A first try stops at its first failure: the whole run comes again."""
+
+
 class Run:
-    def __init__(self, session):
+    def __init__(self, session, first_try=False):
         self.s = session
+        self.first_try = first_try
         self.failures = []
         self.rows = []
 
@@ -96,6 +101,8 @@ class Run:
         except AssertionError as e:
             self.rows.append(("FAIL", name, str(e), time.time() - started))
             self.failures.append(name)
+            if self.first_try:
+                raise GaveUp()
 
     def answer(self, key, pattern, wait=1.5):
         """Types the key and returns the first thing said that matches."""
@@ -133,11 +140,11 @@ def expect_one(heard, pattern, what):
     return hits[0]
 
 
-def play(browser, site):
+def play(browser, site, first_try=False):
     # TELA_ORCA_LOG=folder keeps Orca's debug output there, a file a browser.
     keep = os.environ.get("TELA_ORCA_LOG")
     s = Session(browser, site, keep=os.path.join(keep, f"orca-{browser}.log") if keep else None)
-    run = Run(s)
+    run = Run(s, first_try)
     try:
         s.start()
         opened = time.time()
@@ -306,6 +313,8 @@ def play(browser, site):
         run.step("the enemy beside the player is heard", beside)
     except Skip:
         raise
+    except GaveUp:
+        pass
     except Exception as e:  # the session itself failed: one failed row says why
         run.rows.append(("FAIL", "the session", repr(e), 0))
         run.failures.append("the session")
@@ -316,8 +325,8 @@ def play(browser, site):
 
 def main():
     site = sys.argv[1]
-    if len(sys.argv) == 4 and sys.argv[2] == "--one":
-        return one(site, sys.argv[3])
+    if len(sys.argv) in (4, 5) and sys.argv[2] == "--one":
+        return one(site, sys.argv[3], first_try=sys.argv[4:] == ["--first-try"])
     if importlib.util.find_spec("pyatspi") is None:
         print("skipped: pyatspi does not import in this Python (Debian's /usr/bin/python3 has it)")
         return 77
@@ -344,9 +353,11 @@ def main():
         # binds to the session's bus once, as it is first imported. A browser's
         # run gets one more try: on a loaded machine the reader now and then
         # drops a message that came while it was still busy with the page's
-        # load. A behaviour that is broken fails both.
+        # load. A behaviour that is broken fails both. The first try ends at
+        # its first failure, since the second plays every step again.
         for attempt in (1, 2):
-            ok = subprocess.run([sys.executable, os.path.abspath(__file__), site, "--one", browser]).returncode == 0
+            first = ["--first-try"] if attempt == 1 else []
+            ok = subprocess.run([sys.executable, os.path.abspath(__file__), site, "--one", browser, *first]).returncode == 0
             if ok or attempt == 2:
                 break
             print(f"# {browser}: failed; once more", flush=True)
@@ -354,9 +365,9 @@ def main():
     return 1 if failed else 0
 
 
-def one(site, browser):
+def one(site, browser, first_try=False):
     began = time.time()
-    run = play(browser, site)
+    run = play(browser, site, first_try)
     for status, name, detail, took in run.rows:
         print(f"{status:4} {browser:8} {name} ({took:.1f} s){': ' + detail if detail else ''}", flush=True)
     print(f"# {browser}: {time.time() - began:.0f} s", flush=True)
