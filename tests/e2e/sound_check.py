@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 # Reads what a sound server's monitor recorded (16-bit stereo at 48 kHz) and
-# says what was heard: either silence, or cues one tick apart, each louder on
-# the side it should stand.
+# says what was heard: either silence, or cues one tick apart, most louder on
+# the side the enemy should stand and none on the other.
 #
 #   sound_check.py silence <recording>
 #   sound_check.py cues <recording> <left|right|either> <tick in ms>
@@ -77,19 +77,26 @@ def main():
     print(f"{seconds:.2f} s recorded; sounds at " + ", ".join(f"{b[0]} ms" for b in heard))
     if len(heard) < 4:
         sys.exit(f"{len(heard)} sounds in {seconds:.2f} s, where a cue should follow each tick")
-    for start, l, r in heard:
-        if side == "either":
-            break
-        louder, softer = (l, r) if side == "left" else (r, l)
-        if louder < 2 * softer:
-            sys.exit(f"the sound at {start} ms is not louder on the {side} (left {l:.3g}, right {r:.3g})")
+    # A roll down and left can slide the enemy several cells in one tick, as
+    # far as the player's column, where its roll is heard in the middle; on
+    # the other side it cannot be in the first seconds. So no sound may be
+    # louder on the other side, and most must be louder on this one.
+    if side != "either":
+        sided = 0
+        for start, l, r in heard:
+            louder, softer = (l, r) if side == "left" else (r, l)
+            if softer >= 2 * louder:
+                sys.exit(f"the sound at {start} ms is louder on the wrong side (left {l:.3g}, right {r:.3g})")
+            sided += louder >= 2 * softer
+        if 2 * sided < len(heard):
+            sys.exit(f"only {sided} of {len(heard)} sounds are louder on the {side}")
     gaps = [b[0] - a[0] for a, b in zip(heard, heard[1:])]
     # Each gap is a whole number of ticks, give or take the platform's timing.
     for gap in gaps:
         ticks = max(1, round(gap / tick))
         if abs(gap - ticks * tick) > tick // 4:
             sys.exit(f"sounds {gap} ms apart, not a whole number of {tick} ms ticks: {gaps}")
-    print(f"each louder on the {side}, {tick} ms ticks apart: {gaps}" if side != "either" else f"{tick} ms ticks apart: {gaps}")
+    print(f"{sided} of {len(heard)} louder on the {side}, {tick} ms ticks apart: {gaps}" if side != "either" else f"{tick} ms ticks apart: {gaps}")
 
 
 main()

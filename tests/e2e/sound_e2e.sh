@@ -3,8 +3,9 @@
 # The real program's sound, heard from a sound server of the test's own: a
 # PulseAudio with one null sink, under a virtual X display, recorded from the
 # sink's monitor.
-#   - With --sound, a cue follows each tick, louder in the right channel: the
-#     enemy starts to the right of the player.
+#   - With --sound, a cue follows each tick, none louder in the left channel
+#     and most louder in the right: the enemy starts to the right of the
+#     player, and in the first seconds can reach no further than its column.
 #   - Without it, the game is silent and has loaded no sound library; Shift+F8
 #     then turns the sound on, and the cues come; F9 spaces them to the slower
 #     speed's 450 ms; Shift+F8 again closes the game's stream; both keys are

@@ -26,6 +26,7 @@ ENEMY_BESIDE = re.compile(r"^enemy (left|right|up|down)$")
 NAMES = {"dot", "wall", "you", "trail", "enemy", "empty"}
 WHERE = re.compile(r"^column (\d+), row (\d+); left ")
 WAY = re.compile(r"^score -?\d+; enemy (.*)$")
+SPEED = re.compile(r"^speed: (\w+)$")
 CHASE_SECONDS = 100
 
 
@@ -228,16 +229,26 @@ def play(browser, site, first_try=False):
             # (Shift+F2), asked again and again.
             s.until("the board on the accessibility bus", 20, board.find)
             walls = [[name == "wall" for name in row] for row in board.read()]
+            # At the slowest speed, as a player who needs more time plays:
+            # the chase asks where things are between ticks, so it steers by
+            # what is still true, and the reader has the time to say the
+            # enemy beside. The speed is kept, so a later game may start at it.
+            speeds = []
+            while "slowest" not in speeds and len(speeds) < 8:
+                said = run.answer("F9", SPEED)
+                speeds.append(said.group(1) if said else "(nothing)")
+            assert "slowest" in speeds, f"F9 never said \"speed: slowest\": {speeds}"
             began = time.time()
             mark = s.mark()
             last = None
+            seen = []
             while time.time() - began < CHASE_SECONDS:
                 heard = spoken(s.since(mark))
                 if any(ENEMY_BESIDE.match(t) for t in heard):
                     chase["beside"] = True
                 if any("Game Over" in t or t.startswith(":/") for t in heard):
                     chase["box"] = mark
-                    return f"{time.time() - began:.0f} s of chase"
+                    return f"{time.time() - began:.0f} s of chase at {speeds}"
                 here = run.answer("F2", WHERE)
                 way = run.answer("shift+F2", WAY)
                 if not (here and way):
@@ -247,6 +258,7 @@ def play(browser, site, first_try=False):
                 for count, side in re.findall(r"(\d+) (left|right|up|down)", way.group(1)):
                     sign = -1 if side in ("left", "up") else 1
                     enemy[0 if side in ("left", "right") else 1] += sign * int(count)
+                seen = (seen + [f"{you}->{tuple(enemy)}"])[-6:]
                 # Near the enemy, the player stops (any other letter does)
                 # and waits, typing nothing, for it to come beside: a reader
                 # drops the news it holds when a key is typed.
@@ -265,7 +277,8 @@ def play(browser, site, first_try=False):
                     s.key(key)
                     last = key
                 time.sleep(0.8)
-            raise AssertionError(f"the box did not open within {CHASE_SECONDS} s")
+            raise AssertionError(f"the box did not open within {CHASE_SECONDS} s; speeds {speeds}, "
+                                 f"{chase['waits']} waits, last places {seen}")
 
         run.step("the chase ends the game", to_the_end)
 
