@@ -27,7 +27,10 @@ NAMES = {"dot", "wall", "you", "trail", "enemy", "empty"}
 WHERE = re.compile(r"^column (\d+), row (\d+); left ")
 WAY = re.compile(r"^score -?\d+; enemy (.*)$")
 SPEED = re.compile(r"^speed: (\w+)$")
-CHASE_SECONDS = 100
+CHASE_SECONDS = 120
+# 600 ms a tick; the slowest, 900 ms, made chases of up to 82 s.
+CHASE_SPEED = "slow"
+TICK = 0.6
 
 
 def spoken(lines):
@@ -63,24 +66,27 @@ class Board:
         return [[table.getAccessibleAt(r, c).name for c in range(table.nColumns)] for r in range(table.nRows)]
 
 
-def first_step(walls, start, goal):
-    """The key of the first step of a shortest way round the walls."""
+def way_round(walls, start, goal):
+    """The keys of a shortest way round the walls, a key a step."""
     steps = [("a", -1, 0), ("d", 1, 0), ("w", 0, -1), ("s", 0, 1)]
-    first = {start: None}
+    came = {start: None}
     queue = [start]
     while queue:
         c, r = queue.pop(0)
+        if (c, r) == goal:
+            keys = []
+            while came[(c, r)]:
+                key, (c, r) = came[(c, r)]
+                keys.append(key)
+            return keys[::-1]
         for key, dc, dr in steps:
             n = (c + dc, r + dr)
             if not (0 <= n[1] < len(walls) and 0 <= n[0] < len(walls[0])) or walls[n[1]][n[0]]:
                 continue
-            if n in first:
-                continue
-            first[n] = first[(c, r)] or key
-            if n == goal:
-                return first[n]
-            queue.append(n)
-    return None
+            if n not in came:
+                came[n] = (key, (c, r))
+                queue.append(n)
+    return []
 
 
 class GaveUp(Exception):
@@ -142,22 +148,22 @@ def expect_one(heard, pattern, what):
 
 
 def play(browser, site, first_try=False):
-    # TELA_ORCA_LOG=folder keeps Orca's debug output there, a file a browser.
+    # TELA_ORCA_LOG=folder keeps Orca's debug output there, a file a browser and try.
     keep = os.environ.get("TELA_ORCA_LOG")
-    s = Session(browser, site, keep=os.path.join(keep, f"orca-{browser}.log") if keep else None)
+    s = Session(browser, site, keep=os.path.join(keep, f"orca-{browser}{'-first' if first_try else ''}.log") if keep else None)
     run = Run(s, first_try)
     try:
         s.start()
+        entered = s.open_page()
         opened = time.time()
-        s.open_page()
         board = Board(s)
         # The start, until the reader has said how to play and fallen quiet.
         state = {}
 
         def start():
-            s.until("how to play", 40, lambda: any(HOW_TO_PLAY.search(t) for t in spoken(s.since(0))))
+            s.until("how to play", 40, lambda: any(HOW_TO_PLAY.search(t) for t in spoken(s.since(entered))))
             time.sleep(2)
-            heard = spoken(s.since(0))
+            heard = spoken(s.since(entered))
             took = time.time() - opened
             assert sum(bool(HOW_TO_PLAY.search(t)) for t in heard) == 1, f"how to play said more than once: {heard}"
             # The game's first words: the board's name, or how to play.
@@ -221,26 +227,29 @@ def play(browser, site, first_try=False):
                      AssertionError(f"{len(s.deluges)} DELUGE lines: {s.deluges[:2]}")))
 
         # The chase, by the board's cell names, until the box opens.
-        chase = {"beside": False, "box": None, "waits": 0}
+        chase = {"beside": False, "box": None, "waits": 0, "walls": None}
 
         def to_the_end():
             # As a blind player chases: the walls read once off the board,
             # then where the player is (F2) and the way to the enemy
             # (Shift+F2), asked again and again.
-            s.until("the board on the accessibility bus", 20, board.find)
-            walls = [[name == "wall" for name in row] for row in board.read()]
-            # At the slowest speed, as a player who needs more time plays:
-            # the chase asks where things are between ticks, so it steers by
-            # what is still true, and the reader has the time to say the
-            # enemy beside. The speed is kept, so a later game may start at it.
+            # The walls stand where they stood in the first game: a game
+            # after it, on the page the link reloaded, steers by the same.
+            if chase["walls"] is None:
+                s.until("the board on the accessibility bus", 20, board.find)
+                chase["walls"] = [[name == "wall" for name in row] for row in board.read()]
+            walls = chase["walls"]
+            # Slower, as a player who needs more time plays: the chase asks
+            # where things are between ticks, so it steers by what is still
+            # true, and the reader has the time to say the enemy beside. The
+            # speed is kept, so a later game may start at it.
             speeds = []
-            while "slowest" not in speeds and len(speeds) < 8:
+            while CHASE_SPEED not in speeds and len(speeds) < 8:
                 said = run.answer("F9", SPEED)
                 speeds.append(said.group(1) if said else "(nothing)")
-            assert "slowest" in speeds, f"F9 never said \"speed: slowest\": {speeds}"
+            assert CHASE_SPEED in speeds, f"F9 never said \"speed: {CHASE_SPEED}\": {speeds}"
             began = time.time()
             mark = s.mark()
-            last = None
             seen = []
             while time.time() - began < CHASE_SECONDS:
                 heard = spoken(s.since(mark))
@@ -248,7 +257,7 @@ def play(browser, site, first_try=False):
                     chase["beside"] = True
                 if any("Game Over" in t or t.startswith(":/") for t in heard):
                     chase["box"] = mark
-                    return f"{time.time() - began:.0f} s of chase at {speeds}"
+                    return f"{time.time() - began:.0f} s of chase at {speeds}, {chase['waits']} waits"
                 here = run.answer("F2", WHERE)
                 way = run.answer("shift+F2", WAY)
                 if not (here and way):
@@ -266,17 +275,24 @@ def play(browser, site, first_try=False):
                 if near and not chase["beside"] and chase["waits"] < 6:
                     chase["waits"] += 1
                     s.key("x")
-                    last = None
                     waited = time.time()
                     while time.time() - waited < 5 and not chase["beside"]:
                         chase["beside"] = any(ENEMY_BESIDE.match(t) for t in spoken(s.since(mark)))
                         time.sleep(0.1)
                     continue
-                key = first_step(walls, you, tuple(enemy))
-                if key and key != last:
-                    s.key(key)
-                    last = key
-                time.sleep(0.8)
+                # The way's first leg, and a stop before the turn: a player
+                # who runs on past it would turn back and forth between two
+                # rows (or columns) round a wall's end, never reaching the
+                # enemy. The stop comes half a tick before the leg's last
+                # step is due, so the player never overshoots.
+                keys = way_round(walls, you, tuple(enemy))
+                if not keys:
+                    time.sleep(TICK)
+                    continue
+                leg = next((i for i, k in enumerate(keys) if k != keys[0]), len(keys))
+                s.key(keys[0])
+                time.sleep(TICK * (leg - 0.5))
+                s.key("x")
             raise AssertionError(f"the box did not open within {CHASE_SECONDS} s; speeds {speeds}, "
                                  f"{chase['waits']} waits, last places {seen}")
 

@@ -3,8 +3,9 @@
 # A private desktop for one screen reader run over the page: an X server, a
 # session bus with the accessibility bus on, a window manager, Orca with its
 # speech written down as text, the page served from the build's folder, and a
-# browser showing it. What Orca says is read from its debug output, which goes
-# to a pseudo-terminal so that each line comes as it is written.
+# browser, opened empty and then sent to the page. What Orca says is read from
+# its debug output, which goes to a pseudo-terminal so that each line comes as
+# it is written.
 import os
 import pty
 import re
@@ -151,6 +152,33 @@ class Session:
                         self.deluges.append((now, text))
 
     def open_page(self):
+        """Opens the browser on an empty page and, once the reader has taken
+        its window in, goes to the game's address, as a player would in a
+        browser already running: a browser started on the address itself
+        can run the page before it has told the reader of the page, which a
+        reader then never hears. Returns the mark of the moment the address
+        was entered."""
+        self.spawn(self.browser_args("about:blank"))
+        self.until("the reader reading the browser's window", 30, lambda: self.mark() > 1)
+        self.quiet(1.5, 20)
+        self.key("ctrl+l")
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "type", "--delay", "20", self.url], env=self.env, check=True)
+        self.quiet(1.0, 10)
+        mark = self.mark()
+        self.key("Return")
+        return mark
+
+    def quiet(self, seconds, at_most):
+        """Waits until the reader has said nothing for `seconds`, or `at_most`."""
+        deadline = time.time() + at_most
+        last, since = self.mark(), time.time()
+        while time.time() < deadline and time.time() - since < seconds:
+            time.sleep(0.1)
+            if self.mark() != last:
+                last, since = self.mark(), time.time()
+
+    def browser_args(self, url):
         profile = os.path.join(self.home, "profile")
         os.makedirs(profile)
         if self.browser == "firefox":
@@ -171,12 +199,10 @@ class Session:
                     "trailhead.firstrun.didSeeAboutWelcome": "true",
                 }.items():
                     f.write(f'user_pref("{key}", {value});\n')
-            args = ["firefox-esr", "--no-remote", "--profile", profile, self.url]
-        else:
-            args = ["chromium", "--no-first-run", "--no-default-browser-check", "--no-sandbox",
-                    "--disable-gpu", "--force-renderer-accessibility", f"--user-data-dir={profile}",
-                    "--password-store=basic", "--new-window", self.url]
-        self.spawn(args)
+            return ["firefox-esr", "--no-remote", "--profile", profile, url]
+        return ["chromium", "--no-first-run", "--no-default-browser-check", "--no-sandbox",
+                "--disable-gpu", "--force-renderer-accessibility", f"--user-data-dir={profile}",
+                "--password-store=basic", "--new-window", url]
 
     def key(self, *keys):
         subprocess.run(["xdotool", "key", "--delay", "60", *keys], env=self.env, check=True)

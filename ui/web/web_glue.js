@@ -66,7 +66,13 @@ var TelaGlue = {
     // A page still loading is busy to a screen reader, which says "loading"
     // when it learns so; in Chromium that can come after the game's first
     // words. A form shows once the page has loaded, and so takes the focus
-    // after the load is told.
+    // after the load is told. Chromium tells the reader of a load in a batch
+    // of its own some frames after the load event, and tells of a focus
+    // taken before that batch first, "loading" after it: the form waits
+    // this many milliseconds past the load event. Opened from Chromium's
+    // address bar, with no wait Orca said "loading" after the board in two
+    // tries of two; at 150 ms, in none of three.
+    afterLoad: 150,
     showForm: function (id, visible) {
       var form = Tela.nodes[id];
       form.telaShowOnLoad = visible && document.readyState !== 'complete';
@@ -74,7 +80,9 @@ var TelaGlue = {
         window.addEventListener(
           'load',
           function () {
-            if (form.telaShowOnLoad && Tela.nodes[id] === form) Tela.showForm(id, true);
+            setTimeout(function () {
+              if (form.telaShowOnLoad && Tela.nodes[id] === form) Tela.showForm(id, true);
+            }, Tela.afterLoad);
           },
           { once: true },
         );
