@@ -382,16 +382,21 @@ void TStringGrid::Paint(TCanvas& canvas, const TRect& dirty)
     // Silver lines vanish on some high-contrast grounds; the text colour
     // shows on all of them.
     canvas.Brush().setColor(detail::highContrast() ? clWindowText : clSilver);
+    // The lines just past the dirty rectangle too: drawn smaller than its
+    // 96-ppi size, a cell's last device pixel is the one its line keeps, so
+    // a cell painted afresh would otherwise wipe the line to its right and
+    // the one below it.
+    const TRect touched {dirty.Left, dirty.Top, dirty.Right + lineWidth_, dirty.Bottom + lineWidth_};
     for (int c = 0; c < colCount_; ++c) {
         const int x = CellRect(c, 0).Right;
         const TRect line {x, 0, x + lineWidth_, gridBottom};
-        if (line.Intersects(dirty))
+        if (line.Intersects(touched))
             canvas.FillRect(line);
     }
     for (int r = 0; r < rowCount_; ++r) {
         const int y = CellRect(0, r).Bottom;
         const TRect line {0, y, gridRight, y + lineWidth_};
-        if (line.Intersects(dirty))
+        if (line.Intersects(touched))
             canvas.FillRect(line);
     }
 

@@ -320,9 +320,11 @@ def play(browser, site, first_try=False):
                 assert not behind, f"{key} left the box: {heard}"
             heard = run.say("Return", wait=4)
             expect_one(heard, r"The game is over\.", "the end line after Return")
+            stale = [t for t in heard if HOW_TO_PLAY.search(t)]
+            assert not stale, f"old news read again as the box closed: {heard}"
             return f"heard {heard}"
 
-        run.step("Tab and Shift+Tab stay on OK; Return closes the box", box_keys)
+        run.step("Tab and Shift+Tab stay on OK; Return closes the box, and nothing old is read", box_keys)
 
         def beside():
             # The enemy may take the player from a corner without ever

@@ -1269,27 +1269,36 @@ const linesSeen = (page) =>
       const o = (y * width + x) * 4;
       return data[o] === 192 && data[o + 1] === 192 && data[o + 2] === 192;
     };
+    // The lines' widths in pixels, and how far the silver length of the
+    // shortest line falls short of the longest's: every line runs the
+    // board's whole length, so a cell painted over one shows as a gap.
     const runs = (n, m, at) => {
       const found = [];
+      const lengths = [];
       let run = 0;
       for (let i = 0; i <= n; ++i) {
         let count = 0;
         for (let j = 0; i < n && j < m; ++j) count += at(i, j);
         if (i < n && count >= 0.75 * m) {
           ++run;
+          lengths.push(count);
         } else if (run) {
           found.push(run);
           run = 0;
         }
       }
+      found.short = lengths.length ? Math.max(...lengths) - Math.min(...lengths) : 0;
       return found;
     };
     const r = canvas.getBoundingClientRect();
     const d = devicePixelRatio;
     const form = document.querySelector('div.tela-form');
+    const across = runs(width, height, (x, y) => silver(x, y));
+    const down = runs(height, width, (y, x) => silver(x, y));
     return {
-      across: runs(width, height, (x, y) => silver(x, y)),
-      down: runs(height, width, (y, x) => silver(x, y)),
+      across,
+      down,
+      gaps: [across.short, down.short],
       backing: [width, height],
       device: [Math.round(r.right * d) - Math.round(r.left * d), Math.round(r.bottom * d) - Math.round(r.top * d)],
       shrunk: getComputedStyle(form).transform !== 'none',
@@ -1305,6 +1314,12 @@ function expectLines(l, where) {
     l.across.length === 20 && l.down.length === 18 && Math.min(...l.across, ...l.down) >= 1,
     `${where}: ${describeLines(l)}, expected 20 and 18`,
   );
+  // A cell painted afresh must leave its lines whole; a pixel of play is
+  // allowed for the focus frame's dots where a line meets the current cell.
+  expect(
+    Math.max(...l.gaps) <= 2,
+    `${where}: a line is ${l.gaps[0]} pixels shorter than another across, ${l.gaps[1]} down`,
+  );
   expect(
     l.backing.join() === l.device.join(),
     `${where}: a backing store of ${l.backing.join(' x ')} for ${l.device.join(' x ')} device pixels`,
@@ -1319,12 +1334,17 @@ async function settled(page) {
 async function scaleFlow(browser, url) {
   for (const width of [320, 360, 400]) {
     const gp = await GamePage.open(browser, `narrow${width}`, url, { viewport: { width, height: 700 } });
-    await check(`a window ${width} CSS pixels wide at ratio 1: every grid line silver`, async () => {
-      const l = await linesSeen(gp.page);
-      expectLines(l, `${width} px`);
-      expect(l.shrunk && l.fits, `the form does not fit shrunk: ${JSON.stringify(l)}`);
-      return `${describeLines(l)} on a store of ${l.backing.join(' x ')}`;
-    });
+    await check(
+      `a window ${width} CSS pixels wide at ratio 1: every grid line silver, after some ticks too`,
+      async () => {
+        // The enemy's first steps paint their cells afresh.
+        await sleep(1000);
+        const l = await linesSeen(gp.page);
+        expectLines(l, `${width} px`);
+        expect(l.shrunk && l.fits, `the form does not fit shrunk: ${JSON.stringify(l)}`);
+        return `${describeLines(l)} on a store of ${l.backing.join(' x ')}`;
+      },
+    );
     await gp.close();
   }
   // Zoom on a 1280 x 800 window: the browser gives the page a device pixel

@@ -270,12 +270,14 @@ var TelaAccess = {
       note.id = 'tela-box-said-' + id;
       note.textContent = said;
       parts.push(note.id);
-      // Not in the page's live region as well, where it waits, inert.
-      Object.keys(TelaAccess.regions).forEach(function (level) {
-        var region = TelaAccess.regions[level];
-        if (region.textContent === said) region.replaceChildren();
-      });
     }
+    // Nothing waits in the page's live regions, inert behind the box: what
+    // is there is old news by now (the how-to-play line of the start, or
+    // what the box says itself), and Chromium reads it out again as the page
+    // comes back when the box closes.
+    Object.keys(TelaAccess.regions).forEach(function (level) {
+      TelaAccess.regions[level].replaceChildren();
+    });
     ok.setAttribute('aria-describedby', parts.join(' '));
   },
 
