@@ -1272,6 +1272,7 @@ const linesSeen = (page) =>
     // The lines' widths in pixels, and how far the silver length of the
     // shortest line falls short of the longest's: every line runs the
     // board's whole length, so a cell painted over one shows as a gap.
+    // Returns [widths, shortfall].
     const runs = (n, m, at) => {
       const found = [];
       const lengths = [];
@@ -1287,18 +1288,17 @@ const linesSeen = (page) =>
           run = 0;
         }
       }
-      found.short = lengths.length ? Math.max(...lengths) - Math.min(...lengths) : 0;
-      return found;
+      return [found, lengths.length ? Math.max(...lengths) - Math.min(...lengths) : 0];
     };
     const r = canvas.getBoundingClientRect();
     const d = devicePixelRatio;
     const form = document.querySelector('div.tela-form');
-    const across = runs(width, height, (x, y) => silver(x, y));
-    const down = runs(height, width, (y, x) => silver(x, y));
+    const [across, acrossGap] = runs(width, height, (x, y) => silver(x, y));
+    const [down, downGap] = runs(height, width, (y, x) => silver(x, y));
     return {
       across,
       down,
-      gaps: [across.short, down.short],
+      gaps: [acrossGap, downGap],
       backing: [width, height],
       device: [Math.round(r.right * d) - Math.round(r.left * d), Math.round(r.bottom * d) - Math.round(r.top * d)],
       shrunk: getComputedStyle(form).transform !== 'none',
