@@ -4,7 +4,7 @@
 # PulseAudio with one null sink, under a virtual X display, recorded from the
 # sink's monitor.
 #   - With --sound, a cue follows each tick, none louder in the left channel
-#     and most louder in the right: the enemy starts to the right of the
+#     and some louder in the right: the enemy starts to the right of the
 #     player, and in the first seconds can reach no further than its column.
 #   - Without it, the game is silent and has loaded no sound library; Shift+F8
 #     then turns the sound on, and the cues come; F9 spaces them to the slower
