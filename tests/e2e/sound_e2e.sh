@@ -3,14 +3,14 @@
 # The real program's sound, heard from a sound server of the test's own: a
 # PulseAudio with one null sink, under a virtual X display, recorded from the
 # sink's monitor.
-#   - With --sound, a cue follows each tick, none louder in the left channel
-#     and some louder in the right: the enemy starts to the right of the
-#     player, and in the first seconds can reach no further than its column.
+#   - With --sound, a cue follows each tick, heard on a side.
 #   - Without it, the game is silent and has loaded no sound library; Shift+F8
 #     then turns the sound on, and the cues come; F9 spaces them to the slower
 #     speed's 450 ms; Shift+F8 again closes the game's stream; both keys are
 #     remembered.
-#   - With no sound server, the cues go to ALSA's default device.
+#   - With no sound server, the cues go to ALSA's default device, from the
+#     game's start, louder in the right channel: the enemy starts to the
+#     right of the player.
 #
 #   sound_e2e.sh <tela binary> <folder for recordings and logs>
 #
@@ -120,12 +120,13 @@ sound_libraries() {
     grep -E 'libpulse|libasound' "/proc/$tela_pid/maps" | awk '{ print $6 }' | sort -u
 }
 
-# With --sound: the first seconds, before the enemy can have come past the
-# player's column.
+# With --sound: the cues come with the ticks, heard on a side. Which side is
+# luck by the time the window is found; the ALSA run below, whose samples
+# begin with the game, checks that it is the enemy's.
 start_game --sound
 record on 1.8
 end_game
-python3 "$here/sound_check.py" cues "$out/on.raw" right 300 || fail "with --sound, the cues are not as they should be"
+python3 "$here/sound_check.py" cues "$out/on.raw" sided 300 || fail "with --sound, the cues are not as they should be"
 
 # Without: silence, and nothing loaded for it, until Shift+F8.
 start_game
@@ -138,8 +139,7 @@ xdotool key shift+F8 || fail "xdotool could not type"
 record turned-on 1.8
 [ -n "$(sound_libraries)" ] || fail "Shift+F8 loaded no sound library"
 # Some three seconds in, the enemy may have reached the player's column, so
-# only the cues' coming and their cadence count here; the side is checked
-# above, in the first seconds.
+# only the cues' coming and their cadence count here.
 python3 "$here/sound_check.py" cues "$out/turned-on.raw" either 300 ||
     fail "after Shift+F8, the cues are not as they should be"
 # F9 makes the game slower from the next tick: the cues come 450 ms apart.
